@@ -1,0 +1,484 @@
+#include "core/frame.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/basic_forms.h"
+
+namespace kp {
+
+std::string TrimRight(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string Field(std::string_view text, std::size_t width) {
+  std::string s(text.substr(0, std::min(width, text.size())));
+  s.resize(width, ' ');
+  return s;
+}
+
+Program::Program(Service& service, std::string name, std::string version)
+    : kv(service), files(kv, *this), printer(service), service_(service), name_(std::move(name)),
+      version_(std::move(version)) {}
+
+// --- life -------------------------------------------------------------------
+
+bool Program::PresenceCheck() {
+  if (service_.Present()) return true;
+  if (service_.InstallUserLibrary() && service_.Present()) return true;
+  service_.Print("Error: the Kestrovan interrupt is not present.\r\r\n");
+  service_.Print("       Execute KV to set it up.\r\r\n");
+  service_.Print("       or verify that USERLIB.exe is in the search path.\r\r\n");
+  return false;
+}
+
+int Program::Run() {
+  if (!PresenceCheck()) return 99;
+  try {
+    StartUp();
+    MenuLoop();
+  } catch (const HandOver& h) {
+    return DoHandOver(h.next);
+  } catch (const EmergencyStop&) {
+    files.Close(0);
+    kv.PutSharedValue(kValRunFlag, "");
+    return 0;
+  }
+  return 0;
+}
+
+void Program::ReadDates() {
+  kv.GetSharedValue(kValStatementDate);
+  statementDate = kv.text();
+  statementDateHeading = statementDate;
+  kv.GetSharedValue(kValPeriodSettings);
+  periodSettings = kv.text();
+}
+
+void Program::StartUp() {
+  kv.GetSharedValue(kValCompanyName);
+  companyName = kv.text();
+  kv.GetSharedValue(kValClientCode);
+  clientCode = kv.text();
+  ReadDates();
+  clientState = 0;
+  kv.GetSharedValue(kValReportMargin);
+  reportMargin = kv.number();
+  kv.GetSharedValue(kValUnused21);
+  kv.GetSharedValue(kValUnused22);
+  kv.GetSharedValue(kValDrives, 1);
+  drives[1] = kv.text();
+  kv.GetSharedValue(kValDrives, 0);
+  drives[0] = kv.text();
+  for (int i = 2; i <= 10; ++i) drives[i] = drives[1];
+
+  int fg = kv.PeekSharedByte(kCellNormalFg);
+  int bg = kv.PeekSharedByte(kCellNormalBg);
+  int hi = kv.PeekSharedByte(kCellHighlightFg);
+  if (fg == bg) {
+    normalFg_ = 7;
+    normalBg_ = 0;
+  } else {
+    normalFg_ = fg;
+    normalBg_ = bg;
+  }
+  highlightFg_ = hi == bg ? 15 : hi;
+  NormalColours();
+
+  kv.GetSharedValue(kValRunFlag);
+  if (kv.number() != kRunFlagValue) throw HandOver{""};
+  kv.PutSharedValue(kValProgramName, name_);
+  if (!kv.text().empty()) throw HandOver{kv.text()};
+  kv.PutSharedValue(kValVersion, version_);
+  kv.GetSharedValue(kValMenuIdentity);
+  menuIdentity = kv.number();
+  kv.GetSharedValue(kValMultiUser);
+  int multiNumber = kv.number();
+  std::string multiText = kv.text();
+  if (WritesValue26()) kv.PutSharedValue(kValStatementFlag, " 0");
+
+  fixedClient = kv.PeekSharedByte(kCellFixedClientFlag) == 1 ? 1 : 0;
+  if (fixedClient == 1) {
+    kv.PutSharedValue(kValCompanyName, "");
+    kv.PutSharedValue(kValClientCode, "  ");
+  }
+  InitialValues();
+  kv.GetSharedValue(kValReportMargin);
+  reportMargin = kv.number();
+  clientCode.clear();
+  if (fixedClient == 1) {
+    std::string code;
+    code += static_cast<char>(kv.PeekSharedByte(kCellFixedClient1));
+    code += static_cast<char>(kv.PeekSharedByte(kCellFixedClient2));
+    clientCode = TrimRight(code);
+    kv.PutSharedValue(kValClientCode, clientCode);
+  }
+  multiUser = (multiNumber == 28 && multiText != "N") ? 0 : multiNumber;
+  files.multiUser = multiUser > 0;
+}
+
+void Program::MenuLoop() {
+  const std::vector<std::string> labels = OptionLabels();
+  const int options = static_cast<int>(labels.size());
+  bool showMenu = true;
+  for (;;) {
+    try {
+      if (showMenu) {
+        files.Close(0);
+        if (rememberedMenuIdentity_ != menuIdentity) {
+          for (int i = 0; i < options; ++i) kv.DefineMenuLine(i + 1, labels[static_cast<std::size_t>(i)]);
+          rememberedMenuIdentity_ = menuIdentity;
+        } else {
+          kv.PutSharedValue(kValCompanyName, companyName);
+          kv.PutSharedValue(kValClientCode, clientCode);
+        }
+        kv.ShowMenu();
+      }
+      showMenu = true;
+      kv.ReadMenuChoice();
+      const int keyClass = kv.number();
+      TakeReply();
+      if (replyNumber >= 1 && replyNumber <= options && replyNumber == std::floor(replyNumber)) {
+        RunOption(static_cast<int>(replyNumber));
+        continue;
+      }
+      switch (keyClass) {
+        case 1:
+        case 2:
+          ReadDates();
+          break;
+        case 3:
+          showMenu = false;
+          break;
+        case 4:
+        case 5:
+          LeaveTo(reply);
+        case 7:
+          FreeMemoryReport();
+          break;
+        default:
+          kv.MenuSpecialKey();
+          showMenu = false;
+          break;
+      }
+    } catch (const BackToMenu&) {
+      kv.ClearEscape();
+    } catch (const RunError& e) {
+      // An error no routine handled where it happened: shown, then the menu.
+      try {
+        Handle(e.number(), e.file());
+      } catch (const BackToMenu&) {
+      }
+    }
+  }
+}
+
+void Program::FreeMemoryReport() {
+  long freeBytes = service_.FreeMemory();
+  int tenths = static_cast<int>(std::min(freeBytes / 10, 32767L));
+  std::string text = reply == "$" ? reply : std::string(" ");
+  text += static_cast<char>(tenths & 0xFF);
+  text += static_cast<char>((tenths >> 8) & 0xFF);
+  kv.ReportFreeMemory(tenths, tenths & 0xFF, text);
+}
+
+void Program::ReturnToProgramMenu() {
+  kv.GetSharedValue(kValMenuProgram);
+  LeaveTo(kv.text());
+}
+
+void Program::LeaveTo(std::string next) { throw HandOver{std::move(next)}; }
+
+int Program::DoHandOver(const std::string& next) {
+  files.Close(0);
+  nextProgram = next;
+  kv.PutSharedValue(kValCompanyName, companyName);
+  kv.PutSharedValue(kValClientCode, clientCode);
+  kv.PutSharedValue(kValNextProgram, next);
+  if (TrimRight(next).empty()) return 0;
+  kv.ResolvePath(1, drives[0] + "^" + TrimRight(next));
+  if (kv.number() == 0 || kv.text().empty()) {
+    service_.Print("Cannot start " + next + ".\r\n");
+    return 1;
+  }
+  if (!service_.StartProgram(kv.text())) {
+    service_.Print("Cannot start " + kv.text() + ".\r\n");
+    return 1;
+  }
+  return 0;
+}
+
+ErrorChoice Program::Handle(int number, const std::string& fileName) {
+  if (number == kErrDivisionByZero) return ErrorChoice::kContinue;
+  kv.SetErrorLine(0);
+  kv.ShowRunError(number, fileName);
+  int choice = kv.number();
+  if (kv.text() == std::string(1, kCtrlC)) throw EmergencyStop{};
+  if (choice == 3) throw BackToMenu{};
+  return choice == 2 ? ErrorChoice::kRetry : ErrorChoice::kContinue;
+}
+
+// --- client and date --------------------------------------------------------
+
+void Program::ChangeClientDate() {
+  ReadDates();
+  clientState = 0;
+  LoadClient();
+}
+
+void Program::AskClientCode() {
+  if (fixedClient == 1) return;
+  kv.ReadClientCode(2, "");
+  TakeReply();
+  clientCode = TrimRight(reply);
+  clientState = fixedClient;
+  kv.PutSharedValue(kValClientCode, clientCode);
+}
+
+void Program::ClientDateDialog(std::string_view dialogText) {
+  kv.ClientDateDialog(1, dialogText);
+  const int result = kv.number();
+  TakeReply();
+  if (result == 1 || replyNumber == 1) {
+    kv.PutSharedValue(kValStatementDate, reply);
+    ReadDates();
+  } else if (reply.empty()) {
+    kv.PutSharedValue(kValClientCode, "");
+    clientCode.clear();
+    AskClientCode();
+  }
+}
+
+// --- replies ----------------------------------------------------------------
+
+const std::string& Program::TakeReply() {
+  const int result = kv.number();
+  reply = kv.text();
+  replyNumber = ReplyNumber(reply, result);
+  EscapeChecks();
+  return reply;
+}
+
+void Program::EscapeChecks() {
+  if (kv.escape() == kEscapePressed) {
+    kv.ClearEscape();
+    throw BackToMenu{};
+  }
+  if (reply.size() == 1 && reply[0] == kCtrlC) throw EmergencyStop{};
+}
+
+// --- screen -----------------------------------------------------------------
+
+void Program::PlaceCursor() {
+  const int screenColumn = column_ + windowColumn_ + 1;
+  const int screenRow = row_ + windowRow_ + 1;
+  kv.column = column_;
+  kv.row = row_;
+  if (screenColumn < 81 && screenRow < 25 && screenColumn >= 1 && screenRow >= 1) {
+    service_.Locate(screenRow, screenColumn);
+  } else {
+    kv.ClearScreen();
+  }
+}
+
+void Program::Print(std::string_view text) { service_.Print(text); }
+
+int Program::CentreText(std::string_view text) {
+  int column = (80 - static_cast<int>(text.size())) / 2 + centringExtra_ - 5;
+  if (column < 0) column = 0;
+  column_ = column;
+  endColumn_ = column + static_cast<int>(text.size());
+  centringExtra_ = 0;
+  return column;
+}
+
+void Program::PrintCentred(std::string_view text) {
+  CentreText(text);
+  PlaceCursor();
+  Print(text);
+}
+
+void Program::PrintCentredHeading(int row, std::string_view text) {
+  row_ = row;
+  column_ = 0;
+  PlaceCursor();
+  kv.HeadingTextMode();
+  PrintCentred(text);
+}
+
+void Program::PrintCentredBody(int row, std::string_view text) {
+  row_ = row;
+  column_ = 0;
+  PlaceCursor();
+  kv.BodyTextMode();
+  PrintCentred(text);
+}
+
+void Program::NormalColours() { service_.Color(normalFg_, normalBg_); }
+void Program::HighlightColours() { service_.Color(highlightFg_, normalBg_); }
+
+// --- entry ------------------------------------------------------------------
+
+std::string Program::ReadLine() {
+  kv.ReadLine();
+  return TakeReply();
+}
+
+std::string Program::ReadField(int column, int row, int width) {
+  column_ = column;
+  row_ = row;
+  PlaceCursor();
+  kv.ReadField(width);
+  TakeReply();
+  if (column_ > 0) {
+    PlaceCursor();
+    static const std::string keySet = std::string("@*=\\_|{}[]") + '\b' + '\x1b' + '\r';
+    if (!reply.empty() && keySet.find(reply) == std::string::npos) Print(" " + reply);
+  }
+  column_ = 0;
+  row_ = 0;
+  return reply;
+}
+
+std::string Program::ReadOneKey() {
+  kv.ReadLine();
+  TakeReply();
+  kv.ReadKeyField();
+  TakeReply();
+  return reply;
+}
+
+void Program::SignalInvalid() {
+  kv.SignalInvalidEntry();
+  EscapeChecks();
+}
+
+std::string Program::UpperCase(std::string_view text) {
+  std::string s(text);
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return s;
+}
+
+double Program::SubMenu(std::string_view title, const std::vector<std::string>& items) {
+  kv.SubMenuBox(0, title);
+  for (std::size_t i = 0; i < items.size() && i < 15; ++i) kv.SubMenuBox(static_cast<int>(i + 1), items[i]);
+  return SubMenuAgain();
+}
+
+double Program::SubMenuAgain() {
+  kv.SubMenuBoxShow();
+  TakeReply();
+  return replyNumber;
+}
+
+void Program::OpenWindow(std::string_view title, int n) { kv.MessageBox(1, n, title); }
+
+void Program::CloseWindow() {
+  kv.MessageBox(1, 0, "");
+  NormalColours();
+}
+
+std::string Program::MessageReply(std::string_view text) {
+  kv.MessageBox(3, 0, text);
+  return TakeReply();
+}
+
+std::string Program::MessageLines(std::string_view text) {
+  kv.MessageBox(4, 0, text);
+  return TakeReply();
+}
+
+int Program::MessageArea(int topLeft, int bottomRight, std::string_view title) {
+  kv.column = topLeft;
+  kv.row = bottomRight;
+  messagePosition_ = kv.MessageBox(5, 0, title);
+  kv.column = column_;
+  kv.row = row_;
+  return messagePosition_;
+}
+
+void Program::AreaNewLine() { kv.MessageBox(6, 0, ""); }
+
+bool Program::MessageAt(std::string_view text) {
+  int result = kv.MessageBox(9, messagePosition_, text);
+  if (result > 100) {
+    service_.Locate(result / 100 + 1, result % 100 + 1);
+    return true;
+  }
+  if (result < 0) messagePosition_ = 0;
+  Print(kv.text());
+  return false;
+}
+
+// --- files ------------------------------------------------------------------
+
+void Program::Open(std::string_view fileName, int file, int recordLength, int accessMode) {
+  files.nextDrive = (file >= 1 && file <= 10) ? drives[static_cast<std::size_t>(file)] : drives[1];
+  files.Open(fileName, file, recordLength, accessMode);
+}
+
+void Program::OpenOnDrive(std::string_view drive, std::string_view fileName, int file, int recordLength,
+                          int accessMode) {
+  files.nextDrive = std::string(drive);
+  files.Open(fileName, file, recordLength, accessMode);
+}
+
+// --- reports ----------------------------------------------------------------
+
+void Program::StartReport(std::string_view title, std::string_view h1, std::string_view h2,
+                          std::string_view h3, std::string_view h4, int width) {
+  kv.PutSharedValue(kValCompanyName, companyName);
+  kv.SetReportHeading(0, title);
+  kv.SetReportHeading(1, h1);
+  kv.SetReportHeading(2, h2);
+  kv.SetReportHeading(3, h3);
+  kv.SetReportHeading(4, h4);
+  kv.SetReportHeading(5, "", outputState_);
+  kv.SetReportWidth(width);
+  device_ = kv.ChooseOutput();
+  if (kv.escape() == kEscapePressed) {
+    kv.ClearEscape();
+    device_ = 0;
+    throw BackToMenu{};
+  }
+  reportOption52 = kv.ReportOption52(0);
+}
+
+void Program::StatementTitle(std::string_view dateLine, int number) {
+  int result = kv.ReportTitle23(dateLine, number);
+  EscapeChecks();
+  kv.ReportTitle24(std::abs(result));
+  EscapeChecks();
+}
+
+void Program::PageControl(int lines) {
+  kv.PageControl(lines);
+  if (kv.escape() == kEscapePressed) {
+    kv.ClearEscape();
+    throw BackToMenu{};
+  }
+}
+
+void Program::LinePrinted(int lines) {
+  kv.LinePrinted(lines);
+  if (kv.escape() == kEscapePressed) {
+    kv.ClearEscape();
+    throw BackToMenu{};
+  }
+}
+
+void Program::EndReport() {
+  const int device = device_;
+  if (device_ > 2) {
+    kv.EndPrinting(device_);
+    device_ = 0;
+  }
+  outputState_ = kv.RestoreAfterReport(device);
+  device_ = 0;
+  EscapeChecks();
+}
+
+}  // namespace kp

@@ -1,0 +1,192 @@
+// The program frame every program of the suite shares: start-up and the
+// presence check, the shared values, the menu loop, hand-over, the emergency
+// stop and the one error handler; with the screen, entry, client/date and
+// report routines that all programs use.
+//
+// A program derives from Program, supplies its option labels and handlers,
+// and keeps its own state in members. Control leaves an option by exception:
+// BackToMenu (Esc, a stopped report, "menu" at an error), EmergencyStop
+// (Ctrl+C) and HandOver (start another program).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/record_file.h"
+#include "core/report.h"
+#include "core/service.h"
+
+namespace kp {
+
+class Program : public ErrorHandler {
+ public:
+  Program(Service& service, std::string name, std::string version = "4.00");
+  ~Program() override = default;
+
+  // The whole life of the program. Returns the process exit code: 99 when
+  // the service is missing, 0 otherwise (after the hand-over, when the next
+  // program could not be started, or after the emergency stop).
+  int Run();
+
+  // The error handler: division by zero continues; anything else is shown
+  // with the choice of retry, continue or menu (which throws BackToMenu).
+  ErrorChoice Handle(int number, const std::string& fileName) override;
+
+  const std::string& name() const { return name_; }
+
+ protected:
+  // --- what a program supplies -------------------------------------------
+  virtual std::vector<std::string> OptionLabels() const = 0;
+  // Runs option 1..n of the menu to its end.
+  virtual void RunOption(int option) = 0;
+  // Start-up step for the program's own initial values.
+  virtual void InitialValues() {}
+  // Statement and payroll set-up programs write shared value 26 at start.
+  virtual bool WritesValue26() const { return false; }
+  // Loads the current client (option 1 and whenever an option needs one).
+  virtual void LoadClient() {}
+
+  // --- the frame's own options ---------------------------------------------
+  // "Return to Program Menu": hand-over to the program named by value 10.
+  [[noreturn]] void ReturnToProgramMenu();
+  // "Change Client/System Date": re-read values 7 and 8, then load a client.
+  void ChangeClientDate();
+  // The client and date dialog, offered when a chart turns out empty.
+  void ClientDateDialog(std::string_view dialogText = "");
+  // Asks for the client code unless it is fixed; trailing blanks removed;
+  // written as shared value 1.
+  void AskClientCode();
+
+  // --- reply conversion and checks ------------------------------------------
+  // Takes the last call's reply: text, reply number, escape and emergency
+  // checks.
+  const std::string& TakeReply();
+  // Throws BackToMenu on escape state 12, EmergencyStop on Ctrl+C.
+  void EscapeChecks();
+
+  // --- screen --------------------------------------------------------------
+  void PlaceCursor();
+  void At(int column, int row) {
+    column_ = column;
+    row_ = row;
+    PlaceCursor();
+  }
+  void Print(std::string_view text);
+  void PrintAt(int column, int row, std::string_view text) {
+    At(column, row);
+    Print(text);
+  }
+  // A line end on the screen (BASIC's PRINT).
+  void LineBreak() { Print("\r\n"); }
+  int CentreText(std::string_view text);
+  void PrintCentred(std::string_view text);
+  void PrintCentredHeading(int row, std::string_view text);
+  void PrintCentredBody(int row, std::string_view text);
+  void NormalColours();
+  void HighlightColours();
+  void ScreenTitle(std::string_view title) { kv.ShowScreenTitle(title); }
+  void Home() { At(0, 0); }
+
+  // --- entry ---------------------------------------------------------------
+  std::string ReadLine();
+  // A field of `width` at column/row; a non-command reply is shown after it.
+  std::string ReadField(int column, int row, int width);
+  std::string ReadOneKey();
+  void SignalInvalid();
+  static std::string UpperCase(std::string_view text);
+  // Sub-menu box: title and items; returns the reply number.
+  double SubMenu(std::string_view title, const std::vector<std::string>& items);
+  double SubMenuAgain();
+  // Message windows.
+  void OpenWindow(std::string_view title, int n = 1);
+  void CloseWindow();
+  std::string MessageReply(std::string_view text);  // sub-function 3
+  std::string MessageLines(std::string_view text);  // sub-function 4
+  int MessageArea(int topLeft, int bottomRight, std::string_view title = "");
+  void AreaNewLine();
+  // Sub-function 9: places the cursor where the caller prints a value, or
+  // prints the returned text itself. Returns whether the cursor was placed.
+  bool MessageAt(std::string_view text);
+  void ScreenNewLine() { kv.NewLine(); }
+
+  // --- files ---------------------------------------------------------------
+  // Opens on the drive-table entry of the file number (entry 1 for 1..10
+  // unless set otherwise).
+  void Open(std::string_view fileName, int file, int recordLength, int accessMode = 1);
+  void OpenOnDrive(std::string_view drive, std::string_view fileName, int file, int recordLength,
+                   int accessMode = 1);
+
+  // --- reports -------------------------------------------------------------
+  // Starts a report: company name, title and heading lines, width, the
+  // output choice (Esc returns to the menu), ReportOption52.
+  void StartReport(std::string_view title, std::string_view h1 = "", std::string_view h2 = "",
+                   std::string_view h3 = "", std::string_view h4 = "", int width = 80);
+  // The statement programs' title calls before a report starts.
+  void StatementTitle(std::string_view dateLine, int number = 80);
+  void PageControl(int lines);
+  void LinePrinted(int lines);
+  void EndReport();
+  bool ReportOpen() const { return device_ > 2; }
+  // Printer position "at column margin + n".
+  ReportPrinter& Col(int n) { return printer.Tab(reportMargin + n); }
+
+  // --- state ---------------------------------------------------------------
+  ServiceClient kv;
+  RecordFiles files;
+  ReportPrinter printer;
+
+  std::string reply;         // text of the last reply
+  double replyNumber = 0;    // its number
+  std::string clientCode;
+  std::string companyName;
+  std::string statementDate;         // as read
+  std::string statementDateHeading;  // the copy rewritten for headings
+  std::string periodSettings;        // text of value 8
+  std::array<std::string, 11> drives;
+  int reportMargin = 0;
+  int multiUser = 0;
+  int fixedClient = 0;
+  int clientState = 0;
+  int menuIdentity = 0;
+  int reportOption52 = 0;
+  std::string nextProgram;
+  std::string lastFileName() const { return files.lastFileName(); }
+
+  // Period code MMYY: positions 1-4 of the period settings.
+  std::string PeriodCode() const { return periodSettings.substr(0, std::min<std::size_t>(4, periodSettings.size())); }
+  // Shared value 7 and 8 again.
+  void ReadDates();
+
+ private:
+  bool PresenceCheck();
+  void StartUp();
+  void MenuLoop();
+  void FreeMemoryReport();
+  [[noreturn]] void LeaveTo(std::string next);
+  int DoHandOver(const std::string& next);
+
+  Service& service_;
+  std::string name_;
+  std::string version_;
+  int column_ = 0;
+  int row_ = 0;
+  int windowColumn_ = 0;
+  int windowRow_ = 0;
+  int centringExtra_ = 0;
+  int endColumn_ = 0;
+  int normalFg_ = 7, normalBg_ = 0, highlightFg_ = 15;
+  int device_ = 0;
+  int outputState_ = 0;
+  int rememberedMenuIdentity_ = -1;
+  int messagePosition_ = 0;
+};
+
+// Trailing blanks removed.
+std::string TrimRight(std::string_view text);
+// Left-justified in `width` characters: cut or padded with blanks.
+std::string Field(std::string_view text, std::size_t width);
+
+}  // namespace kp

@@ -1,0 +1,39 @@
+// Microsoft Binary Format numbers and little-endian 16-bit integers, the byte
+// forms the suite's record files keep their numeric fields in.
+//
+// MBF layout (double, 8 bytes): bytes 0-5 the low mantissa bytes, least
+// significant first; byte 6 the sign (bit 7, set for negative) and the top
+// seven mantissa bits; byte 7 the exponent e. The value is the mantissa read
+// as the binary fraction 0.1m (leading 1 implied) times 2^(e-128); e = 0 is
+// zero whatever the other bytes hold. Single (4 bytes) is the same with bytes
+// 0-1 low mantissa, byte 2 sign and top bits, byte 3 exponent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kp {
+
+// Exact: the 52 IEEE fraction bits are padded with zeros to MBF's 55.
+// Throws std::range_error for NaN, infinities and magnitudes of 2^127 and
+// above. Magnitudes below 2^-128 (MBF's smallest) and -0.0 store as zero,
+// which is all eight bytes 0.
+std::array<std::uint8_t, 8> ToMbfDouble(double value);
+// Reads 8 bytes. The 55-bit mantissa is rounded to IEEE's 52 bits, to nearest
+// with ties to even; a carry out of the mantissa raises the exponent.
+double FromMbfDouble(const std::uint8_t* bytes);
+
+// Exact both ways. Throws std::range_error for NaN, infinities and magnitudes
+// of 2^127 and above; magnitudes below 2^-128 store as zero.
+std::array<std::uint8_t, 4> ToMbfSingle(float value);
+// Reads 4 bytes. The two smallest MBF exponents lie below the normal float
+// range; such values come back as the nearest (subnormal) float.
+float FromMbfSingle(const std::uint8_t* bytes);
+
+// Two's complement, low byte first.
+std::int16_t GetInt16(const std::uint8_t* bytes);
+// Throws std::range_error when value is outside -32768..32767, as an integer
+// field cannot hold it.
+void PutInt16(std::uint8_t* bytes, int value);
+
+}  // namespace kp

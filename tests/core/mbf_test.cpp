@@ -1,0 +1,100 @@
+#include "core/mbf.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+namespace kp {
+namespace {
+
+using Bytes8 = std::array<std::uint8_t, 8>;
+using Bytes4 = std::array<std::uint8_t, 4>;
+
+TEST(Mbf, KnownDoubleBytes) {
+  struct Case {
+    double value;
+    Bytes8 bytes;
+  };
+  const Case cases[] = {
+      {0.0, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {1.0, {0, 0, 0, 0, 0, 0, 0x00, 0x81}},
+      {-1.0, {0, 0, 0, 0, 0, 0, 0x80, 0x81}},
+      {0.5, {0, 0, 0, 0, 0, 0, 0x00, 0x80}},
+      {10.0, {0, 0, 0, 0, 0, 0, 0x20, 0x84}},
+      {-25.0, {0, 0, 0, 0, 0, 0, 0xC8, 0x85}},
+      {0.1, {0xD0, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x4C, 0x7D}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToMbfDouble(c.value), c.bytes) << c.value;
+    EXPECT_EQ(FromMbfDouble(c.bytes.data()), c.value) << c.value;
+  }
+}
+
+TEST(Mbf, KnownSingleBytes) {
+  const Bytes4 one{0x00, 0x00, 0x00, 0x81};
+  EXPECT_EQ(ToMbfSingle(1.0f), one);
+  EXPECT_EQ(FromMbfSingle(one.data()), 1.0f);
+  const Bytes4 minusHalf{0x00, 0x00, 0x80, 0x80};
+  EXPECT_EQ(ToMbfSingle(-0.5f), minusHalf);
+  const Bytes4 thousand{0x00, 0x00, 0x7A, 0x8A};
+  EXPECT_EQ(ToMbfSingle(1000.0f), thousand);
+}
+
+TEST(Mbf, ExponentZeroIsZeroWhateverTheMantissa) {
+  const Bytes8 d{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  EXPECT_EQ(FromMbfDouble(d.data()), 0.0);
+  const Bytes4 s{0x12, 0x34, 0xD6, 0x00};
+  EXPECT_EQ(FromMbfSingle(s.data()), 0.0f);
+}
+
+TEST(Mbf, RoundTripsAreExact) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> cents(-1e12, 1e12);
+  for (int i = 0; i < 20000; ++i) {
+    const double amount = std::round(cents(random)) / 100.0;
+    const Bytes8 b = ToMbfDouble(amount);
+    ASSERT_EQ(FromMbfDouble(b.data()), amount);
+    const float single = static_cast<float>(amount / 1e6);
+    const Bytes4 s = ToMbfSingle(single);
+    ASSERT_EQ(FromMbfSingle(s.data()), single);
+  }
+}
+
+TEST(Mbf, ReadingRoundsTheExtraBitsToNearestEven) {
+  // 1.0 with the three extra mantissa bits 100 (a tie) stays 1.0; 101 rounds up.
+  Bytes8 b = ToMbfDouble(1.0);
+  b[0] = 0x04;
+  EXPECT_EQ(FromMbfDouble(b.data()), 1.0);
+  b[0] = 0x05;
+  EXPECT_EQ(FromMbfDouble(b.data()), std::nextafter(1.0, 2.0));
+  // All mantissa bits set carries into the exponent: just below 2 rounds to 2.
+  Bytes8 c{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x81};
+  EXPECT_EQ(FromMbfDouble(c.data()), 2.0);
+}
+
+TEST(Mbf, OutOfRangeIsAnErrorAndTinyIsZero) {
+  EXPECT_THROW(ToMbfDouble(1e39), std::range_error);
+  EXPECT_THROW(ToMbfDouble(-std::ldexp(1.0, 127)), std::range_error);
+  EXPECT_THROW(ToMbfDouble(std::nan("")), std::range_error);
+  EXPECT_THROW(ToMbfSingle(INFINITY), std::range_error);
+  EXPECT_NO_THROW(ToMbfDouble(std::nextafter(std::ldexp(1.0, 127), 0.0)));
+  EXPECT_EQ(ToMbfDouble(1e-40), Bytes8{});
+  EXPECT_EQ(ToMbfDouble(-0.0), Bytes8{});
+}
+
+TEST(Mbf, Int16IsLittleEndianTwosComplement) {
+  std::uint8_t b[2];
+  PutInt16(b, -2);
+  EXPECT_EQ(b[0], 0xFE);
+  EXPECT_EQ(b[1], 0xFF);
+  EXPECT_EQ(GetInt16(b), -2);
+  PutInt16(b, 1000);
+  EXPECT_EQ(GetInt16(b), 1000);
+  EXPECT_THROW(PutInt16(b, 40000), std::range_error);
+}
+
+}  // namespace
+}  // namespace kp

@@ -1,0 +1,233 @@
+#include "core/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "tests/support/scripted_service.h"
+#include "tests/support/test_files.h"
+
+namespace kp {
+namespace {
+
+using test::ReadBytes;
+using test::RecordingErrors;
+using test::ScriptedService;
+using test::TempDir;
+using test::WriteBytes;
+
+std::vector<std::uint8_t> Records(int count, int length, std::uint8_t first = 'A') {
+  std::vector<std::uint8_t> bytes;
+  for (int r = 0; r < count; ++r) bytes.insert(bytes.end(), static_cast<std::size_t>(length), static_cast<std::uint8_t>(first + r));
+  return bytes;
+}
+
+void AppendMarkerRecord(std::vector<std::uint8_t>& bytes, int length) {
+  std::vector<std::uint8_t> marker(static_cast<std::size_t>(length), 'z');
+  marker[0] = marker[1] = kEndMarkerByte;
+  bytes.insert(bytes.end(), marker.begin(), marker.end());
+}
+
+class RecordFilesTest : public testing::Test {
+ protected:
+  TempDir dir;
+  ScriptedService service{dir.path()};
+  ServiceClient kv{service};
+  RecordingErrors errors;
+  RecordFiles files{kv, errors};
+};
+
+TEST_F(RecordFilesTest, EndMarkerEndsTheCountAndStaleRecordsBehindItAreIgnored) {
+  auto bytes = Records(10, 40);
+  AppendMarkerRecord(bytes, 40);
+  auto stale = Records(2, 40, 'x');
+  bytes.insert(bytes.end(), stale.begin(), stale.end());
+  WriteBytes(dir / "CHART.DAT", bytes);
+  files.Open("CHART.DAT", 3, 40);
+  EXPECT_EQ(files.Count(3), 10);
+  EXPECT_TRUE(errors.numbers.empty());
+}
+
+TEST_F(RecordFilesTest, RecordsOf128BytesAreNeverScannedForTheMarker) {
+  auto bytes = Records(3, 128);
+  bytes[128] = bytes[129] = kEndMarkerByte;  // record 2 begins with the marker bytes
+  WriteBytes(dir / "BIG.DAT", bytes);
+  files.Open("BIG.DAT", 1, 128);
+  EXPECT_EQ(files.Count(1), 3);
+}
+
+TEST_F(RecordFilesTest, MarkerBeforeTheScanWindowIsNotSeen) {
+  // The scan starts 128/reclen records before the end: a marker far earlier
+  // does not shorten the file.
+  auto bytes = Records(1, 40);
+  AppendMarkerRecord(bytes, 40);
+  auto more = Records(10, 40, 'a');
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  WriteBytes(dir / "OLD.DAT", bytes);
+  files.Open("OLD.DAT", 1, 40);
+  EXPECT_EQ(files.Count(1), 12);
+}
+
+TEST_F(RecordFilesTest, AppendingWritesTheMarkerIntoTheNextRecord) {
+  auto bytes = Records(10, 40);
+  AppendMarkerRecord(bytes, 40);
+  WriteBytes(dir / "T.DAT", bytes);
+  files.Open("T.DAT", 2, 40);
+  ASSERT_EQ(files.Count(2), 10);
+  std::fill(files.Buffer(2).begin(), files.Buffer(2).end(), 'N');
+  files.Write(2, 11);
+  EXPECT_EQ(files.Count(2), 11);
+  const auto after = ReadBytes(dir / "T.DAT");
+  ASSERT_EQ(after.size(), 12u * 40);
+  EXPECT_EQ(after[10 * 40], 'N');
+  EXPECT_EQ(after[11 * 40], kEndMarkerByte);
+  EXPECT_EQ(after[11 * 40 + 1], kEndMarkerByte);
+  EXPECT_EQ(after[11 * 40 + 2], 'N');  // the rest of the marker record is the written record
+  // Re-opened, the count is 11 again.
+  files.Open("T.DAT", 2, 40);
+  EXPECT_EQ(files.Count(2), 11);
+}
+
+TEST_F(RecordFilesTest, RewritingARecordInsideTheFileKeepsTheCount) {
+  WriteBytes(dir / "T.DAT", Records(5, 64));
+  files.Open("T.DAT", 1, 64);
+  files.Read(1, 3);
+  files.Buffer(1)[0] = 'Q';
+  files.Write(1, 3);
+  EXPECT_EQ(files.Count(1), 5);
+  EXPECT_EQ(ReadBytes(dir / "T.DAT").size(), 5u * 64);
+}
+
+TEST_F(RecordFilesTest, ARecordStartingWithTheMarkerIsError201AndNothingIsWritten) {
+  WriteBytes(dir / "T.DAT", Records(2, 40));
+  files.Open("T.DAT", 1, 40);
+  files.Buffer(1)[0] = files.Buffer(1)[1] = kEndMarkerByte;
+  files.Write(1, 1);
+  ASSERT_EQ(errors.numbers.size(), 1u);
+  EXPECT_EQ(errors.numbers[0], 201);
+  EXPECT_EQ(ReadBytes(dir / "T.DAT")[0], 'A');
+}
+
+TEST_F(RecordFilesTest, PartialLastRecordAndReadsPastTheEnd) {
+  auto bytes = Records(3, 100);
+  bytes.resize(250);  // record 3 is half there
+  WriteBytes(dir / "P.DAT", bytes);
+  files.Open("P.DAT", 1, 100);
+  EXPECT_EQ(files.Count(1), 2);
+  EXPECT_TRUE(files.Read(1, 2));
+  EXPECT_EQ(files.Buffer(1)[99], 'B');
+  EXPECT_FALSE(files.Read(1, 3));
+  EXPECT_EQ(files.Buffer(1)[0], 'C');
+  EXPECT_EQ(files.Buffer(1)[60], 0);  // the missing half reads as zeros
+  EXPECT_FALSE(files.Read(1, 50));
+  EXPECT_EQ(files.Buffer(1), std::vector<std::uint8_t>(100, 0));
+}
+
+TEST_F(RecordFilesTest, OpeningAMissingFileCreatesItEmpty) {
+  files.Open("NEW.DAT", 4, 40);
+  EXPECT_TRUE(files.IsOpen(4));
+  EXPECT_EQ(files.Count(4), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "NEW.DAT"));
+}
+
+TEST_F(RecordFilesTest, NamesFromDosMediaAreFoundWhateverTheirCase) {
+  WriteBytes(dir / "chart.dat", Records(4, 128));
+  files.Open("CHART.DAT", 1, 128);
+  EXPECT_EQ(files.Count(1), 4);
+  EXPECT_EQ(files.Path(1), (dir / "chart.dat").string());
+}
+
+TEST_F(RecordFilesTest, ANameLeavingItsDirectoryIsRefused) {
+  files.Open("../ESCAPE.DAT", 1, 40);
+  EXPECT_FALSE(files.IsOpen(1));
+  ASSERT_FALSE(errors.numbers.empty());
+  EXPECT_EQ(errors.numbers[0], kErrBadFileName);
+  EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "ESCAPE.DAT"));
+}
+
+TEST_F(RecordFilesTest, OpenGoesThroughLocateFileThenTheCheck) {
+  files.Open("X.DAT", 5, 40, 1);
+  auto locates = service.CallsOf(kLocateFile);
+  ASSERT_EQ(locates.size(), 2u);
+  EXPECT_EQ(locates[0].text, "X.DAT");
+  EXPECT_EQ(locates[0].n, -1);
+  EXPECT_EQ(locates[0].sub, 5);
+  EXPECT_EQ(locates[1].n, 128);
+  EXPECT_EQ(locates[1].sub, 255);
+}
+
+TEST_F(RecordFilesTest, CloseAllClosesEveryFileAndReleasesLocks) {
+  files.Open("A.DAT", 1, 40);
+  files.Open("B.DAT", 14, 40);
+  files.currentUpdateFile = 14;
+  files.Close(0);
+  EXPECT_FALSE(files.IsOpen(1));
+  EXPECT_FALSE(files.IsOpen(14));
+  EXPECT_EQ(files.currentUpdateFile, 0);
+  auto releases = service.CallsOf(kReleaseLocks);
+  ASSERT_FALSE(releases.empty());
+  EXPECT_EQ(releases.back().sub, 255);
+}
+
+TEST_F(RecordFilesTest, DeleteAndRename) {
+  WriteBytes(dir / "OLD.DAT", Records(1, 40));
+  files.Rename("OLD.DAT", "NEW.DAT");
+  EXPECT_TRUE(errors.numbers.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "OLD.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "NEW.DAT"));
+  files.Rename("GONE.DAT", "X.DAT");
+  ASSERT_EQ(errors.numbers.size(), 1u);
+  EXPECT_EQ(errors.numbers[0], kErrFileNotFound);
+  files.Open("NEW.DAT", 1, 40);
+  files.Delete(1);
+  EXPECT_FALSE(std::filesystem::exists(dir / "NEW.DAT"));
+}
+
+// Fails the chosen write with "disk full".
+class FullDiskIo : public FileIo {
+ public:
+  int failWrite = 0;
+  int writes = 0;
+  ssize_t WriteAt(int fd, const void* buf, std::size_t len, long long offset) override {
+    if (++writes == failWrite) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return FileIo::WriteAt(fd, buf, len, offset);
+  }
+};
+
+TEST(RecordFilesFaults, AFullDiskIsReportedAndRetried) {
+  TempDir dir;
+  ScriptedService service(dir.path());
+  ServiceClient kv(service);
+  RecordingErrors errors(ErrorChoice::kRetry);
+  FullDiskIo io;
+  io.failWrite = 1;
+  RecordFiles files(kv, errors, io);
+  files.Open("T.DAT", 1, 128);
+  files.Buffer(1).assign(128, 'R');
+  files.Write(1, 1);
+  ASSERT_EQ(errors.numbers.size(), 1u);
+  EXPECT_EQ(errors.numbers[0], kErrDiskFull);
+  EXPECT_EQ(files.Count(1), 1);
+  EXPECT_EQ(ReadBytes(dir / "T.DAT"), std::vector<std::uint8_t>(128, 'R'));
+}
+
+TEST(RecordFilesFaults, LargeRecordNumbersUseWideOffsets) {
+  TempDir dir;
+  ScriptedService service(dir.path());
+  ServiceClient kv(service);
+  RecordingErrors errors;
+  RecordFiles files(kv, errors);
+  files.Open("S.DAT", 1, 128);
+  files.Buffer(1).assign(128, 'S');
+  const long record = 20'000'000;  // 2.56 GB into a sparse file
+  files.Write(1, record);
+  EXPECT_EQ(files.Count(1), record);
+  EXPECT_TRUE(files.Read(1, record));
+  EXPECT_EQ(files.Buffer(1)[127], 'S');
+}
+
+}  // namespace
+}  // namespace kp

@@ -1,0 +1,104 @@
+// The scripted service of the tests: answers every input call from a queue of
+// replies, records every call, and keeps the shared values, the drive map
+// and what the program printed on the screen and the printer.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/service.h"
+
+namespace kp::test {
+
+struct RecordedCall {
+  std::uint8_t code = 0;
+  std::uint8_t sub = 0;
+  int n = 0;
+  std::string text;
+};
+
+struct ScriptedReply {
+  std::string text;
+  int number = 0;
+  int escape = 0;
+};
+
+// Thrown when the program waits for input the script did not provide, so a
+// test fails instead of hanging.
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class ScriptedService : public Service {
+ public:
+  // A session with data drive A: and program drive B: at the given
+  // directories, the run flag set, and client "AB" dated 03/31/88.
+  ScriptedService(std::filesystem::path dataDir = {}, std::filesystem::path programDir = {});
+
+  // Replies, taken in order by the input calls.
+  ScriptedService& Reply(std::string text, int number = 0);
+  // A reply with Esc pressed (escape state 12).
+  ScriptedService& Escape();
+  // Ctrl+C.
+  ScriptedService& CtrlC() { return Reply(std::string(1, kCtrlC)); }
+  std::size_t RepliesLeft() const { return replies_.size(); }
+
+  void SetValue(int n, std::string text, int number);
+  void SetValue(int n, std::string text);  // number = Val(text)
+  const std::string& ValueText(int n) { return values_[n].text; }
+  void SetCell(int address, int byte) { cells_[address & 0xFFFF] = byte; }
+  int Cell(int address) { return cells_[address & 0xFFFF]; }
+  void MapDrive(char letter, std::filesystem::path dir) { drives_[letter] = std::move(dir); }
+
+  // Device ChooseOutput returns when the script gives no number for it.
+  bool present = true;
+  bool installRegisters = false;
+  bool startSucceeds = true;
+  // Escape state given by the Nth LinePrinted call (1-based), 0 = never.
+  int stopReportAtLine = 0;
+
+  std::vector<RecordedCall> calls;
+  std::string screen;            // console output, as printed
+  std::string printed;           // printer output, as written
+  std::vector<std::string> started;  // paths handed to StartProgram
+
+  // Printer output split into lines ("\r\n", "\n" or "\r" end a line).
+  std::vector<std::string> PrintedLines() const;
+  // The recorded calls of one code.
+  std::vector<RecordedCall> CallsOf(std::uint8_t code) const;
+  // Every text passed to the service or printed on the screen, joined by
+  // newlines: what a user would have seen.
+  std::string Shown() const;
+
+  void Call(ServiceBlock& block, std::string& text) override;
+  bool Present() override { return present; }
+  bool InstallUserLibrary() override;
+  void Locate(int row, int column) override;
+  void Color(int, int) override {}
+  void Print(std::string_view text) override { screen.append(text); }
+  void PrinterWrite(std::string_view text) override { printed.append(text); }
+  bool StartProgram(const std::string& path) override;
+  long FreeMemory() override { return 400000; }
+
+ private:
+  struct Value {
+    std::string text;
+    int number = 0;
+  };
+  ScriptedReply NextReply(const RecordedCall& call);
+  std::string ResolveDrivePath(std::string_view driveCaretName, bool& ok);
+
+  std::deque<ScriptedReply> replies_;
+  std::map<int, Value> values_;
+  std::map<int, int> cells_;
+  std::map<char, std::filesystem::path> drives_;
+  std::map<int, int> sharedCounts_;
+  int linePrintedCalls_ = 0;
+};
+
+}  // namespace kp::test

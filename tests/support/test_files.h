@@ -1,0 +1,50 @@
+// Small helpers for tests that work on real files: a fresh temporary
+// directory per test, whole-file reads and writes, and an error handler that
+// records what it was asked.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+
+namespace kp::test {
+
+// A fresh directory, removed with everything in it when the object dies.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+std::string ReadText(const std::filesystem::path& path);
+void WriteText(const std::filesystem::path& path, const std::string& text);
+
+// Answers every error with a fixed choice and keeps the error numbers.
+class RecordingErrors : public ErrorHandler {
+ public:
+  explicit RecordingErrors(ErrorChoice choice = ErrorChoice::kContinue) : choice_(choice) {}
+  ErrorChoice Handle(int number, const std::string& fileName) override {
+    numbers.push_back(number);
+    files.push_back(fileName);
+    return choice_;
+  }
+  std::vector<int> numbers;
+  std::vector<std::string> files;
+
+ private:
+  ErrorChoice choice_;
+};
+
+}  // namespace kp::test
