@@ -160,6 +160,7 @@ void ScriptedService::Call(ServiceBlock& block, std::string& text) {
       }
       case kPutSharedValue:
         SetValue(call.n, in);
+        if (call.n == kValProgramName) text = startAtOnce;
         break;
       case kPeekSharedByte:
         result = cells_[call.n & 0xFFFF];

@@ -55,10 +55,11 @@ class ScriptedService : public Service {
   int Cell(int address) { return cells_[address & 0xFFFF]; }
   void MapDrive(char letter, std::filesystem::path dir) { drives_[letter] = std::move(dir); }
 
-  // Device ChooseOutput returns when the script gives no number for it.
   bool present = true;
   bool installRegisters = false;
   bool startSucceeds = true;
+  // Reply text to the program-name write (value 3): a program to start at once.
+  std::string startAtOnce;
   // Escape state given by the Nth LinePrinted call (1-based), 0 = never.
   int stopReportAtLine = 0;
 

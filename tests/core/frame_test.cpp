@@ -1,0 +1,222 @@
+#include "core/frame.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/scripted_service.h"
+#include "tests/support/test_files.h"
+
+namespace kp {
+namespace {
+
+using test::RecordedCall;
+using test::ScriptedService;
+using test::TempDir;
+
+// A small program on the frame: one entry option, one option that opens a
+// file the service refuses, one that divides by zero, and the way out.
+class FrameProgram : public Program {
+ public:
+  explicit FrameProgram(Service& service) : Program(service, "FRAMET") {}
+  std::vector<std::string> entries;
+  int divisions = 0;
+  int loads = 0;
+  std::string fileName = "../OUTSIDE.DAT";
+
+ protected:
+  std::vector<std::string> OptionLabels() const override {
+    return {"Enter a name", "Open a file", "Divide", "Return to Program Menu"};
+  }
+  void RunOption(int option) override {
+    switch (option) {
+      case 1:
+        entries.push_back(ReadField(10, 5, 8));
+        break;
+      case 2:
+        Open(fileName, 1, 40);
+        break;
+      case 3:
+        if (Handle(kErrDivisionByZero, "") == ErrorChoice::kContinue) ++divisions;
+        break;
+      case 4:
+        ReturnToProgramMenu();
+    }
+  }
+  void LoadClient() override { ++loads; }
+};
+
+class FrameTest : public testing::Test {
+ protected:
+  TempDir dir;
+  ScriptedService service{dir.path()};
+
+  int Run() {
+    FrameProgram program(service);
+    int code = program.Run();
+    last = program.entries;
+    divisions = program.divisions;
+    return code;
+  }
+  std::vector<std::string> last;
+  int divisions = 0;
+
+  int Count(std::uint8_t code) const { return static_cast<int>(service.CallsOf(code).size()); }
+};
+
+TEST_F(FrameTest, MissingServicePrintsThreeLinesAndExits99) {
+  service.present = false;
+  EXPECT_EQ(Run(), 99);
+  EXPECT_EQ(service.screen,
+            "Error: the Kestrovan interrupt is not present.\r\r\n"
+            "       Execute KV to set it up.\r\r\n"
+            "       or verify that USERLIB.exe is in the search path.\r\r\n");
+  EXPECT_TRUE(service.calls.empty());
+}
+
+TEST_F(FrameTest, TheInstallEntryMayRegisterTheService) {
+  service.present = false;
+  service.installRegisters = true;
+  service.Reply("4");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Count(kShowMenu), 1);
+}
+
+TEST_F(FrameTest, StartUpReadsAndWritesTheSharedValuesInOrder) {
+  service.Reply("4");
+  Run();
+  std::vector<std::string> seen;
+  for (const RecordedCall& c : service.calls) {
+    if (c.code == kGetSharedValue) seen.push_back("V" + std::to_string(c.n) + (c.n == 16 ? "." + std::to_string(c.sub) : ""));
+    if (c.code == kPutSharedValue) seen.push_back("U" + std::to_string(c.n));
+    if (c.code == kPeekSharedByte) seen.push_back("W" + std::to_string(c.n & 0xFFFF));
+    if (c.code == kDefineMenuLine) break;
+  }
+  const std::vector<std::string> expected = {"V2",  "V1",  "V7",    "V8",  "V20", "V21", "V22", "V16.1",
+                                             "V16.0", "W91", "W92", "W93", "V13", "U3",  "U4",  "V5",
+                                             "V28", "W61956", "V20"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(service.ValueText(kValProgramName), "FRAMET");
+  EXPECT_EQ(service.ValueText(kValVersion), "4.00");
+}
+
+TEST_F(FrameTest, WithoutTheRunFlagNoMenuIsShown) {
+  service.SetValue(kValRunFlag, "", 0);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Count(kShowMenu), 0);
+  EXPECT_TRUE(service.started.empty());
+}
+
+TEST_F(FrameTest, AProgramNamedAtRegistrationStartsAtOnce) {
+  service.startAtOnce = "LEDREG";
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Count(kShowMenu), 0);
+  ASSERT_EQ(service.started.size(), 1u);
+  EXPECT_EQ(service.started[0], (dir / "LEDREG").string());
+  EXPECT_EQ(service.ValueText(kValNextProgram), "LEDREG");
+}
+
+TEST_F(FrameTest, ReturnToProgramMenuHandsOverWithTheSharedValues) {
+  service.Reply("4");
+  Run();
+  ASSERT_EQ(service.started.size(), 1u);
+  EXPECT_EQ(service.started[0], (dir / "MENU").string());
+  EXPECT_EQ(service.ValueText(kValNextProgram), "MENU");
+  EXPECT_EQ(service.ValueText(kValCompanyName), "Test Company");
+  // The program loaded no client: start-up left its client code empty, and
+  // the hand-over passes that on.
+  auto puts = service.CallsOf(kPutSharedValue);
+  ASSERT_GE(puts.size(), 3u);
+  EXPECT_EQ(puts[puts.size() - 2].n, kValClientCode);
+  EXPECT_EQ(puts[puts.size() - 2].text, "");
+}
+
+TEST_F(FrameTest, MenuKeyClasses) {
+  // 9 is no option: class 6 asks MenuSpecialKey and reads again without a
+  // new menu; class 3 redraws nothing; class 0 and 8 act like 6; class 1
+  // re-reads the dates and shows the menu again.
+  service.SetValue(kValStatementDate, "03/31/88");
+  service.Reply("9", 6).Reply("x", 3).Reply("x", 0).Reply("x", 8).Reply("x", 1).Reply("4");
+  Run();
+  EXPECT_EQ(Count(kMenuSpecialKey), 3);
+  EXPECT_EQ(Count(kShowMenu), 2);
+  EXPECT_EQ(Count(kReadMenuChoice), 6);
+  EXPECT_EQ(Count(kDefineMenuLine), 4);  // the option lines only on the first pass
+}
+
+TEST_F(FrameTest, KeyClass4StartsTheNamedProgram) {
+  service.Reply("FINRPT", 4);
+  Run();
+  ASSERT_EQ(service.started.size(), 1u);
+  EXPECT_EQ(service.started[0], (dir / "FINRPT").string());
+}
+
+TEST_F(FrameTest, ARepliedNumberWithCommandLettersIsNoOption) {
+  // "1E0" holds an E: it reads as 0, so it is handled by its key class.
+  service.Reply("1E0", 3).Reply("4");
+  Run();
+  EXPECT_EQ(Count(kReadField), 0);
+}
+
+TEST_F(FrameTest, EscInsideAnOptionReturnsToTheMenu) {
+  service.Reply("1").Escape().Reply("1").Reply("SMITH").Reply("4");
+  Run();
+  EXPECT_EQ(last, std::vector<std::string>{"SMITH"});
+  EXPECT_EQ(Count(kShowMenu), 3);
+}
+
+TEST_F(FrameTest, CtrlCEndsTheProgramWithFilesClosedAndTheRunFlagCleared) {
+  service.Reply("1").CtrlC();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(service.started.empty());
+  EXPECT_EQ(service.ValueText(kValRunFlag), "");
+  EXPECT_EQ(service.CallsOf(kReleaseLocks).back().sub, 255);
+}
+
+TEST_F(FrameTest, ErrorsOfferRetryContinueAndTheMenu) {
+  // The refused name is error 64: retry once (the open is tried again),
+  // then back to the menu, then continue.
+  service.Reply("2").Reply("", 2).Reply("", 3).Reply("2").Reply("", 1).Reply("4");
+  Run();
+  auto errors = service.CallsOf(kShowRunError);
+  ASSERT_EQ(errors.size(), 3u);
+  EXPECT_EQ(errors[0].n, kErrBadFileName);
+  EXPECT_EQ(errors[0].text, "../OUTSIDE.DAT");
+  EXPECT_EQ(Count(kShowMenu), 3);
+  EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "OUTSIDE.DAT"));
+}
+
+TEST_F(FrameTest, DivisionByZeroIsIgnored) {
+  service.Reply("3").Reply("4");
+  Run();
+  EXPECT_EQ(divisions, 1);
+  EXPECT_EQ(Count(kShowRunError), 0);
+}
+
+TEST_F(FrameTest, AFixedClientDropsTrailingBlanks) {
+  service.SetCell(kCellFixedClientFlag, 1);
+  service.SetCell(kCellFixedClient1, 'A');
+  service.SetCell(kCellFixedClient2, ' ');
+  service.Reply("4");
+  Run();
+  EXPECT_EQ(service.ValueText(kValClientCode), "A");
+}
+
+TEST_F(FrameTest, MultiUserNumber28CountsOnlyWithTextN) {
+  struct Case {
+    const char* text;
+    int number;
+    bool shared;
+  };
+  for (const Case& c : {Case{"", 0, false}, Case{"N", 28, true}, Case{"X", 28, false}, Case{"", 2, true}}) {
+    ScriptedService s(dir.path());
+    s.SetValue(kValMultiUser, c.text, c.number);
+    s.Reply("2").Reply("4");
+    FrameProgram program(s);
+    program.fileName = "SHARED.DAT";
+    program.Run();
+    // Shared files report their record counts to the service.
+    EXPECT_EQ(s.CallsOf(kSharedRecordCount).empty(), !c.shared) << c.text << " " << c.number;
+  }
+}
+
+}  // namespace
+}  // namespace kp
