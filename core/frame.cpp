@@ -164,6 +164,7 @@ void Program::MenuLoop() {
       }
     } catch (const BackToMenu&) {
       kv.ClearEscape();
+      AbandonReport();
     } catch (const RunError& e) {
       // An error no routine handled where it happened: shown, then the menu.
       try {
@@ -468,6 +469,17 @@ void Program::LinePrinted(int lines) {
     kv.ClearEscape();
     throw BackToMenu{};
   }
+}
+
+void Program::AbandonReport() {
+  // A report left by Esc is still ended through the service, so its device
+  // is finished (a spool file closed, the printer released) before the menu.
+  if (device_ == 0) return;
+  const int device = device_;
+  if (device_ > 2) kv.EndPrinting(device_);
+  device_ = 0;
+  outputState_ = kv.RestoreAfterReport(device);
+  kv.ClearEscape();
 }
 
 void Program::EndReport() {

@@ -165,6 +165,7 @@ class Program : public ErrorHandler {
   void StartUp();
   void MenuLoop();
   void FreeMemoryReport();
+  void AbandonReport();
   [[noreturn]] void LeaveTo(std::string next);
   int DoHandOver(const std::string& next);
 

@@ -24,7 +24,7 @@ class FrameProgram : public Program {
 
  protected:
   std::vector<std::string> OptionLabels() const override {
-    return {"Enter a name", "Open a file", "Divide", "Return to Program Menu"};
+    return {"Enter a name", "Open a file", "Divide", "Return to Program Menu", "Report"};
   }
   void RunOption(int option) override {
     switch (option) {
@@ -39,6 +39,14 @@ class FrameProgram : public Program {
         break;
       case 4:
         ReturnToProgramMenu();
+      case 5:
+        StartReport("LINES");
+        for (int i = 1; i <= 5; ++i) {
+          printer.Line("line " + std::to_string(i));
+          LinePrinted(1);
+        }
+        EndReport();
+        break;
     }
   }
   void LoadClient() override { ++loads; }
@@ -139,7 +147,7 @@ TEST_F(FrameTest, MenuKeyClasses) {
   EXPECT_EQ(Count(kMenuSpecialKey), 3);
   EXPECT_EQ(Count(kShowMenu), 2);
   EXPECT_EQ(Count(kReadMenuChoice), 6);
-  EXPECT_EQ(Count(kDefineMenuLine), 4);  // the option lines only on the first pass
+  EXPECT_EQ(Count(kDefineMenuLine), 5);  // the option lines only on the first pass
 }
 
 TEST_F(FrameTest, KeyClass4StartsTheNamedProgram) {
@@ -182,6 +190,25 @@ TEST_F(FrameTest, ErrorsOfferRetryContinueAndTheMenu) {
   EXPECT_EQ(errors[0].text, "../OUTSIDE.DAT");
   EXPECT_EQ(Count(kShowMenu), 3);
   EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "OUTSIDE.DAT"));
+}
+
+TEST_F(FrameTest, AReportStoppedWithEscIsStillEndedThroughTheService) {
+  service.stopReportAtLine = 2;
+  service.Reply("5").Reply("2").Reply("5").Reply("2").Reply("4");
+  Run();
+  // The first report stops at its second line, the second at its first (the
+  // service goes on answering Esc).
+  EXPECT_EQ(service.PrintedLines(), (std::vector<std::string>{"line 1", "line 2", "line 1"}));
+  EXPECT_EQ(Count(kRestoreAfterReport), 2);
+  EXPECT_EQ(Count(kShowMenu), 3);
+}
+
+TEST_F(FrameTest, AReportRunsToItsEnd) {
+  service.Reply("5").Reply("2").Reply("4");
+  Run();
+  EXPECT_EQ(service.PrintedLines(), (std::vector<std::string>{"line 1", "line 2", "line 3", "line 4", "line 5"}));
+  EXPECT_EQ(Count(kRestoreAfterReport), 1);
+  ASSERT_EQ(service.CallsOf(kChooseOutput).size(), 1u);
 }
 
 TEST_F(FrameTest, DivisionByZeroIsIgnored) {

@@ -133,6 +133,7 @@ void ScriptedService::Call(ServiceBlock& block, std::string& text) {
       case kReadLine:
       case kReadField:
         if (r.number == 0) result = static_cast<int>(text.size());
+        lastEntry_ = text;
         break;
       case kSubMenuBox:
       case kReadMenuChoice:
@@ -207,6 +208,11 @@ void ScriptedService::Call(ServiceBlock& block, std::string& text) {
         break;
       case kReportTitle23:
         result = call.n;
+        break;
+      case kReadKeyField:
+        // One-key answers: the entry just read, again.
+        text = lastEntry_;
+        result = static_cast<int>(text.size());
         break;
       default:
         break;

@@ -100,6 +100,7 @@ class ScriptedService : public Service {
   std::map<char, std::filesystem::path> drives_;
   std::map<int, int> sharedCounts_;
   int linePrintedCalls_ = 0;
+  std::string lastEntry_;  // what ReadKeyField gives back
 };
 
 }  // namespace kp::test

@@ -1,0 +1,94 @@
+// The benchmark's service: answers the prompts of one measured run from a
+// queue of expected calls, keeps the shared values and drives like the KV
+// service, and writes the printer output straight to a file through a large
+// buffer. Nothing is recorded per call, so a report of millions of lines
+// costs no memory here.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/service.h"
+
+namespace kp::bench {
+
+// The program asked for something the script did not expect.
+struct ScriptMismatch : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class BenchService : public Service {
+ public:
+  // Data drive A: and program drive B: at dataDir; report text to
+  // reportPath (nothing is kept when it is empty).
+  BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath);
+  ~BenchService() override;
+  BenchService(const BenchService&) = delete;
+  BenchService& operator=(const BenchService&) = delete;
+
+  // The next input call must be of `code`; it gets `text` (and `number`).
+  BenchService& Expect(std::uint8_t code, std::string text, int number = 0);
+  // The next input call of `code` gets Esc.
+  BenchService& ExpectEscape(std::uint8_t code);
+  std::size_t RepliesLeft() const { return replies_.size(); }
+
+  void SetValue(int n, std::string text);
+  void SetValue(int n, std::string text, int number);
+  // A shared byte cell (address as the 16-bit word it travels in).
+  void SetCell(int address, int byte) { cells_[address & 0xFFFF] = byte; }
+  // The client code fixed by the service, so no program asks for it.
+  void FixClient(std::string_view code);
+
+  // Flushes the report file.
+  void Flush();
+
+  // Steady-clock seconds of each menu-choice call: an option runs from one
+  // to the next.
+  std::vector<double> menuTimes;
+  std::uint64_t calls = 0;
+  std::uint64_t printedBytes = 0;
+  std::uint64_t pageCalls = 0;  // PageControl and LinePrinted
+
+  void Call(ServiceBlock& block, std::string& text) override;
+  bool Present() override { return true; }
+  bool InstallUserLibrary() override { return true; }
+  void Locate(int, int) override {}
+  void Color(int, int) override {}
+  void Print(std::string_view) override {}
+  void PrinterWrite(std::string_view text) override;
+  bool StartProgram(const std::string&) override { return true; }
+  long FreeMemory() override { return 400000; }
+
+ private:
+  struct Expected {
+    std::uint8_t code;
+    std::string text;
+    int number;
+    int escape;
+  };
+  struct Value {
+    std::string text;
+    int number = 0;
+  };
+  std::string Resolve(std::string_view driveCaretName, bool& ok);
+
+  std::deque<Expected> replies_;
+  std::map<int, Value> values_;
+  std::map<int, int> sharedCounts_;
+  std::map<int, int> cells_;
+  std::filesystem::path dataDir_;
+  std::string lastEntry_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+double Now();
+
+}  // namespace kp::bench

@@ -1,0 +1,158 @@
+// One measured operation, run in a child process of kp_bench so that its
+// peak memory is its own: a program class driven through the bench service
+// from its menu, with the prompts answered as a user would.
+#include "bench/ops.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <sys/resource.h>
+
+#include "bench/bench_service.h"
+#include "programs/ledexp/ledexp.h"
+#include "programs/ledreg/ledreg.h"
+#include "programs/ledytd/ledytd.h"
+
+namespace kp::bench {
+
+namespace {
+
+struct Run {
+  double optionSeconds = 0;  // from the menu choice to the menu again
+  double runSeconds = 0;     // the whole program, start-up to hand-over
+  std::uint64_t printed = 0;
+  std::uint64_t calls = 0;
+  std::uint64_t pageCalls = 0;
+};
+
+std::string StatementDate(const std::string& period) {
+  // "MMYY" -> "MM/DD/YY" at the month's end.
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int month = std::stoi(period.substr(0, 2));
+  const int year = std::stoi(period.substr(2, 2));
+  int day = kDays[(month - 1) % 12];
+  if (month == 2 && year % 4 == 0) day = 29;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", month, day, year);
+  return text;
+}
+
+template <class ProgramClass>
+Run Drive(const OpRequest& request, const std::string& period, const std::filesystem::path& report,
+          void (*script)(BenchService&)) {
+  BenchService service(request.dataDir, report);
+  service.FixClient(request.client);
+  service.SetValue(kValStatementDate, StatementDate(period));
+  service.SetValue(kValPeriodSettings, period);
+  script(service);
+  ProgramClass program(service);
+  const double start = Now();
+  program.Run();
+  const double end = Now();
+  service.Flush();
+  if (service.RepliesLeft() != 0) {
+    throw ScriptMismatch("the program ended with " + std::to_string(service.RepliesLeft()) + " replies unused");
+  }
+  Run r;
+  r.runSeconds = end - start;
+  if (service.menuTimes.size() >= 2) r.optionSeconds = service.menuTimes[1] - service.menuTimes[0];
+  r.printed = service.printedBytes;
+  r.calls = service.calls;
+  r.pageCalls = service.pageCalls;
+  return r;
+}
+
+void AuditScript(BenchService& s) {
+  s.Expect(kReadMenuChoice, "2").Expect(kSubMenuBox, "1").Expect(kChooseOutput, "2").Expect(kReadMenuChoice, "6");
+}
+void CheckScript(BenchService& s) {
+  s.Expect(kReadMenuChoice, "3").Expect(kChooseOutput, "2").Expect(kReadMenuChoice, "6");
+}
+void YtdBuildScript(BenchService& s) {
+  s.Expect(kReadMenuChoice, "2").Expect(kReadLine, "Y").Expect(kReadLine, "").Expect(kReadMenuChoice, "4");
+}
+void YtdPrintScript(BenchService& s) {
+  s.Expect(kReadMenuChoice, "3").Expect(kSubMenuBox, "1").Expect(kChooseOutput, "2");
+  s.ExpectEscape(kSubMenuBox).Expect(kReadMenuChoice, "4");
+}
+void ExportScript(BenchService& s) {
+  s.Expect(kReadMenuChoice, "2");
+  // All accounts, CR LF, default name, Lotus, numbers and names, year to
+  // date, heading.
+  for (const char* answer : {"N", "Y", "Y", "Y", "Y", "Y", "Y"}) s.Expect(kReadLine, answer);
+  s.Expect(kMessageBox, "").Expect(kReadMenuChoice, "3");
+}
+void NoopScript(BenchService& s) { s.Expect(kReadMenuChoice, "6"); }
+
+std::filesystem::path ReportPath(const OpRequest& r, const std::string& suffix) {
+  if (r.outDir.empty()) return {};
+  std::filesystem::create_directories(r.outDir);
+  return r.outDir / (r.op + suffix + ".txt");
+}
+
+long SelfMaxRssKb() {
+  struct rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+const std::vector<std::string>& OpNames() {
+  static const std::vector<std::string> names = {"noop",      "audit",     "audit-year", "check",
+                                                 "ytd-build", "ytd-print", "export"};
+  return names;
+}
+
+int RunOp(const OpRequest& request) {
+  Run total;
+  int runs = 0;
+  auto add = [&](const Run& r) {
+    total.optionSeconds += r.optionSeconds;
+    total.runSeconds += r.runSeconds;
+    total.printed += r.printed;
+    total.calls += r.calls;
+    total.pageCalls += r.pageCalls;
+    ++runs;
+  };
+  try {
+    const std::string& op = request.op;
+    if (op == "noop") {
+      add(Drive<Ledreg>(request, request.period, {}, NoopScript));
+    } else if (op == "audit") {
+      add(Drive<Ledreg>(request, request.period, ReportPath(request, ""), AuditScript));
+    } else if (op == "audit-year") {
+      // Every period of the fiscal year, one program run each.
+      for (const std::string& period : request.yearPeriods) {
+        add(Drive<Ledreg>(request, period, ReportPath(request, "-" + period), AuditScript));
+      }
+    } else if (op == "check") {
+      add(Drive<Ledreg>(request, request.period, ReportPath(request, ""), CheckScript));
+    } else if (op == "ytd-build") {
+      add(Drive<Ledytd>(request, request.period, {}, YtdBuildScript));
+    } else if (op == "ytd-print") {
+      add(Drive<Ledytd>(request, request.period, ReportPath(request, ""), YtdPrintScript));
+    } else if (op == "export") {
+      add(Drive<Ledexp>(request, request.period, {}, ExportScript));
+      const std::filesystem::path prn = request.dataDir / ("C" + request.period + request.client + ".PRN");
+      std::error_code ec;
+      total.printed = std::filesystem::file_size(prn, ec);
+      if (ec) throw std::runtime_error("no export file " + prn.string());
+    } else {
+      std::fprintf(stderr, "unknown operation %s\n", op.c_str());
+      return 2;
+    }
+  } catch (const std::exception& e) {
+    std::printf("error=%s\n", e.what());
+    std::printf("runs=%d\nop_s=%.6f\n", runs, total.optionSeconds);
+    return 3;
+  }
+  std::printf("runs=%d\nop_s=%.6f\nrun_s=%.6f\noutput_bytes=%llu\ncalls=%llu\npage_calls=%llu\nself_maxrss_kb=%ld\n",
+              runs, total.optionSeconds, total.runSeconds, static_cast<unsigned long long>(total.printed),
+              static_cast<unsigned long long>(total.calls), static_cast<unsigned long long>(total.pageCalls),
+              SelfMaxRssKb());
+  return 0;
+}
+
+}  // namespace kp::bench

@@ -1,0 +1,161 @@
+// glpost: posts a client's text journal into the ledger files the programs
+// read (charts of accounts and period transaction files), standing in for the
+// posting programs of the old package.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/errors.h"
+#include "ledger/journal.h"
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: glpost JOURNAL --to DIR [--client CODE] [--period PERIOD] [--check] [--quiet]\n"
+    "\n"
+    "Posts a client's journal into its ledger files. For every month of the\n"
+    "fiscal year that holds PERIOD, from the fiscal year's first month through\n"
+    "PERIOD, it writes the chart of accounts C<CODE><MMYY>.GL1 and the period\n"
+    "transaction file C<CODE><MMYY>.GL2 (empty for a month without\n"
+    "transactions). Postings dated before the fiscal year make the opening\n"
+    "balances; postings after PERIOD are left out. The journal format, a subset\n"
+    "of hledger's, is described in docs/journal-format.md.\n"
+    "\n"
+    "  --to DIR         the client's data directory (must exist)\n"
+    "  --client CODE    one or two letters or digits (default: the journal's\n"
+    "                   \"; client:\" header)\n"
+    "  --period PERIOD  last month to post: MMYY (YY 80-99 is 19YY, else 20YY)\n"
+    "                   or YYYY-MM (default: the month of the latest transaction)\n"
+    "  --check          read and check the journal, write nothing\n"
+    "  --quiet          print only errors and warnings\n"
+    "\n"
+    "Errors are reported with their journal line, and nothing is written when\n"
+    "there is any, such as a transaction that does not balance.\n"
+    "Exit status: 0 posted, 1 journal errors, 2 wrong usage, 3 a file could\n"
+    "not be read or written.\n";
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "glpost: %s\n\n%.*s", problem.c_str(), static_cast<int>(kUsage.size()), kUsage.data());
+  return 2;
+}
+
+std::string MonthText(kp::YearMonth ym) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d", ym.year % 10000, ym.month % 100);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string journalPath;
+  std::string to;
+  std::string client;
+  std::string periodText;
+  bool check = false;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return 0;
+    } else if (arg == "--to") {
+      if (!value(to)) return Usage("--to needs a directory");
+    } else if (arg == "--client") {
+      if (!value(client)) return Usage("--client needs a code");
+    } else if (arg == "--period") {
+      if (!value(periodText)) return Usage("--period needs a month");
+    } else if (arg == "--check") {
+      check = true;
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else if (arg.starts_with("-")) {
+      return Usage("unknown option \"" + std::string(arg) + "\"");
+    } else if (journalPath.empty()) {
+      journalPath = arg;
+    } else {
+      return Usage("one journal only");
+    }
+  }
+  if (journalPath.empty()) return Usage("the journal is missing");
+  if (to.empty() && !check) return Usage("--to DIR is missing");
+
+  const kp::JournalParse parsed = kp::ParseJournalFile(journalPath, &kp::platform::CodePointToCp437);
+  for (const kp::JournalError& e : parsed.errors) {
+    if (e.line > 0) {
+      std::fprintf(stderr, "%s:%d: %s\n", journalPath.c_str(), e.line, e.message.c_str());
+    } else {
+      std::fprintf(stderr, "glpost: %s\n", e.message.c_str());
+    }
+  }
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "glpost: %zu error(s); nothing written\n", parsed.errors.size());
+    return parsed.errors.size() == 1 && parsed.errors[0].line == 0 ? 3 : 1;
+  }
+  const kp::Journal& journal = parsed.journal;
+
+  for (char& c : client) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (client.empty()) client = journal.header.client;
+  if (client.empty()) return Usage("no client code: give --client or a \"; client:\" header");
+  if (client.size() > 2 ||
+      !std::all_of(client.begin(), client.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
+    return Usage("the client code is one or two letters or digits");
+  }
+
+  std::optional<kp::YearMonth> period;
+  if (!periodText.empty()) {
+    period = kp::ParsePeriod(periodText);
+    if (!period) return Usage("the period \"" + periodText + "\" is neither MMYY nor YYYY-MM");
+  } else {
+    for (const kp::JournalTransaction& t : journal.transactions) {
+      if (!period || *period < t.date.yearMonth()) period = t.date.yearMonth();
+    }
+    if (!period) return Usage("the journal has no transactions: give --period");
+  }
+
+  try {
+    const kp::Posting posting = kp::PostJournal(journal, *period);
+    for (const std::string& w : posting.warnings) std::fprintf(stderr, "glpost: warning: %s\n", w.c_str());
+    std::size_t entries = 0;
+    for (const kp::PostedMonth& m : posting.months) entries += m.entries.size();
+    if (check) {
+      if (!quiet) {
+        std::printf("glpost: %s checked: %zu accounts, %zu transactions; nothing written\n", journalPath.c_str(),
+                    journal.accounts.size(), journal.transactions.size());
+      }
+      return 0;
+    }
+    if (!std::filesystem::is_directory(to)) {
+      std::fprintf(stderr, "glpost: %s is not a directory; nothing written\n", to.c_str());
+      return 3;
+    }
+    const std::vector<std::string> names = kp::WriteLedgerFiles(posting, client, to);
+    if (!quiet) {
+      std::printf("glpost: client %s, fiscal year from %s, posted through %s: %zu months, %zu accounts, "
+                  "%zu transactions (%zu opening, %zu after the period left out)\n",
+                  client.c_str(), MonthText(posting.fiscalYearStart).c_str(), MonthText(*period).c_str(),
+                  posting.months.size(), journal.accounts.size(), entries, posting.openingTransactions,
+                  posting.laterTransactions);
+      std::printf("glpost: wrote %zu files into %s: %s ... %s\n", names.size(), to.c_str(), names.front().c_str(),
+                  names.back().c_str());
+    }
+    return 0;
+  } catch (const kp::RunError& e) {
+    std::fprintf(stderr, "glpost: %s\n", e.what());
+    return 3;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "glpost: %s; nothing written\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,378 @@
+// kv: sets up the KV session of this user, shows it, and starts the suite.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/basic_forms.h"
+#include "core/paths.h"
+#include "core/service.h"
+#include "platform/session_store.h"
+
+namespace fs = std::filesystem;
+using kp::platform::DriveMap;
+using kp::platform::SessionStore;
+using kp::platform::SessionValues;
+
+namespace {
+
+constexpr const char* kHelp = R"(kv - the KV session of Kestrovan Plus
+
+Usage:
+  kv setup [--home DIR] [--data DIR] [--programs DIR] [--drive X=DIR]...
+           [--margin N] [--colours FG,BG,HI] [--multi-user on|off]
+           [--fixed-client CODE|off] [--client CODE] [--company NAME]
+           [--date MM/DD/YY] [--period MMYY]
+  kv status [--home DIR]
+  kv start [--home DIR] [PROGRAM]
+  kv --help
+
+setup     Creates or updates the session home, registers the KV interrupt,
+          sets the drive map and the run flag. The first setup needs --data
+          and --programs; later ones change only what they name.
+            --data DIR        data drive A: (client files); created if missing
+            --programs DIR    program drive B: (the suite's executables)
+            --drive X=DIR     maps drive letter X (A to J) to DIR
+            --margin N        report margin, 0 to 60 columns
+            --colours FG,BG,HI  normal foreground, background and highlight
+                              foreground, DOS colours 0 to 15
+            --multi-user on|off   shared files and record locks
+            --fixed-client CODE|off  fixes the client code (never asked for)
+            --client CODE     current client code (1 or 2 characters)
+            --company NAME    current company name
+            --date MM/DD/YY   statement date; the period follows it unless
+                              --period is given
+            --period MMYY     period code of the ledger file names
+status    Shows the session: home, interrupt, drives, client, dates, options.
+start     Sets the run flag and starts PROGRAM from the program drive
+          (default: menu).
+
+The session home is --home DIR, else $KV_HOME, else
+$XDG_STATE_HOME/kestrovan (default ~/.local/state/kestrovan). Reports written
+to a text file go to its reports/ folder.
+)";
+
+struct Failure {
+  std::string message;
+};
+
+[[noreturn]] void Fail(const std::string& message) { throw Failure{message}; }
+
+std::string Upper(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return s;
+}
+
+int Number(const std::string& text, int lo, int hi, const std::string& what) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || errno != 0 || *end != '\0' || v < lo || v > hi) {
+    Fail(what + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ": \"" + text + "\"");
+  }
+  return static_cast<int>(v);
+}
+
+bool Digits(const std::string& s, std::size_t at, std::size_t count) {
+  if (s.size() < at + count) return false;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+void CheckDate(const std::string& date) {
+  if (date.size() != 8 || date[2] != '/' || date[5] != '/' || !Digits(date, 0, 2) || !Digits(date, 3, 2) ||
+      !Digits(date, 6, 2)) {
+    Fail("the date must have the form MM/DD/YY: \"" + date + "\"");
+  }
+  int month = std::stoi(date.substr(0, 2));
+  int day = std::stoi(date.substr(3, 2));
+  if (month < 1 || month > 12 || day < 1 || day > 31) Fail("no such date: \"" + date + "\"");
+}
+
+void CheckPeriod(const std::string& period) {
+  if (period.size() != 4 || !Digits(period, 0, 4)) Fail("the period must be four digits MMYY: \"" + period + "\"");
+  int month = std::stoi(period.substr(0, 2));
+  if (month < 1 || month > 12) Fail("the period's month must be 01 to 12: \"" + period + "\"");
+}
+
+std::string ClientCode(const std::string& code) {
+  std::string c = Upper(code);
+  if (c.empty() || c.size() > 2) Fail("a client code has 1 or 2 characters: \"" + code + "\"");
+  for (char ch : c) {
+    if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) {
+      Fail("a client code holds letters and digits only: \"" + code + "\"");
+    }
+  }
+  return c;
+}
+
+fs::path Directory(const std::string& dir, bool create, const std::string& what) {
+  if (dir.empty()) Fail(what + " needs a directory");
+  if (dir.find('\n') != std::string::npos) Fail(what + ": a directory name cannot hold a line break");
+  std::error_code ec;
+  fs::path p = fs::absolute(dir, ec);
+  if (ec) Fail(what + ": " + ec.message());
+  if (!fs::is_directory(p, ec)) {
+    if (!create) Fail(what + ": " + p.string() + " is not a directory");
+    fs::create_directories(p, ec);
+    if (ec) Fail(what + ": cannot create " + p.string() + ": " + ec.message());
+    std::cout << "Created " << p.string() << "\n";
+  }
+  return fs::weakly_canonical(p, ec);
+}
+
+struct Args {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  bool More() const { return at < words.size(); }
+  const std::string& Next() { return words[at++]; }
+  std::string Value(const std::string& option) {
+    if (!More()) Fail(option + " needs a value");
+    return Next();
+  }
+};
+
+fs::path HomeFrom(const std::optional<std::string>& home) {
+  if (home) {
+    std::error_code ec;
+    fs::path p = fs::absolute(*home, ec);
+    if (ec || home->empty()) Fail("--home needs a directory");
+    return p;
+  }
+  return kp::platform::DefaultSessionHome();
+}
+
+void Check(const std::string& error) {
+  if (!error.empty()) Fail(error);
+}
+
+const char* kColourNames[16] = {"black", "blue",        "green",     "cyan",        "red",        "magenta",
+                                "brown", "white",       "grey",      "light blue",  "light green", "light cyan",
+                                "light red", "light magenta", "yellow", "bright white"};
+
+int Status(SessionStore& store) {
+  std::cout << "Session home:  " << store.home().string() << "\n";
+  if (!store.Exists()) {
+    std::cout << "No session is set up here. Run \"kv setup --data DIR --programs DIR\".\n";
+    return 1;
+  }
+  const SessionValues values = store.Values();
+  const DriveMap drives = store.Drives();
+  const kp::platform::VectorBytes v = store.ReadVector();
+  char vector[32];
+  std::snprintf(vector, sizeof vector, "%02X%02X:%02X%02X", v[3], v[2], v[1], v[0]);
+  std::cout << "KV interrupt:  " << (store.Present() ? "present" : "not present") << " (vector " << vector
+            << ")\n";
+  std::cout << "Run flag:      " << (values.Value(kp::kValRunFlag).number == kp::kRunFlagValue ? "set" : "not set")
+            << "\n";
+  std::cout << "Drives:\n";
+  for (const auto& [letter, dir] : drives.drives) {
+    std::cout << "  " << letter << ": " << dir.string();
+    if (letter == drives.dataDrive) std::cout << "   (data)";
+    if (letter == drives.programDrive) std::cout << "   (programs)";
+    std::cout << "\n";
+  }
+  auto text = [&](int n) { return values.Value(n).text; };
+  std::cout << "Client:        " << (text(kp::kValClientCode).empty() ? "(none)" : text(kp::kValClientCode)) << "\n";
+  std::cout << "Company:       " << text(kp::kValCompanyName) << "\n";
+  std::cout << "Date:          " << text(kp::kValStatementDate) << "\n";
+  std::cout << "Period:        " << text(kp::kValPeriodSettings).substr(0, 4) << "\n";
+  std::cout << "Program menu:  " << text(kp::kValMenuProgram) << "\n";
+  std::cout << "Report margin: " << values.Value(kp::kValReportMargin).number << "\n";
+  const int fg = values.Cell(kp::kCellNormalFg), bg = values.Cell(kp::kCellNormalBg),
+            hi = values.Cell(kp::kCellHighlightFg);
+  std::cout << "Colours:       " << fg << "," << bg << "," << hi << " (" << kColourNames[fg & 15] << " on "
+            << kColourNames[bg & 15] << ", highlight " << kColourNames[hi & 15] << ")\n";
+  std::cout << "Multi-user:    " << (values.Value(kp::kValMultiUser).number > 0 ? "on" : "off") << "\n";
+  std::string fixed;
+  if (values.Cell(kp::kCellFixedClientFlag) == 1) {
+    fixed += static_cast<char>(values.Cell(kp::kCellFixedClient1));
+    fixed += static_cast<char>(values.Cell(kp::kCellFixedClient2));
+    while (!fixed.empty() && (fixed.back() == ' ' || fixed.back() == '\0')) fixed.pop_back();
+  }
+  std::cout << "Fixed client:  " << (fixed.empty() ? "off" : fixed) << "\n";
+  std::cout << "Report spool:  " << store.ReportSpool().string() << "\n";
+  if (std::string notice = store.TakeNotice(); !notice.empty()) std::cout << "Note: " << notice << "\n";
+  return 0;
+}
+
+int Setup(Args& args) {
+  std::optional<std::string> home, data, programs, margin, colours, multi, fixedClient, client, company, date,
+      period;
+  std::vector<std::pair<char, std::string>> extraDrives;
+  while (args.More()) {
+    const std::string option = args.Next();
+    if (option == "--home") home = args.Value(option);
+    else if (option == "--data") data = args.Value(option);
+    else if (option == "--programs") programs = args.Value(option);
+    else if (option == "--drive") {
+      std::string drive = args.Value(option);
+      if (drive.size() < 3 || drive[1] != '=') Fail("--drive takes X=DIR: \"" + drive + "\"");
+      char letter = Upper(drive.substr(0, 1))[0];
+      if (letter < 'A' || letter > 'J') Fail("drive letters run from A to J: \"" + drive + "\"");
+      extraDrives.emplace_back(letter, drive.substr(2));
+    } else if (option == "--margin") margin = args.Value(option);
+    else if (option == "--colours" || option == "--colors") colours = args.Value(option);
+    else if (option == "--multi-user") multi = args.Value(option);
+    else if (option == "--fixed-client") fixedClient = args.Value(option);
+    else if (option == "--client") client = args.Value(option);
+    else if (option == "--company") company = args.Value(option);
+    else if (option == "--date") date = args.Value(option);
+    else if (option == "--period") period = args.Value(option);
+    else Fail("unknown option \"" + option + "\" (see kv --help)");
+  }
+
+  SessionStore store(HomeFrom(home));
+  const bool fresh = !store.Exists();
+  DriveMap drives = store.Drives();
+  if (data) drives.drives['A'] = Directory(*data, true, "--data");
+  if (programs) drives.drives['B'] = Directory(*programs, false, "--programs");
+  for (const auto& [letter, dir] : extraDrives) {
+    drives.drives[letter] = Directory(dir, false, std::string("--drive ") + letter);
+  }
+  if (!drives.drives.count(drives.dataDrive)) Fail("the data drive is not set: give --data DIR");
+  if (!drives.drives.count(drives.programDrive)) Fail("the program drive is not set: give --programs DIR");
+
+  int marginValue = -1, multiValue = -1;
+  int colour[3] = {-1, -1, -1};
+  if (margin) marginValue = Number(*margin, 0, 60, "--margin");
+  if (colours) {
+    std::string rest = *colours;
+    for (int i = 0; i < 3; ++i) {
+      std::size_t comma = rest.find(',');
+      if ((i < 2) == (comma == std::string::npos)) Fail("--colours takes three numbers FG,BG,HI");
+      colour[i] = Number(rest.substr(0, comma), 0, 15, "a colour");
+      rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    if (colour[0] == colour[1]) Fail("--colours: the foreground must differ from the background");
+  }
+  if (multi) {
+    if (*multi != "on" && *multi != "off") Fail("--multi-user takes on or off");
+    multiValue = *multi == "on" ? 1 : 0;
+  }
+  std::optional<std::string> fixedCode;
+  if (fixedClient && *fixedClient != "off") fixedCode = ClientCode(*fixedClient);
+  if (client) client = ClientCode(*client);
+  if (company && company->size() > 60) Fail("--company: at most 60 characters");
+  if (date) CheckDate(*date);
+  if (period) CheckPeriod(*period);
+
+  Check(store.CreateHome());
+  Check(store.WriteDrives(drives));
+  Check(store.UpdateValues([&](SessionValues& v) {
+    if (fresh) v = kp::platform::DefaultValues();
+    v.Set(kp::kValRunFlag, "66", kp::kRunFlagValue);
+    if (marginValue >= 0) v.SetText(kp::kValReportMargin, std::to_string(marginValue));
+    if (colour[0] >= 0) {
+      v.SetCell(kp::kCellNormalFg, colour[0]);
+      v.SetCell(kp::kCellNormalBg, colour[1]);
+      v.SetCell(kp::kCellHighlightFg, colour[2]);
+    }
+    if (multiValue == 1) v.Set(kp::kValMultiUser, "N", 28);
+    if (multiValue == 0) v.Set(kp::kValMultiUser, "", 0);
+    if (fixedClient) {
+      v.SetCell(kp::kCellFixedClientFlag, fixedCode ? 1 : 0);
+      const std::string code = fixedCode ? *fixedCode + " " : "  ";
+      v.SetCell(kp::kCellFixedClient1, static_cast<unsigned char>(code[0]));
+      v.SetCell(kp::kCellFixedClient2, static_cast<unsigned char>(code[1]));
+      if (fixedCode) v.Set(kp::kValClientCode, *fixedCode, 0);
+    }
+    if (client) v.Set(kp::kValClientCode, *client, 0);
+    if (company) v.Set(kp::kValCompanyName, *company, 0);
+    if (date) {
+      v.SetText(kp::kValStatementDate, *date);
+      if (!period) period = date->substr(0, 2) + date->substr(6, 2);
+    }
+    if (period) {
+      std::string settings = v.Value(kp::kValPeriodSettings).text;
+      if (settings.size() < 4) settings.resize(4, ' ');
+      settings.replace(0, 4, *period);
+      v.SetText(kp::kValPeriodSettings, settings);
+    }
+  }));
+  Check(store.Register());
+  if (std::string notice = store.TakeNotice(); !notice.empty()) std::cerr << "kv: " << notice << "\n";
+  std::cout << (fresh ? "Session set up.\n" : "Session updated.\n");
+  return Status(store);
+}
+
+int Start(Args& args) {
+  std::optional<std::string> home;
+  std::string program = "menu";
+  bool named = false;
+  while (args.More()) {
+    const std::string word = args.Next();
+    if (word == "--home") {
+      home = args.Value(word);
+    } else if (!word.empty() && word[0] == '-') {
+      Fail("unknown option \"" + word + "\" (see kv --help)");
+    } else if (named) {
+      Fail("kv start takes one program name");
+    } else {
+      program = word;
+      named = true;
+    }
+  }
+  std::string lower = program;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  if (!kp::IsPlainFileName(lower)) Fail("not a program name: \"" + program + "\"");
+
+  SessionStore store(HomeFrom(home));
+  if (!store.Exists()) Fail("no session at " + store.home().string() + "; run \"kv setup\" first");
+  const DriveMap drives = store.Drives();
+  std::optional<fs::path> dir = drives.Directory(std::string(1, drives.programDrive));
+  if (!dir) Fail("the program drive is not set; run \"kv setup --programs DIR\"");
+  std::optional<fs::path> path = kp::ResolveInDirectory(*dir, lower);
+  if (!path || ::access(path->c_str(), X_OK) != 0) {
+    Fail("no program \"" + lower + "\" in " + dir->string());
+  }
+  if (!store.Present()) Check(store.Register());
+  Check(store.UpdateValues([](SessionValues& v) { v.Set(kp::kValRunFlag, "66", kp::kRunFlagValue); }));
+  if (std::string notice = store.TakeNotice(); !notice.empty()) std::cerr << "kv: " << notice << "\n";
+  ::setenv("KV_HOME", store.home().c_str(), 1);
+  std::string argv0 = lower;
+  char* argv[] = {argv0.data(), nullptr};
+  ::execv(path->c_str(), argv);
+  Fail("cannot start " + path->string() + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args;
+  for (int i = 1; i < argc; ++i) args.words.emplace_back(argv[i]);
+  if (!args.More() || args.words[0] == "--help" || args.words[0] == "-h" || args.words[0] == "help") {
+    std::cout << kHelp;
+    return args.More() ? 0 : 2;
+  }
+  try {
+    const std::string command = args.Next();
+    if (command == "setup") return Setup(args);
+    if (command == "start") return Start(args);
+    if (command == "status") {
+      std::optional<std::string> home;
+      while (args.More()) {
+        const std::string word = args.Next();
+        if (word != "--home") Fail("unknown option \"" + word + "\" (see kv --help)");
+        home = args.Value(word);
+      }
+      SessionStore store(HomeFrom(home));
+      return Status(store);
+    }
+    Fail("unknown command \"" + command + "\" (see kv --help)");
+  } catch (const Failure& f) {
+    std::cerr << "kv: " << f.message << "\n";
+    return 2;
+  }
+}

@@ -1,0 +1,70 @@
+#include "platform/menu_program.h"
+
+#include <unistd.h>
+
+#include "platform/clients.h"
+
+namespace kp::platform {
+
+const std::vector<SuiteProgram>& SuitePrograms() {
+  static const std::vector<SuiteProgram> programs = {
+      {"FINRPT", "Financial Statements"},
+      {"FINCMP", "Comparative-Year Statements"},
+      {"FINBUD", "Budget-Comparison Statements"},
+      {"FINCUS", "Custom Statements"},
+      {"LEDREG", "Ledger Registers"},
+      {"LEDYTD", "Year-to-Date Ledger"},
+      {"LEDEXP", "Ledger Export"},
+      {"PAYSET", "Payroll Set-up"},
+      {"PAYEMP", "Payroll Employees"},
+  };
+  return programs;
+}
+
+void MenuProgram::InitialValues() {
+  installed_.clear();
+  for (const SuiteProgram& p : SuitePrograms()) {
+    kv.ResolvePath(1, drives[0] + "^" + p.name);
+    if (kv.number() != 0 && !kv.text().empty() && ::access(kv.text().c_str(), X_OK) == 0) installed_.push_back(p);
+  }
+}
+
+std::vector<std::string> MenuProgram::OptionLabels() const {
+  std::vector<std::string> labels = {"Change Client/System Date"};
+  for (const SuiteProgram& p : installed_) labels.emplace_back(p.label);
+  labels.emplace_back("Exit");
+  return labels;
+}
+
+void MenuProgram::RunOption(int option) {
+  if (option == 1) {
+    ChangeClient();
+    return;
+  }
+  const std::size_t index = static_cast<std::size_t>(option - 2);
+  if (index < installed_.size()) {
+    kv.PutSharedValue(kValRunFlag, "66");
+    throw HandOver{installed_[index].name};
+  }
+  // Exit: the session ends; programs need "kv start" again.
+  kv.PutSharedValue(kValRunFlag, "");
+  throw HandOver{""};
+}
+
+void MenuProgram::ChangeClient() {
+  ClientDateDialog("");
+  TakeCompanyName();
+}
+
+void MenuProgram::TakeCompanyName() {
+  std::optional<std::string> name;
+  if (!clientCode.empty()) {
+    kv.ResolvePath(1, drives[1] + "^C" + clientCode + PeriodCode() + ".GL1");
+    if (kv.number() != 0) name = ChartCompanyName(kv.text());
+  }
+  // A client without a chart for the period has no company name yet.
+  companyName = name.value_or("");
+  kv.PutSharedValue(kValCompanyName, companyName);
+}
+
+}  // namespace kp::platform

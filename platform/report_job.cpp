@@ -1,0 +1,335 @@
+#include "platform/report_job.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "platform/cp437.h"
+
+extern char** environ;
+
+namespace kp::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Puts `text` into `line` at `col`, widening the line as needed; false when
+// it would overwrite something already there.
+bool Place(std::string& line, std::size_t col, std::string_view text, bool force) {
+  if (line.size() < col + text.size()) line.resize(col + text.size(), ' ');
+  if (!force) {
+    for (std::size_t i = col; i < col + text.size(); ++i) {
+      if (line[i] != ' ') return false;
+    }
+  }
+  line.replace(col, text.size(), text);
+  return true;
+}
+
+std::size_t Centred(const ReportHeadings& h, std::string_view text) {
+  const int width = h.width > 0 ? h.width : 80;
+  const int free = width - static_cast<int>(text.size());
+  return static_cast<std::size_t>(h.margin + (free > 0 ? free / 2 : 0));
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Stem(const std::string& title) {
+  std::string stem;
+  for (char c : title) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+    if (word) {
+      stem += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    } else if (!stem.empty() && stem.back() != '-') {
+      stem += '-';
+    }
+    if (stem.size() >= 40) break;
+  }
+  while (!stem.empty() && stem.back() == '-') stem.pop_back();
+  return stem.empty() ? "report" : stem;
+}
+
+std::string TimeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+}  // namespace
+
+std::vector<std::string> HeadingBlock(const ReportHeadings& h, int page) {
+  std::vector<std::string> out;
+  const std::size_t right = static_cast<std::size_t>(h.margin + (h.width > 0 ? h.width : 80));
+  std::string first;
+  Place(first, Centred(h, h.company), h.company, true);
+  const std::string pageText = "Page " + std::to_string(page);
+  if (!Place(first, right > pageText.size() ? right - pageText.size() : 0, pageText, false)) {
+    first = TrimRight(first) + "  " + pageText;
+  }
+  if (!h.runDate.empty()) Place(first, static_cast<std::size_t>(h.margin), h.runDate, false);
+  out.push_back(TrimRight(first));
+  if (!h.title.empty()) {
+    std::string line;
+    Place(line, Centred(h, h.title), h.title, true);
+    out.push_back(line);
+  }
+  if (!h.dateLine.empty()) {
+    std::string line;
+    Place(line, Centred(h, h.dateLine), h.dateLine, true);
+    out.push_back(line);
+  }
+  out.emplace_back();
+  bool any = false;
+  const std::string margin(static_cast<std::size_t>(h.margin), ' ');
+  for (const std::string& heading : h.lines) {
+    if (TrimRight(heading).empty()) continue;
+    any = true;
+    std::size_t start = 0;
+    for (;;) {
+      std::size_t cr = heading.find('\r', start);
+      std::string part = heading.substr(start, cr == std::string::npos ? std::string::npos : cr - start);
+      if (!part.empty() && part.back() == '\n') part.pop_back();
+      if (!part.empty() && part.front() == '\n') part.erase(0, 1);
+      out.push_back(TrimRight(margin + part));
+      if (cr == std::string::npos) break;
+      start = cr + 1;
+    }
+  }
+  if (any) out.emplace_back();
+  return out;
+}
+
+std::string FindOnPath(const std::string& command) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t colon = dirs.find(':', start);
+    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!dir.empty() && dir[0] == '/') {
+      std::string candidate = dir + "/" + command;
+      struct stat st {};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+    }
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return {};
+}
+
+ReportJob::ReportJob(Device device, ReportHeadings headings, FileIo& io, ErrorPrompt onError, bool paged)
+    : device_(device), headings_(std::move(headings)), paged_(paged), io_(io), onError_(std::move(onError)) {}
+
+ReportJob::~ReportJob() {
+  if (fd_ >= 0) ::close(fd_);
+  if (device_ == Device::kPrinter && !path_.empty() && !finished_) ::unlink(path_.c_str());
+}
+
+std::string ReportJob::Open(const fs::path& spool) {
+  if (device_ != Device::kScreen) {
+    std::error_code ec;
+    fs::create_directories(spool, ec);
+    if (device_ == Device::kFile) {
+      const std::string base = Stem(headings_.title) + "-" + TimeStamp();
+      for (int n = 1; n < 1000 && fd_ < 0; ++n) {
+        fs::path candidate = spool / (base + (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ >= 0) path_ = candidate;
+        if (fd_ < 0 && errno != EEXIST) break;
+      }
+    } else {
+      std::string temp = (spool / ".print-XXXXXX").string();
+      fd_ = ::mkstemp(temp.data());
+      if (fd_ >= 0) path_ = temp;
+    }
+    if (fd_ < 0) return "cannot create a report file in " + spool.string() + ": " + std::strerror(errno);
+  }
+  NewPage();
+  return {};
+}
+
+bool ReportJob::Put(const std::string& bytes) {
+  if (device_ == Device::kScreen) return true;
+  if (stopped_ || fd_ < 0) return false;
+  for (;;) {
+    ssize_t put = io_.WriteAt(fd_, bytes.data(), bytes.size(), offset_);
+    if (put == static_cast<ssize_t>(bytes.size())) {
+      offset_ += put;
+      return true;
+    }
+    const int number = put < 0 ? ErrorNumberFromErrno(errno) : kErrDiskFull;
+    const int choice = onError_ ? onError_(number, path_.filename().string()) : 1;
+    if (choice == 2) continue;
+    if (choice == 3) {
+      Stop("");
+      return false;
+    }
+    return true;  // go on without this text
+  }
+}
+
+void ReportJob::EmitLine(std::string line) {
+  if (stopped_) return;
+  if (paged_ && linesOnPage_ >= kPageLength) NewPage();
+  if (stopped_) return;
+  if (device_ == Device::kScreen) {
+    lines_.push_back(std::move(line));
+  } else {
+    Put(Cp437ToUtf8(line) + "\n");
+  }
+  ++linesOnPage_;
+}
+
+void ReportJob::NewPage() {
+  if (page_ > 0) {
+    if (device_ == Device::kScreen) {
+      lines_.emplace_back();
+    } else if (!Put("\f")) {
+      return;
+    }
+  }
+  ++page_;
+  linesOnPage_ = 0;
+  if (!paged_) return;
+  for (std::string& line : HeadingBlock(headings_, page_)) {
+    EmitLine(std::move(line));
+    if (stopped_) return;
+  }
+}
+
+void ReportJob::Write(std::string_view text) {
+  for (char c : text) {
+    if (stopped_) return;
+    if (c == '\n') {
+      if (afterCr_) {
+        afterCr_ = false;
+        continue;
+      }
+      EmitLine(std::move(partial_));
+      partial_.clear();
+    } else if (c == '\r') {
+      EmitLine(std::move(partial_));
+      partial_.clear();
+      afterCr_ = true;
+      continue;
+    } else if (c == '\f') {
+      if (!partial_.empty()) EmitLine(std::move(partial_));
+      partial_.clear();
+      NewPage();
+    } else {
+      partial_ += c;
+    }
+    afterCr_ = false;
+  }
+}
+
+void ReportJob::Pace() {
+  if (paged_ && !stopped_ && linesOnPage_ >= kPageBreakAt) NewPage();
+}
+
+void ReportJob::EndPage() {
+  if (stopped_) return;
+  if (!partial_.empty()) EmitLine(std::move(partial_));
+  partial_.clear();
+  NewPage();
+}
+
+void ReportJob::Finish() {
+  if (finished_) return;
+  if (!partial_.empty()) EmitLine(std::move(partial_));
+  partial_.clear();
+  if (device_ == Device::kPrinter && !stopped_) Put("\f");
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  finished_ = true;
+}
+
+void ReportJob::Stop(std::string_view note) {
+  if (stopped_) return;
+  if (device_ == Device::kFile && !note.empty()) {
+    if (!partial_.empty()) EmitLine(std::move(partial_));
+    partial_.clear();
+    EmitLine(std::string(note));
+  }
+  stopped_ = true;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (device_ == Device::kPrinter && !path_.empty()) {
+    ::unlink(path_.c_str());
+    path_.clear();
+  }
+  lines_.clear();
+  finished_ = true;
+}
+
+std::string ReportJob::SendToPrinter(const std::string& lpPath) {
+  if (device_ != Device::kPrinter || path_.empty()) return "nothing to print";
+  const fs::path spool = path_.parent_path();
+  std::string errors = (spool / ".lp-errors-XXXXXX").string();
+  int errFd = ::mkstemp(errors.data());
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  std::string title = headings_.title.empty() ? "Kestrovan report" : Cp437ToUtf8(headings_.title);
+  std::string a0 = "lp", a1 = "-t", a3 = "--", file = path_.string();
+  char* argv[] = {a0.data(), a1.data(), title.data(), a3.data(), file.data(), nullptr};
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, lpPath.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+
+  std::string error;
+  if (rc != 0) {
+    error = std::string("cannot run lp: ") + std::strerror(rc);
+  } else {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      error = "lp refused the report";
+      if (errFd >= 0) {
+        char buf[200] = {};
+        ssize_t got = ::pread(errFd, buf, sizeof buf - 1, 0);
+        std::string first(buf, got > 0 ? static_cast<std::size_t>(got) : 0);
+        first = first.substr(0, first.find('\n'));
+        if (!first.empty()) error += ": " + first;
+      }
+    }
+  }
+  if (errFd >= 0) {
+    ::close(errFd);
+    ::unlink(errors.c_str());
+  }
+  if (error.empty()) {
+    ::unlink(path_.c_str());
+    path_.clear();
+    return {};
+  }
+  // Keep what was printed: nothing is lost when the printer is not there.
+  fs::path kept = spool / (Stem(headings_.title) + "-" + TimeStamp() + "-unprinted.txt");
+  std::error_code ec;
+  fs::rename(path_, kept, ec);
+  if (!ec) path_ = kept;
+  return error;
+}
+
+}  // namespace kp::platform

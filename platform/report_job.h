@@ -1,0 +1,110 @@
+// One report on its way to an output device: the page length, the page
+// headings, the page breaks, and the device's sink (lines kept for the screen
+// viewer, a text file in the report spool, a spool file handed to `lp`).
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/record_file.h"
+
+namespace kp::platform {
+
+inline constexpr int kPageLength = 66;
+// A pacing call that finds this many lines on the page starts a new one; the
+// rest of the page is room for the block that was just printed.
+inline constexpr int kPageBreakAt = 60;
+
+struct ReportHeadings {
+  std::string company;
+  std::string title;
+  std::string dateLine;                // the statements' "As of ..." line
+  std::array<std::string, 4> lines{};  // heading lines 1-4; "\r" splits one in two
+  int width = 80;
+  int margin = 0;
+  std::string runDate;  // MM/DD/YY, printed at the left of the first line
+};
+
+// The heading block of page `page`: company, title and date line centred
+// over the report width, the run date at the left and the page number at
+// the right of the first line, then a blank line, the heading lines as given
+// (after the margin) and another blank line when there are any.
+std::vector<std::string> HeadingBlock(const ReportHeadings& headings, int page);
+
+// Where the `lp` command is, from PATH; empty when it is not installed.
+std::string FindOnPath(const std::string& command);
+
+class ReportJob {
+ public:
+  enum class Device { kScreen = 1, kFile = 2, kPrinter = 3 };
+  // Asked when a write fails: returns 2 to retry, 3 to stop the report, any
+  // other number to go on without the failed text.
+  using ErrorPrompt = std::function<int(int errorNumber, const std::string& fileName)>;
+
+  // `paged`: the service's headings start every page and a full page breaks
+  // by itself; without it (printer output with no report open) pages end
+  // only by EndPage.
+  ReportJob(Device device, ReportHeadings headings, FileIo& io, ErrorPrompt onError, bool paged = true);
+  ~ReportJob();
+  ReportJob(const ReportJob&) = delete;
+  ReportJob& operator=(const ReportJob&) = delete;
+
+  // Creates the file (a unique name in `spool` from the title and the time)
+  // and prints the first page's headings. Returns an error text.
+  std::string Open(const std::filesystem::path& spool);
+
+  // Report text: "\r\n", "\n" or a lone "\r" end a line. A page that fills
+  // up without a pacing call is broken here, so no page runs over.
+  void Write(std::string_view text);
+  // A pacing call: starts a new page when this one is full enough.
+  void Pace();
+  // Ends the page: the next line starts a new one.
+  void EndPage();
+  // Ends the last line and closes the file.
+  void Finish();
+  // Stops: a note closes the text file; the printer's spool file is dropped.
+  void Stop(std::string_view note);
+
+  Device device() const { return device_; }
+  bool stopped() const { return stopped_; }
+  int page() const { return page_; }
+  int linesOnPage() const { return linesOnPage_; }
+  const ReportHeadings& headings() const { return headings_; }
+  const std::filesystem::path& path() const { return path_; }
+  // The screen device's lines, CP437.
+  const std::vector<std::string>& lines() const { return lines_; }
+
+  // Sends the printer's spool file to `lp` and removes it. Returns an error
+  // text; on failure the file is kept in the spool under a visible name,
+  // which path() then gives.
+  std::string SendToPrinter(const std::string& lpPath);
+
+ private:
+  void EmitLine(std::string line);
+  void NewPage();
+  // Writes bytes to the file; on failure asks onError. False when the report
+  // was stopped there.
+  bool Put(const std::string& bytes);
+
+  Device device_;
+  ReportHeadings headings_;
+  bool paged_;
+  FileIo& io_;
+  ErrorPrompt onError_;
+  std::filesystem::path path_;
+  int fd_ = -1;
+  long long offset_ = 0;
+  std::string partial_;
+  bool afterCr_ = false;
+  bool stopped_ = false;
+  bool finished_ = false;
+  int page_ = 0;
+  int linesOnPage_ = 0;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace kp::platform

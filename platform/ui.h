@@ -1,0 +1,234 @@
+// The service's screens, drawn on a Console: the program menu with its frame
+// and status line, sub-menu boxes, message windows and areas, field entry,
+// the run-time error box, the output choice, the report viewer and the client
+// dialogs. Texts in and out are CP437 bytes.
+//
+// Layout: rows 0-23 are the work area the programs print in (a screen title
+// takes row 0); row 24 is the status line (program and version, client,
+// company, statement date).
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace kp::platform {
+
+// F1..F10 reach the programs as these characters, in order.
+inline constexpr std::string_view kFunctionKeyChars = "@*=\\_|{}[]";
+
+struct MenuAnswer {
+  std::string text;
+  int keyClass = 0;  // 6 for a function key (text = its key-set character)
+  bool escape = false;
+};
+
+struct EntryAnswer {
+  std::string text;  // Ctrl+C: the one character 3; a function key: its key-set character
+  bool escape = false;
+  bool ctrlC = false;
+};
+
+class Ui {
+ public:
+  static constexpr int kWorkTop = 0, kWorkBottom = 23, kStatusRow = 24;
+
+  explicit Ui(Console& console);
+
+  Console& console() { return console_; }
+
+  // DOS colours 0-15; the caller has already applied the "equal means 7 on
+  // 0" rule.
+  void SetColours(int normalFg, int normalBg, int highlightFg);
+  void SetStatus(std::string program, std::string version, std::string company, std::string client,
+                 std::string date);
+  // A one-off note on the status line, gone at the next key.
+  void StatusMessage(std::string_view text);
+
+  // --- the work area --------------------------------------------------------
+  // Print keeps a cursor; "\r\n", "\n" or a lone "\r" ends a line, lines
+  // wrap at the edge of the current region (the open window or area, else
+  // the work area) and the region scrolls at its bottom.
+  void ClearWork();  // with a window open, clears the window only
+  void Title(std::string_view title);  // closes windows, clears the work area, centred title on row 0
+  void Locate(int row, int col);       // 0-based screen position
+  void Print(std::string_view cp437);
+  void NewLine();  // next line; inside an open message area, its next line
+  void SetTextColour(int fg, int bg);
+  void HeadingText();  // highlight colours for what follows
+  void BodyText();     // normal colours for what follows
+  int CursorRow() const { return row_; }
+  int CursorCol() const { return col_; }
+
+  // --- menus ----------------------------------------------------------------
+  void DefineMenuLine(int option, std::string label);
+  void ClearMenu();
+  void ShowMenu();  // frame, title (program name), options, status line
+  // Number keys pick an option (at once when no longer number could follow,
+  // else on ENTER); arrows and ENTER pick the highlighted one. F1..F10 come
+  // back as their key-set character with keyClass 6; Esc sets escape; Ctrl+C
+  // comes back as the character 3.
+  MenuAnswer ReadMenuChoice();
+
+  void SubMenuTitle(std::string title);  // starts a new sub-menu
+  void SubMenuItem(int n, std::string item);  // n 1..15
+  // text = item number chosen ("2"); "" with escape=true on Esc; Ctrl+C
+  // and F-keys as in ReadMenuChoice.
+  MenuAnswer ShowSubMenu();
+
+  // --- message windows and areas ---------------------------------------------
+  // A framed window over the work area; `lines` > 1 sets its inner height.
+  // Output goes inside it until it is closed; closing restores the screen
+  // under it and the normal colours.
+  void OpenWindow(std::string_view title, int lines = 0);
+  void CloseWindow();
+  void ClearWindow();
+  bool WindowOpen() const { return !windows_.empty(); }
+  // MessageBox 3: a box with the text. typed: reads an answer of `width`
+  // after it; seconds > 0: shown for up to that long (a key ends it early);
+  // otherwise waits for ENTER.
+  EntryAnswer MessageReply(std::string_view text, int seconds, bool typed, int width);
+  // MessageBox 4: '|' starts a new line. Inside an open window the lines go
+  // at its cursor, else into a box of their own. wait: an answer is read
+  // after the text.
+  EntryAnswer MessageLines(std::string_view text, bool wait);
+  // A framed area; corners are row*100+col of its inside. Output goes into it
+  // until the work area is cleared or the cursor is placed outside it.
+  // Returns the area's number (1..).
+  int MessageArea(int topLeft, int bottomRight, std::string_view title = "");
+  void AreaNewLine();
+  // MessageBox 9: prints `text` ('|' new lines, a trailing ';' dropped) in
+  // the area (0: the open window or current region) and returns
+  // row*100+col where the caller prints the value.
+  int MessagePosition(int area, std::string_view text = "");
+
+  // --- entry ----------------------------------------------------------------
+  // A field of `width` at row/col: characters insert (Insert toggles
+  // overwrite), Left/Right/Home/End move, Backspace/Delete remove. With an
+  // initial text, a typed character first replaces it. ENTER ends it; Esc
+  // and Ctrl+C end it with their flags; F1..F10 end it with their key-set
+  // character as the text. Width 0 runs to the end of the row.
+  EntryAnswer ReadField(int row, int col, int width, std::string_view initial = "");
+  Key ReadOneKey();
+  EntryAnswer AskValidate(std::string_view prompt);  // "" for ENTER, "@" for F1
+  void SignalInvalid();  // flashes the status line and beeps
+
+  // --- dialogs ----------------------------------------------------------------
+  // 2 retry, 3 menu (also Esc and Ctrl+C), 1 continue.
+  int ShowRunError(int number, std::string_view meaning, std::string_view fileName);
+  // 1 screen, 2 file, 3 printer (refused when not available), 0 Esc or
+  // Ctrl+C. The note follows "Printer" in brackets, or is the whole label
+  // when it starts with "Printer".
+  int ChooseOutput(bool printerAvailable, std::string_view printerNote);
+  // Scrollable viewer: Up/Down/PgUp/PgDn/Home/End, Left/Right for wide
+  // lines, '/' search, n next, Esc or q leaves. The screen is restored.
+  void ViewReport(std::string_view title, const std::vector<std::string>& lines);
+  void Notice(std::string_view text);  // a box with the text ('|' new lines); waits for a key
+  // The clients as code and company: a typed code or one picked from the
+  // list (upper case); F-keys come back as their key-set character.
+  EntryAnswer ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients, int width);
+  // "1" changes the statement date: text = the new date as MM/DD/YY (an
+  // invalid date is refused and asked again); "2" gives "" (choose another
+  // client); Esc sets escape.
+  EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate);
+
+  // A date typed as M/D/YY, MM-DD-YY, MMDDYY...: as "MM/DD/YY", or "" when
+  // it is no valid date.
+  static std::string NormaliseDate(std::string_view typed);
+
+ private:
+  struct Rect {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    bool Contains(int r, int c) const { return r >= top && r <= bottom && c >= left && c <= right; }
+  };
+  struct Saved {
+    Rect rect;
+    std::vector<Cell> cells;
+  };
+  struct Window {
+    Saved under;
+    Rect inside;
+    Rect previousRegion;
+    int previousRow = 0, previousCol = 0;
+    bool previousInArea = false;
+  };
+  struct Area {
+    Rect inside;
+    int line = 0;  // current line, 0-based inside
+  };
+  struct Choice {
+    std::string label;
+    bool enabled = true;
+  };
+  enum class PickEnd { kChosen, kEscape, kCtrlC, kFunction };
+  struct Pick {
+    PickEnd end = PickEnd::kChosen;
+    int index = 0;  // chosen item, or the function key number
+  };
+  struct Colour {
+    int fg, bg;
+  };
+
+  Saved Save(Rect r) const;
+  void Restore(const Saved& s);
+  void DrawBox(Rect r, bool doubleLine, std::string_view title, bool shadow);
+  void DrawStatus();
+  void DrawTitleBar(std::string_view text);
+  void PutText(int row, int col, std::string_view cp437, Colour c, int maxWidth = 80);
+  void PutCentred(int row, int left, int right, std::string_view cp437, Colour c);
+  // Picks one of `items` shown in rows from `firstRow` of `box` (numbered
+  // 1..n by their index + 1). `columns` > 1 lays them out in columns.
+  Pick PickFrom(const std::vector<Choice>& items, int& selected, Rect box, int firstRow, int columns,
+                std::string_view prompt);
+  void DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int columns,
+                   int columnWidth);
+  // Next key, skipping resize events; clears a status-line alert.
+  Key NextKey(int timeoutMs = -1);
+  Rect CentredBox(int height, int width) const;
+  Rect MenuBox(int& columns) const;
+  void DrawSeparator(Rect box, int row);
+  // Prints word-wrapped text at the cursor inside `inside`; '|' starts a
+  // new line.
+  void WriteLines(std::string_view text, Rect inside);
+  std::vector<std::string> Wrap(std::string_view text, int width) const;
+  EntryAnswer ModalBox(std::string_view title, std::string_view text, bool typed, int width,
+                       int seconds);
+  void Newline();
+  Rect WorkArea() const { return {kWorkTop, 0, kWorkBottom, Console::kCols - 1}; }
+  void ScrollUp(Rect r);
+
+  Console& console_;
+  Colour normal_{7, 0};
+  Colour highlight_{15, 0};
+  Colour text_{7, 0};
+  std::string program_, version_, company_, client_, date_;
+  std::string statusAlert_;
+  bool alertIsError_ = false;
+
+  int row_ = 0, col_ = 0;
+  Rect region_ = WorkArea();
+  bool inArea_ = false;
+  int currentArea_ = 0;
+
+  std::map<int, std::string> menu_;
+  int menuSelected_ = 0;
+  std::string subTitle_;
+  std::map<int, std::string> subItems_;
+  int subSelected_ = 0;
+  std::vector<Window> windows_;
+  std::vector<Area> areas_;
+  std::string lastSearch_;
+
+  Colour Bar() const;
+  Colour Selected() const;
+  Colour FieldColour() const;
+  Colour Frame() const { return {highlight_.fg, normal_.bg}; }
+  Colour Shadow() const { return {8, 0}; }
+  Colour Alert() const { return {15, 4}; }
+};
+
+}  // namespace kp::platform

@@ -1,0 +1,285 @@
+#include "programs/finrpt/finrpt.h"
+
+#include <system_error>
+
+#include "core/basic_forms.h"
+#include "ledger/gl2_file_bytes.h"
+#include "programs/finrpt/statement_forms.h"
+
+namespace kp {
+
+namespace {
+
+constexpr std::string_view kReturnPrompt = "Press ENTER to return to the Menu :";
+
+bool IsCommandKey(std::string_view reply) {
+  static const std::string keySet = std::string("@*=\\_|{}[]") + '\b' + '\x1b' + '\r';
+  return reply.size() == 1 && keySet.find(reply[0]) != std::string::npos;
+}
+
+}  // namespace
+
+Finrpt::Finrpt(Service& service) : Program(service, "FINRPT") {}
+
+std::vector<std::string> Finrpt::OptionLabels() const {
+  return {"Change Client/System Date",
+          "Perform Report Grouping",
+          "Print Balance Sheet",
+          "Print Income Statement",
+          "Print Statement of Changes in Financial Position",
+          "Return to Program Menu"};
+}
+
+void Finrpt::InitialValues() {
+  memo_ = {};
+  bypass_ = 0;
+}
+
+void Finrpt::RunOption(int option) {
+  switch (option) {
+    case 1:
+      ChangeClientDate();
+      break;
+    case 2:
+      GroupingMenu();
+      break;
+    case 3:
+    case 4:
+    case 5:
+      if (!EnsureGrouped()) {
+        GroupingMenu();
+      } else if (option == 5) {
+        PrintChanges();
+      } else {
+        PrintStatement(option == 3 ? Kind::kBalanceSheet : Kind::kIncomeStatement);
+      }
+      break;
+    case 6:
+      ReturnToProgramMenu();
+    default:
+      break;
+  }
+}
+
+// --- client -------------------------------------------------------------------
+
+// The balance warning drawn through the frame's window routines.
+class Finrpt::BalanceScreen : public BalanceWarningScreen {
+ public:
+  explicit BalanceScreen(Finrpt& p) : p_(p) {}
+  void ClearScreen() override { p_.kv.ClearScreen(); }
+  void OpenWindow(std::string_view title) override { p_.OpenWindow(title); }
+  void Lines(std::string_view text) override { p_.MessageLines(text); }
+  void MessageAt(std::string_view text) override { p_.MessageAt(text); }
+  void Print(std::string_view text) override { p_.Print(text); }
+  void NewLine() override { p_.ScreenNewLine(); }
+  void CloseWindow() override { p_.CloseWindow(); }
+
+ private:
+  Finrpt& p_;
+};
+
+void Finrpt::LoadClient() {
+  bool ask = true;
+  for (;;) {
+    if (ask) AskClientCode();
+    ask = false;
+    chartName_ = ChartFileName(clientCode, PeriodCode());
+    std::optional<std::vector<std::uint8_t>> bytes = ReadDriveFile(drives[1], chartName_);
+    ChartRead read = bytes ? ReadChart(*bytes) : ChartRead{};
+    if (read.empty()) {
+      // An empty chart file is removed before the user picks another client
+      // or date.
+      if (bytes) {
+        if (auto path = PathOf(drives[1], chartName_)) {
+          std::error_code ignored;
+          std::filesystem::remove(*path, ignored);
+        }
+      }
+      ClientDateDialog();
+      continue;
+    }
+    // Accounts behind an empty slot are ignored by rule; a torn record is
+    // damage that would make the statements wrong.
+    for (const ChartProblem& p : read.problems) {
+      if (p.kind == ChartProblemKind::kPartialRecord && p.lostData) {
+        StopWithMessage(">>> The chart of accounts " + chartName_ + " is damaged: " + p.message + ". <<<");
+      }
+    }
+
+    if (!clientCode.empty()) {
+      kv.PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode[0]));
+      if (clientCode.size() == 2) kv.PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode[1]));
+    }
+    chart_ = std::move(read.chart);
+    side_.assign(chart_.accounts.size(), 0);
+    for (std::size_t i = 0; i < chart_.accounts.size(); ++i) side_[i] = chart_.accounts[i].Side();
+    companyName = chart_.header.CompanyName();
+    kv.PutSharedValue(kValCompanyName, companyName);
+    layoutVariant_ = chart_.header.LayoutVariant() + 1;
+    secondDate_ = chart_.header.SecondDate();
+
+    BalanceScreen screen(*this);
+    ShowBalanceWarning(CheckBalance(chart_), companyName, screen);
+
+    totals_ = {};
+    MemoLines();
+    clientState = kChartLoaded;
+    return;
+  }
+}
+
+// --- memo lines -----------------------------------------------------------------
+
+void Finrpt::ShowMemoLines() {
+  PrintCentredHeading(14, "The memo lines are currently set up as :");
+  for (int i = 1; i <= 4; ++i) {
+    PrintAt(0, 14 + i, std::to_string(i) + " " + memo_[static_cast<std::size_t>(i)]);
+  }
+}
+
+void Finrpt::MemoLines() {
+  ScreenTitle("INPUT MEMO LINES");
+  ShowMemoLines();
+  PrintCentredBody(3, "You may input four memo lines that will print at the bottom of");
+  PrintCentredBody(4, "each report.  If you press ENTER, the program will not change the");
+  PrintCentredBody(5, "existing line.");
+  for (int i = 1; i <= 4; ++i) {
+    PrintAt(1, i + 7, "Input line" + Str(i) + " ");
+    const std::string entry = ReadField(13, i + 7, 64);
+    if (!entry.empty() && !IsCommandKey(entry)) {
+      memo_[static_cast<std::size_t>(i)] = entry.substr(0, std::min<std::size_t>(64, entry.size()));
+      ShowMemoLines();
+    }
+  }
+}
+
+void Finrpt::PrintMemoLines() {
+  int count = 0;
+  for (int i = 1; i <= 4; ++i) {
+    const std::string& line = memo_[static_cast<std::size_t>(i)];
+    if (line.empty()) continue;
+    LineStart();
+    printer.Line(line);
+    ++count;
+  }
+  PageControl(count);
+}
+
+// --- files ------------------------------------------------------------------------
+
+std::optional<std::filesystem::path> Finrpt::PathOf(std::string_view drive, std::string_view name) {
+  kv.ResolvePath(1, std::string(drive) + "^" + std::string(name));
+  if (kv.number() == 0 || kv.text().empty()) return std::nullopt;
+  return std::filesystem::path(kv.text());
+}
+
+std::optional<std::vector<std::uint8_t>> Finrpt::ReadDriveFile(std::string_view drive, std::string_view name) {
+  for (;;) {
+    std::optional<std::filesystem::path> path = PathOf(drive, name);
+    if (!path) {
+      if (Handle(kErrBadFileName, std::string(name)) == ErrorChoice::kRetry) continue;
+      return std::nullopt;
+    }
+    try {
+      return ReadFileBytes(*path);
+    } catch (const RunError& e) {
+      if (Handle(e.number(), std::string(name)) == ErrorChoice::kRetry) continue;
+      return std::nullopt;
+    }
+  }
+}
+
+void Finrpt::StopWithMessage(const std::string& message) {
+  kv.ClearScreen();
+  Home();
+  Print(message);
+  LineBreak();
+  LineBreak();
+  Print(kReturnPrompt);
+  ReadLine();
+  throw BackToMenu{};
+}
+
+std::vector<std::uint8_t> Finrpt::LayoutBytes(LayoutKind kind) {
+  const bool isLines = kind == LayoutKind::kStatementLines;
+  const int length = isLines ? kStatementLineRecordLength : kGroupingRecordLength;
+  const std::string what = isLines ? "statement-line file" : "grouping file";
+  const auto nameOf = [isLines](std::string_view code) {
+    return isLines ? StatementLineFileName(code) : GroupingFileName(code);
+  };
+  const auto check = [&](const std::vector<std::uint8_t>& bytes, const std::string& name) {
+    const std::string damage = isLines ? StatementLineFileDamage(bytes) : GroupingFileDamage(bytes);
+    if (!damage.empty()) StopWithMessage(">>> The " + what + " " + name + " is damaged: " + damage + ". <<<");
+  };
+
+  const std::string own = nameOf(clientCode);
+  std::optional<std::vector<std::uint8_t>> bytes = ReadDriveFile(drives[isLines ? 3 : 4], own);
+  if (bytes && !bytes->empty()) check(*bytes, own);
+  if (bytes && ShortRecordCount(*bytes, length) > 0) return std::move(*bytes);
+  if (!clientCode.empty()) {
+    const std::string standard = nameOf("");
+    bytes = ReadDriveFile(drives[0], standard);
+    if (bytes && !bytes->empty()) check(*bytes, standard);
+    if (bytes && ShortRecordCount(*bytes, length) > 0) return std::move(*bytes);
+    StopWithMessage(">>> Neither " + own + " nor the default " + what + " " + standard +
+                    " on the program drive holds any records. <<<");
+  }
+  StopWithMessage(">>> The " + what + " " + own + " holds no records. <<<");
+}
+
+void Finrpt::LoadStatementLines() {
+  lines_ = ReadStatementLines(LayoutBytes(LayoutKind::kStatementLines));
+  if (bypass_ != 5) {
+    LineBreak();
+    Print("***  Loading F/S file " + clientCode + " ***");
+  }
+}
+
+void Finrpt::LoadGrouping() { grouping_ = Grouping::From(ReadGroupingFile(LayoutBytes(LayoutKind::kGrouping))); }
+
+// --- state and the grouping sub-menu ---------------------------------------------
+
+bool Finrpt::EnsureGrouped() {
+  while (clientState == kNoClient) LoadClient();
+  if (clientState == kChartLoaded) AutomaticGrouping();
+  return clientState >= kGrouped;
+}
+
+void Finrpt::AutomaticGrouping() {
+  MessageReply(
+      "{6}Report grouping must be performed prior to printing financials.  Continuing on to this option "
+      "(bypassing prompts) ...");
+  struct Restore {
+    int& level;
+    ~Restore() { level = 0; }
+  } restore{bypass_};
+  bypass_ = 5;
+  LoadStatementLines();
+  Consolidate();
+}
+
+void Finrpt::GroupingMenu() {
+  if (clientState == kNoClient) LoadClient();
+  LoadStatementLines();
+  static const std::vector<std::string> items = {"Consolidate (Group) for Report Printing",
+                                                 "Print Support Schedules", "Print Notes to Financial Statements"};
+  double choice = SubMenu("WHAT DO YOU WANT TO DO", items);
+  for (;;) {
+    if (reply.empty()) return;
+    if (choice == 1) {
+      Consolidate();
+    } else if (choice == 2) {
+      SupportSchedules();
+    } else if (choice == 3) {
+      PrintNotes();
+    } else {
+      SignalInvalid();
+      choice = SubMenuAgain();
+      continue;
+    }
+    choice = SubMenu("WHAT DO YOU WANT TO DO", items);
+  }
+}
+
+}  // namespace kp

@@ -1,0 +1,125 @@
+// FINRPT: a client's financial statements for the current period. Groups the
+// chart of accounts into statement lines, then prints the balance sheet, the
+// income statement, the statement of changes in financial position, support
+// schedules and notes, each statement ending with the memo lines.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/frame.h"
+#include "ledger/chart.h"
+#include "ledger/statement_lines.h"
+
+namespace kp {
+
+class Finrpt : public Program {
+ public:
+  explicit Finrpt(Service& service);
+
+  // Client state: no client, chart loaded, grouping done without unmatched
+  // accounts.
+  static constexpr int kNoClient = 0;
+  static constexpr int kChartLoaded = 1;
+  static constexpr int kGrouped = 2;
+
+ protected:
+  std::vector<std::string> OptionLabels() const override;
+  void RunOption(int option) override;
+  void InitialValues() override;
+  bool WritesValue26() const override { return true; }
+  void LoadClient() override;
+
+ private:
+  enum class Kind { kBalanceSheet, kIncomeStatement };
+  class BalanceScreen;
+
+  // What a statement line holds after the grouping.
+  struct LineTotals {
+    double balance = 0;
+    double change = 0;
+    bool hasDetail = false;  // at least one detail account is printed under it
+  };
+
+  // Amount columns of one printed row, as accumulated (before a sign).
+  struct Amounts {
+    double first = 0;
+    double second = 0;
+    Amounts& operator+=(const Amounts& o) {
+      first += o.first;
+      second += o.second;
+      return *this;
+    }
+  };
+
+  // --- client, memo lines, files (finrpt.cpp) ------------------------------
+  void MemoLines();
+  void ShowMemoLines();
+  void PrintMemoLines();
+  std::optional<std::filesystem::path> PathOf(std::string_view drive, std::string_view name);
+  // Reads a file through the drive map; no value when it does not exist.
+  std::optional<std::vector<std::uint8_t>> ReadDriveFile(std::string_view drive, std::string_view name);
+  // The client's layout file, or the default on the program drive when the
+  // client's has no records. A damaged file stops the option with a message.
+  std::vector<std::uint8_t> LayoutBytes(LayoutKind kind);
+  [[noreturn]] void StopWithMessage(const std::string& message);
+  void LoadStatementLines();
+  void LoadGrouping();
+  // Options 3 to 5 and the schedules: a client, then the grouping (run
+  // without prompts when needed). False while accounts stay unmatched.
+  bool EnsureGrouped();
+  void AutomaticGrouping();
+  void GroupingMenu();
+
+  // --- grouping (grouping.cpp) ---------------------------------------------
+  void Consolidate();
+  void DepartmentMask();
+  void UnmatchedAccounts();
+  bool Included(std::size_t account) const { return side_[account] > 0; }
+
+  // --- balance sheet, income statement, schedules (statements.cpp) --------
+  void PrintStatement(Kind kind);
+  void SupportSchedules();
+  void PrintSchedule(int line);
+  bool ScheduleWanted(int line) const;
+  void BeginStatement(Kind kind, std::string_view title);
+  void PrintRow(Kind kind, std::string_view text, const Amounts& raw, double sign, bool total);
+  void Underline(Kind kind, char c);
+  void LineStart();
+  Amounts LineAmounts(Kind kind, double balance, double change) const;
+  const std::vector<StatementGroup>& Groups(Kind kind) const;
+  const StatementGroup* GroupOf(Kind kind, int line) const;
+  void EndStatement(Kind kind);
+
+  // --- statement of changes in financial position (changes.cpp) -----------
+  void PrintChanges();
+
+  // --- notes to financial statements (notes.cpp) ---------------------------
+  void PrintNotes();
+
+  std::array<std::string, 5> memo_{};  // lines 1 to 4
+  int bypass_ = 0;                      // 5 while an automatic grouping runs, 4 past its first prompt
+
+  std::string chartName_;
+  Chart chart_;
+  std::vector<int> side_;  // per account: 1 summary, 2 detail; negative when masked out
+  int layoutVariant_ = 1;
+  bool secondDate_ = false;
+
+  StatementLines lines_;
+  Grouping grouping_;
+  std::array<LineTotals, kLineSlots + 1> totals_{};  // slot = line number 1..100
+  std::array<double, 5> categories_{};                // 1..4: the income-statement categories
+  double baseBalance_ = 0;                            // totals of the type-3 groups
+  double baseChange_ = 0;
+
+  // While a statement prints.
+  DollarRule dollar_;
+  std::array<Amounts, 10> levels_{};
+};
+
+}  // namespace kp

@@ -1,0 +1,266 @@
+// The balance sheet, the income statement and the support schedules, printed
+// from the line totals of the grouping along the groups of the grouping file.
+#include <cmath>
+
+#include "core/basic_forms.h"
+#include "programs/finrpt/finrpt.h"
+#include "programs/finrpt/statement_forms.h"
+
+namespace kp {
+
+namespace {
+
+constexpr double kCent = 0.005;
+
+bool NonZero(double amount) { return std::fabs(amount) > kCent; }
+
+}  // namespace
+
+const std::vector<StatementGroup>& Finrpt::Groups(Kind kind) const {
+  return kind == Kind::kBalanceSheet ? grouping_.balanceSheet : grouping_.incomeStatement;
+}
+
+const StatementGroup* Finrpt::GroupOf(Kind kind, int line) const {
+  for (const StatementGroup& g : Groups(kind)) {
+    if (g.endLine >= line) return &g;
+  }
+  return nullptr;
+}
+
+Finrpt::Amounts Finrpt::LineAmounts(Kind kind, double balance, double change) const {
+  if (kind == Kind::kBalanceSheet) return {balance, balance - change};
+  return {change, balance};
+}
+
+void Finrpt::LineStart() { Col(1); }
+
+void Finrpt::BeginStatement(Kind kind, std::string_view title) {
+  std::string dateLine, h1, h2, h3, h4;
+  if (kind == Kind::kBalanceSheet) {
+    dateLine = "As of " + statementDate + " - Unaudited";
+    h1 = std::string(42, ' ') + "As of " + statementDate;
+    h3 = "                                         ----------------";
+    if (secondDate_) {
+      h2 = "    As of " + PriorMonthEnd(statementDate) + "\r";
+      h4 = "  ----------------";
+    } else {
+      h2 = "  \r";
+    }
+  } else {
+    dateLine = "Period Ending " + statementDate + " - Unaudited";
+    h1 = "         Description                  Current          Y-T-D       Cur.% YTD.%\r";
+    h2 = "--------------------------------  --------------  ---------------  ----- -----";
+  }
+  StatementTitle(dateLine, 80);
+  StartReport(title, h1, h2, h3, h4);
+  dollar_.Restart();
+}
+
+void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, double sign, bool total) {
+  const bool isBalanceSheet = kind == Kind::kBalanceSheet;
+  LineStart();
+  printer.Text(text.substr(0, std::min<std::size_t>(text.size(), isBalanceSheet ? 35 : 32)));
+  const double first = sign * raw.first;
+  const double second = sign * raw.second;
+  const bool withDollar = total || dollar_.dollarNext();
+  const std::string firstText = total ? dollar_.Total(first) : dollar_.Amount(first);
+  const std::string secondText = StatementAmount(second, withDollar);
+  if (isBalanceSheet) {
+    Col(40).Text(firstText);
+    if (secondDate_) printer.Text(" ").Text(secondText);
+  } else {
+    Col(32).Text(firstText).Text(secondText);
+    printer.Text(PercentageColumns(Percentage(raw.first, baseChange_), Percentage(raw.second, baseBalance_),
+                                   first < -kCent));
+  }
+  printer.EndLine();
+}
+
+void Finrpt::Underline(Kind kind, char c) {
+  const std::string rule(kMaskDollar.size() - 2, c);
+  if (kind == Kind::kBalanceSheet) {
+    Col(41).Text(rule);
+    if (secondDate_) printer.Text("   ").Text(rule);
+  } else {
+    Col(33).Text(rule).Text("  ").Text(rule).Text(c == '=' ? "  ===== =====" : "  ----- -----");
+  }
+  printer.EndLine();
+}
+
+void Finrpt::EndStatement(Kind kind) {
+  PrintMemoLines();
+  if (kind == Kind::kIncomeStatement) {
+    printer.EndLine();
+    LineStart();
+    const std::string start = FiscalYearStartDate(chart_.header.YearEndMonth(), statementDate);
+    printer.Line("This report covers the period from " + start + " to " + statementDate + ".");
+  }
+  EndReport();
+}
+
+void Finrpt::PrintStatement(Kind kind) {
+  const bool isBalanceSheet = kind == Kind::kBalanceSheet;
+  const char* title = isBalanceSheet ? "Balance Sheet" : "Income Statement";
+  levels_ = {};
+  BeginStatement(kind, title);
+  if (isBalanceSheet) {
+    Col(25).Text("Assets").EndLine();
+    PageControl(1);
+  }
+
+  int previous = isBalanceSheet ? 0 : grouping_.lastBalanceSheetLine;
+  for (const StatementGroup& g : Groups(kind)) {
+    const double sign = g.Negated() ? -1 : 1;
+    Amounts sums;
+    bool printedAny = false;
+    bool headed = false;
+    double earlierFirst = 0;  // sum of |first amount| of the group's lines so far
+
+    if (isBalanceSheet && g.Type() == 2) {
+      if (layoutVariant_ == 2) {
+        EndReport();
+        kv.PutSharedValue(kValSecondPageSet, "", 2);
+        BeginStatement(kind, title);
+      } else {
+        printer.EndLine();
+      }
+      Col(20).Text("Liabilities and Equity").EndLine();
+      PageControl(layoutVariant_ == 2 ? 1 : 2);
+      dollar_.Restart();
+    }
+
+    const auto heading = [&] {
+      if (headed) return;
+      headed = true;
+      const std::string text = TrimRight(g.heading.view());
+      if (text.empty()) return;
+      printer.EndLine();
+      LineStart();
+      printer.Line(text);
+      PageControl(2);
+    };
+    const auto print = [&](std::string_view text, const Amounts& a) {
+      heading();
+      PrintRow(kind, text, a, sign, false);
+      LinePrinted(1);
+      sums += a;
+      for (int level = 1; level <= 9; ++level) levels_[static_cast<std::size_t>(level)] += a;
+      printedAny = true;
+    };
+
+    for (int j = previous + 1; j <= g.endLine; ++j) {
+      const StatementLine* line = lines_.Find(j);
+      if (line == nullptr) continue;
+      const LineTotals& t = totals_[static_cast<std::size_t>(j)];
+      const Amounts a = LineAmounts(kind, t.balance, t.change);
+      bool show = NonZero(t.balance) || NonZero(t.change);
+      if (isBalanceSheet && !secondDate_ && !NonZero(a.first) && !NonZero(earlierFirst)) show = false;
+      earlierFirst += std::fabs(a.first);
+      if (show) print(line->description.view(), a);
+      if (!t.hasDetail) continue;
+      for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
+        const ChartAccount& account = chart_.accounts[i];
+        if (account.Line() != j || side_[i] != 2) continue;
+        const Amounts d = LineAmounts(kind, account.balance, account.periodChange);
+        if (!NonZero(d.first) && !NonZero(d.second)) continue;
+        print(account.name.view(), d);
+      }
+    }
+    previous = g.endLine;
+
+    const std::string totalCaption = TrimRight(g.totalCaption.view());
+    if (!totalCaption.empty() && printedAny) {
+      Underline(kind, '-');
+      PrintRow(kind, "  " + totalCaption, sums, sign, true);
+      printer.EndLine();
+      PageControl(3);
+    }
+    const std::string subtotalCaption = TrimRight(g.subtotalCaption.view());
+    const int level = g.Level();
+    if (!subtotalCaption.empty() && level > 0) {
+      PrintRow(kind, "  " + subtotalCaption, levels_[static_cast<std::size_t>(level)],
+               g.SubtotalNegated() ? -1 : 1, true);
+      int count = 1;
+      if (level == 1) {
+        Underline(kind, '=');
+        ++count;
+      }
+      printer.EndLine();
+      printer.EndLine();
+      PageControl(count + 2);
+    }
+    if (g.ClearsLevel()) levels_[static_cast<std::size_t>(level)] = {};
+  }
+  EndStatement(kind);
+}
+
+// --- support schedules -------------------------------------------------------------
+
+bool Finrpt::ScheduleWanted(int line) const {
+  if (line < 1 || line > kLineSlots || line == grouping_.lastBalanceSheetLine || !lines_.Exists(line)) return false;
+  const LineTotals& t = totals_[static_cast<std::size_t>(line)];
+  return NonZero(t.balance) || NonZero(t.change);
+}
+
+void Finrpt::SupportSchedules() {
+  if (clientState < kGrouped) {
+    AutomaticGrouping();
+    if (clientState < kGrouped) return;
+  }
+  static const std::vector<std::string> items = {"Specified F/S Lines", "All F/S Lines"};
+  static constexpr std::string_view title = "For what Lines do you want to print Support Schedules";
+  double choice = SubMenu(title, items);
+  for (;;) {
+    if (reply.empty()) return;
+    if (choice == 1) {
+      kv.ClearScreen();
+      Home();
+      Print("What F/S Line Number do you want to print ?");
+      ReadLine();
+      if (replyNumber >= 0.5 && replyNumber < kLineSlots + 0.5) {
+        const int line = static_cast<int>(std::lround(replyNumber));
+        if (ScheduleWanted(line)) PrintSchedule(line);
+      }
+    } else if (choice == 2) {
+      for (int line = 1; line <= kLineSlots; ++line) {
+        if (ScheduleWanted(line)) PrintSchedule(line);
+      }
+    } else {
+      SignalInvalid();
+      choice = SubMenuAgain();
+      continue;
+    }
+    choice = SubMenu(title, items);
+  }
+}
+
+void Finrpt::PrintSchedule(int line) {
+  const Kind kind = line <= grouping_.lastBalanceSheetLine ? Kind::kBalanceSheet : Kind::kIncomeStatement;
+  const std::string description = TrimRight(lines_.Find(line)->description.view());
+  const StatementGroup* group = GroupOf(kind, line);
+  const double sign = group != nullptr && group->Negated() ? -1 : 1;
+  levels_ = {};
+  BeginStatement(kind, "Schedule of " + description);
+
+  Amounts sums;
+  // The summary accounts make up the line's total; detail accounts follow,
+  // as the statement prints them under the line.
+  for (int side : {1, 2}) {
+    for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
+      const ChartAccount& account = chart_.accounts[i];
+      if (account.Line() != line || side_[i] != side) continue;
+      const Amounts a = LineAmounts(kind, account.balance, account.periodChange);
+      if (!NonZero(a.first) && !NonZero(a.second)) continue;
+      PrintRow(kind, account.name.view(), a, sign, false);
+      LinePrinted(1);
+      sums += a;
+    }
+  }
+  Underline(kind, '-');
+  PrintRow(kind, "  Total " + description, sums, sign, true);
+  printer.EndLine();
+  PageControl(3);
+  EndStatement(kind);
+}
+
+}  // namespace kp

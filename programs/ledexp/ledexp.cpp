@@ -1,0 +1,163 @@
+#include "programs/ledexp/ledexp.h"
+
+#include "ledger/chart.h"
+
+namespace kp {
+namespace {
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+}  // namespace
+
+std::vector<std::string> Ledexp::OptionLabels() const {
+  return {"Change Client/System Date", "Export Ledger Balances to LOTUS 1-2-3", "Return to Program Menu"};
+}
+
+void Ledexp::RunOption(int option) {
+  switch (option) {
+    case 1:
+      ChangeClientDate();
+      break;
+    case 2:
+      Export();
+      break;
+    default:
+      ReturnToProgramMenu();
+  }
+}
+
+void Ledexp::ShowNote() {
+  ScreenTitle("Send Trial Balance Data to LOTUS 1-2-3");
+  MessageArea(303, 677, "Note");
+  for (const char* line : {"This routine allows you to create an ASCII type data file which can be",
+                           "  read by the 1-2-3 spreadsheet system and most word processors,",
+                           "  including your Quillmark Editor.  The normal (default) format is the",
+                           "  Lotus .PRN format, which is imported into Lotus via '/FIN'"}) {
+    Print(line);
+    AreaNewLine();
+  }
+}
+
+std::string Ledexp::Ask(int row, std::string_view question) {
+  PrintAt(0, row - 1, question);
+  return UpperCase(TrimRight(ReadOneKey()));
+}
+
+ExportOptions Ledexp::AskOptions(std::string& fileName) {
+  // The question of each row from 10 to 17, and where "@" goes back to.
+  static constexpr std::string_view kQuestions[] = {
+      "Do you only want to send Income Statement accounts (Y) ?",
+      "Do you want to print a line feed after each carriage return (Y) ?",
+      "",  // the default name, made below
+      "What is the desired file name (1-8 characters) ?",
+      "Is this file to be used with Lotus 1-2-3 (Y) ?",
+      "Do you want to include account numbers and account names (Y) ?",
+      "Do you want to print year-to-date amounts (Y) ?",
+      "Do you want to include a heading (Y) ?",
+  };
+  static constexpr int kBack[] = {10, 10, 11, 12, 12, 14, 15, 16};
+
+  ExportOptions o;
+  std::string current = DefaultName();
+  int row = 10;
+  while (row <= 17) {
+    const std::size_t at = static_cast<std::size_t>(row - 10);
+    const std::string answer =
+        Ask(row, row == 12 ? "Do you want to use the default file name (" + current + ".PRN) ?"
+                           : std::string(kQuestions[at]));
+    if (answer == "@") {
+      row = kBack[at];
+      continue;
+    }
+    const bool yes = answer != "N";
+    switch (row) {
+      case 10:
+        o.incomeOnly = yes;
+        break;
+      case 11:
+        o.lineFeed = yes;
+        current = DefaultName();
+        break;
+      case 12:
+        if (yes) ++row;  // the current name: no name to type
+        break;
+      case 13:
+        // An empty or longer entry keeps the current name; one that is not
+        // a DOS name (a path, say) is refused.
+        if (!answer.empty()) {
+          const ExportName typed = CheckExportName(answer);
+          if (typed.kind == ExportName::kInvalid) {
+            SignalInvalid();
+            continue;
+          }
+          if (typed.kind == ExportName::kName) current = typed.name;
+        }
+        break;
+      case 14:
+        o.lotus = yes;
+        if (yes && current.find('.') != std::string::npos && !EndsWith(current, ".PRN")) {
+          SignalInvalid();
+          At(0, 14);
+          kv.BodyTextMode();
+          row = 12;
+          continue;
+        }
+        if (yes && !EndsWith(current, ".PRN")) current += ".PRN";
+        break;
+      case 15:
+        o.numbersAndNames = yes;
+        break;
+      case 16:
+        o.yearToDate = yes;
+        if (!o.numbersAndNames) row = 17;  // no heading question
+        break;
+      default:
+        o.heading = yes;
+        break;
+    }
+    ++row;
+  }
+  if (!o.numbersAndNames) o.heading = false;
+  fileName = current;
+  return o;
+}
+
+void Ledexp::Export() {
+  ChartRead read;
+  for (;;) {
+    EnsureChart();
+    ShowNote();
+    const std::filesystem::path chartPath = FilePath(1, CurrentChartName());
+    read = ReadChartFile(chartPath);
+    if (!read.empty()) break;
+    SignalInvalid();
+    RemoveEmptyFile(chartPath);
+    chartLoaded = false;
+  }
+
+  std::string fileName;
+  const ExportOptions options = AskOptions(fileName);
+
+  std::vector<ExportAccount> accounts;
+  accounts.reserve(read.chart.accounts.size());
+  for (const ChartAccount& a : read.chart.accounts) {
+    accounts.push_back({a.number.str(), a.name.str(), a.Line(), a.periodChange, a.balance});
+  }
+  const std::string text = ExportText(accounts, read.chart.header.FirstIncomeLine(),
+                                      {read.chart.header.CompanyName(), statementDate}, options);
+  const std::string bytes = ExportRecords(text);
+
+  const std::filesystem::path path = FilePath(3, fileName);
+  LineBreak();
+  Print("Creating file . . .");
+  // Written beside and renamed: an earlier export stays whole until the new
+  // one is complete.
+  SaveFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+
+  // The service gives a full path here; the program drive text belongs
+  // before a path that is not one.
+  const std::string saved = path.is_absolute() ? path.string() : drives[0] + path.string();
+  MessageReply("... file data saved under the name " + saved + ".  Now ready to return to the Menu.");
+}
+
+}  // namespace kp

@@ -1,0 +1,143 @@
+// LEDREG: the ledger registers of one client and period, printed from the
+// period transaction file and the chart of accounts: the general ledger audit
+// trail (all accounts, or one), the check register, the general journal and
+// the special transaction registers.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/frame.h"
+#include "ledger/chart.h"
+#include "ledger/transactions.h"
+#include "programs/ledreg/audit_index.h"
+#include "programs/ledreg/report_line.h"
+
+namespace kp {
+
+class Ledreg : public Program {
+ public:
+  explicit Ledreg(Service& service);
+
+  enum class ReportType { kAllAccounts = 1, kCheckRegister = 2, kSpecialRegister = 3, kGeneralJournal = 4,
+                          kIndividualAccount = 5 };
+
+ protected:
+  std::vector<std::string> OptionLabels() const override;
+  void RunOption(int option) override;
+  void LoadClient() override;
+
+ private:
+  class Scan;
+  class WarningScreen;
+
+  // What a report option works from: the chart and the transaction file as
+  // they are on disk now.
+  // Which version of a file an index was built from.
+  struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+  };
+  // An account number as two integers that order as its bytes do.
+  struct AccountKey {
+    std::uint64_t high = 0;
+    std::uint16_t low = 0;
+    explicit AccountKey(const AccountNumber& a);
+    std::size_t Hash() const {
+      return static_cast<std::size_t>((high ^ (std::uint64_t{low} << 48) ^ (high >> 29)) * 0x9E3779B97F4A7C15ULL >> 20);
+    }
+    friend auto operator<=>(const AccountKey&, const AccountKey&) = default;
+  };
+  struct LedgerFiles {
+    Chart chart;
+    std::vector<AccountKey> keys;  // of chart.accounts
+    bool ascending = true;         // keys strictly ascending
+    // For a chart in order, where the binary search finds exactly the
+    // accounts it holds: record numbers by key, open addressing, 0 free.
+    std::vector<std::uint32_t> table;
+    std::size_t tableMask = 0;
+    std::vector<std::uint8_t> gl2;
+    long blocks = 0;
+    FileStamp chartStamp, gl2Stamp;
+  };
+  static FileStamp StampOf(const std::string& path);
+
+  void EnsureChart();
+  // Opens the chart and the transaction file and reads both. False (after
+  // the message) when there are no transactions.
+  bool OpenLedgerFiles();
+  void NoTransactions();
+  void CloseLedgerFiles();
+
+  // Audit trail.
+  void AuditTrail();
+  // The index in memory was built from the files as they are now.
+  bool IndexCurrent() const;
+  bool BuildIndex();
+  void ShowDeletedAccount(const AccountNumber& account);
+  void PrintAllAccounts();
+  void IndividualAccount();
+  void StartAuditReport();
+  void AccountHeading(const ChartAccount& account);
+  void PrintTransactionLine(const TransactionEntry& entry, const TransactionLine& line);
+  void ChecksLine();
+  void AccountTotals(const ChartAccount& account, bool individual);
+  void GrandTotal();
+  void Mark(double periodChange, double total);
+
+  // Registers.
+  void Register(ReportType type, std::string_view title);
+  void SpecialRegister();
+  int AskCode();
+  void EntryHeader(const TransactionEntry& entry);
+  void JournalLine(const AccountNumber& account, double amount);
+  void EndRegister();
+
+  void RunScan();
+  // Text built since the last pacing call goes to the printer first.
+  void Flush() { line_.FlushTo(printer); }
+  void Page(int lines) {
+    Flush();
+    PageControl(lines);
+  }
+  void Printed(int lines) {
+    Flush();
+    LinePrinted(lines);
+  }
+  LineBuilder& Col(int n) { return line_.Tab(reportMargin + n); }
+  long LastRecord() const { return static_cast<long>(files_.chart.accounts.size()) + 1; }
+  // Keys and, for a chart in order, the table of files_.chart's accounts.
+  void KeyChart();
+  // The chart's binary search: the record holding the account, 0 when absent;
+  // lowerBound gets the search's final lower bound.
+  long FindRecord(const AccountNumber& account, long* lowerBound = nullptr) const;
+  const ChartAccount* FindAccount(const AccountNumber& account) const {
+    const long r = FindRecord(account);
+    return r == 0 ? nullptr : &files_.chart.accounts[static_cast<std::size_t>(r - 2)];
+  }
+  bool IsCash(const AccountNumber& account) const { return account == files_.chart.header.cashAccount; }
+
+  // Program state kept between menu choices.
+  bool chartLoaded_ = false;
+  bool indexLoaded_ = false;
+  AuditIndex index_;
+  FileStamp indexChart_, indexGl2_;
+
+  // State of the option running.
+  LedgerFiles files_;
+  ReportType type_ = ReportType::kAllAccounts;
+  AccountNumber selectedAccount_;
+  int selectedCode_ = 0;
+  bool progress_ = false;  // the scan shows its progress
+  double entriesTotal_ = 0;
+  double checksTotal_ = 0;
+  double grandTotal_ = 0;
+  double registerTotal_ = 0;
+  LineBuilder line_;
+  std::string scratch_;
+};
+
+}  // namespace kp

@@ -1,0 +1,158 @@
+#include "programs/ledreg/report_line.h"
+
+#include <cmath>
+
+#include "core/basic_forms.h"
+
+namespace kp {
+
+LineBuilder& LineBuilder::Text(std::string_view text) {
+  Begin();
+  text_.append(text);
+  std::size_t i = text.size();
+  while (i > 0 && text[i - 1] != '\r' && text[i - 1] != '\n') --i;
+  column_ = i == 0 ? column_ + static_cast<int>(text.size()) : static_cast<int>(text.size() - i);
+  return *this;
+}
+
+LineBuilder& LineBuilder::Char(char c) {
+  Begin();
+  text_ += c;
+  column_ = (c == '\r' || c == '\n') ? 0 : column_ + 1;
+  return *this;
+}
+
+LineBuilder& LineBuilder::Tab(int position) {
+  Begin();
+  if (position < 1) position = 1;
+  if (column_ + 1 > position) EndLine();
+  if (column_ + 1 < position) {
+    text_.append(static_cast<std::size_t>(position - 1 - column_), ' ');
+    column_ = position - 1;
+  }
+  return *this;
+}
+
+LineBuilder& LineBuilder::EndLine() {
+  Begin();
+  text_ += "\r\n";
+  column_ = 0;
+  return *this;
+}
+
+void LineBuilder::FlushTo(ReportPrinter& printer) {
+  if (text_.empty()) return;
+  if (flushedFrom_ == 0 && column_ == 0 && printer.Position() == 1) {
+    service_.PrinterWrite(text_);
+  } else {
+    printer.Text(text_);
+  }
+  text_.clear();
+}
+
+namespace {
+
+// Digits of n, most significant first, into buf (no terminator); returns
+// the count. n >= 0.
+int Digits(std::uint64_t n, char* buf) {
+  char tmp[24];
+  int k = 0;
+  do {
+    tmp[k++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  for (int i = 0; i < k; ++i) buf[i] = tmp[k - 1 - i];
+  return k;
+}
+
+// Amounts up to this size print with the fast path: their cents come out of
+// one multiplication exactly as the general routine's decimal rounding gives
+// them, except near a half cent, where the general routine decides.
+constexpr double kFastAmountLimit = 1e7;
+constexpr double kHalfCentMargin = 1e-5;
+
+}  // namespace
+
+void AppendAmount(std::string& out, double amount) {
+  const double magnitude = std::fabs(amount);
+  if (!(magnitude < kFastAmountLimit)) {
+    out += FormatUsing(kAmountMask, amount);
+    return;
+  }
+  const double scaled = magnitude * 100;
+  const double fraction = scaled - std::floor(scaled);
+  if (std::fabs(fraction - 0.5) < kHalfCentMargin) {
+    out += FormatUsing(kAmountMask, amount);
+    return;
+  }
+  const auto cents = static_cast<std::uint64_t>(std::floor(scaled) + (fraction > 0.5 ? 1 : 0));
+  const bool negative = amount < 0 && cents != 0;
+  // "$" and the integer part with separators, right-justified in 12.
+  char digits[24];
+  const int n = Digits(cents / 100, digits);
+  char integer[24];
+  int len = 0;
+  integer[len++] = '$';
+  for (int i = 0; i < n; ++i) {
+    if (i > 0 && (n - i) % 3 == 0) integer[len++] = ',';
+    integer[len++] = digits[i];
+  }
+  out.append(static_cast<std::size_t>(12 - len), ' ');
+  out.append(integer, static_cast<std::size_t>(len));
+  out += '.';
+  const auto fractionCents = static_cast<int>(cents % 100);
+  out += static_cast<char>('0' + fractionCents / 10);
+  out += static_cast<char>('0' + fractionCents % 10);
+  out += negative ? '-' : ' ';
+}
+
+std::string Amount(double amount) {
+  std::string s;
+  AppendAmount(s, amount);
+  return s;
+}
+
+void AppendNumberMask(std::string& out, double number) {
+  if (number >= 0 && number <= 999999 && number == std::floor(number)) {
+    char digits[24];
+    const int n = Digits(static_cast<std::uint64_t>(number), digits);
+    out.append(static_cast<std::size_t>(6 - n), ' ');
+    out.append(digits, static_cast<std::size_t>(n));
+    return;
+  }
+  out += FormatUsing(kNumberMask, number);
+}
+
+void AppendPlainNumber(std::string& out, double value) {
+  // Whole numbers of up to 15 digits print as sign and digits.
+  if (value == std::floor(value) && std::fabs(value) < 1e15 && value != 0) {
+    char digits[24];
+    const int n = Digits(static_cast<std::uint64_t>(std::fabs(value)), digits);
+    out += value < 0 ? '-' : ' ';
+    out.append(digits, static_cast<std::size_t>(n));
+    out += ' ';
+    return;
+  }
+  out += Str(value);
+  out += ' ';
+}
+
+void AppendPlainSingle(std::string& out, float value) {
+  // Whole numbers of up to 7 digits print as sign and digits.
+  if (value == std::floor(value) && std::fabs(value) < 1e7F && value != 0) {
+    AppendPlainNumber(out, static_cast<double>(value));
+    return;
+  }
+  out += StrSingle(value);
+  out += ' ';
+}
+
+void AppendDate(std::string& out, std::string_view digits) {
+  out.append(digits.substr(0, 2));
+  out += '/';
+  out.append(digits.substr(2, 2));
+  out += '/';
+  out.append(digits.substr(4, 2));
+}
+
+}  // namespace kp

@@ -1,0 +1,72 @@
+// Printed lines of the ledger registers, built in memory and handed to the
+// printer in one write per pacing step, and the number forms they print,
+// with fast paths for the values a register is full of (cents, small whole
+// numbers) that give exactly what the general routines give.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/report.h"
+
+namespace kp {
+
+// Text for the printer with its print positions: Tab(n) moves to 1-based
+// position n; a Tab to a position already passed ends the line and goes on
+// at that position on the next one; a carriage return or line feed starts
+// the count again. The same rules as ReportPrinter, which receives the text.
+class LineBuilder {
+ public:
+  // Starts from the printer's current position; the text goes to the
+  // printer of `service`.
+  LineBuilder(Service& service, const ReportPrinter& printer)
+      : service_(service), column_(printer.Position() - 1) {}
+
+  // Drops what was not handed over and starts from the printer's position.
+  void Reset(const ReportPrinter& printer) {
+    text_.clear();
+    column_ = printer.Position() - 1;
+  }
+
+  LineBuilder& Text(std::string_view text);
+  LineBuilder& Char(char c);
+  LineBuilder& Tab(int position);
+  LineBuilder& EndLine();
+  // Hands what was built to the printer and starts again (empty). Text
+  // that starts and ends at the start of a line is written straight to the
+  // service, the printer's position being the same afterwards.
+  void FlushTo(ReportPrinter& printer);
+
+  const std::string& text() const { return text_; }
+  bool empty() const { return text_.empty(); }
+
+ private:
+  void Begin() {
+    if (text_.empty()) flushedFrom_ = column_;
+  }
+
+  Service& service_;
+  std::string text_;
+  int column_ = 0;
+  int flushedFrom_ = 0;  // the printer's column when text_ began
+};
+
+// The amount mask of the registers.
+inline constexpr std::string_view kAmountMask = "$$####,#####.##-";
+// Check and voucher numbers.
+inline constexpr std::string_view kNumberMask = "######";
+
+// FormatUsing(kAmountMask, amount), 16 characters.
+void AppendAmount(std::string& out, double amount);
+std::string Amount(double amount);
+// FormatUsing(kNumberMask, number).
+void AppendNumberMask(std::string& out, double number);
+// The plain number form: STR$ and one blank (" 12 ", "-3 ").
+void AppendPlainNumber(std::string& out, double value);
+// The same for a single-precision value.
+void AppendPlainSingle(std::string& out, float value);
+// Six stored digits into "00/00/00".
+void AppendDate(std::string& out, std::string_view digits);
+
+}  // namespace kp

@@ -1,0 +1,367 @@
+#include "programs/ledytd/ledytd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "core/basic_forms.h"
+#include "ledger/gl2_file_bytes.h"
+#include "programs/common/account_lookup.h"
+#include "programs/ledytd/ytd_build.h"
+
+namespace kp {
+namespace {
+
+constexpr std::string_view kAmountMask = "$$##,###,###.##-";
+constexpr std::string_view kNumberMask = "######";
+constexpr std::string_view kTitle = "Y-T-D General Ledger";
+constexpr int kReportWidth = 76;
+// The reconciliation and grand-total limit is a single-precision 0.005
+// (0.004999999888), so a difference of exactly 0.005 exceeds it.
+const double kLimit = static_cast<double>(0.005f);
+
+std::string ColumnHeading() {
+  return "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" + std::string(76, '-');
+}
+
+std::string DateText(const FixedText<6>& date) {
+  const std::string_view d = date.view();
+  return std::string(d.substr(0, 2)) + "/" + std::string(d.substr(2, 2)) + "/" + std::string(d.substr(4, 2));
+}
+
+int Digits(std::string_view text, std::size_t at) {
+  if (text.size() < at + 2) return -1;
+  const char a = text[at];
+  const char b = text[at + 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+  return (a - '0') * 10 + (b - '0');
+}
+
+// The accounts of the first month's chart: every record from 2 on whose
+// status is not 0 (an empty slot is passed over, not taken as the end).
+std::vector<ChartAccount> FirstMonthAccounts(const std::filesystem::path& path) {
+  std::vector<ChartAccount> accounts;
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+  if (!bytes) return accounts;
+  const std::size_t count = bytes->size() / kChartRecordLength;
+  for (std::size_t r = 2; r <= count; ++r) {
+    const std::uint8_t* record = bytes->data() + (r - 1) * kChartRecordLength;
+    if (record[0] != 0) accounts.push_back(DecodeChartAccount(record));
+  }
+  return accounts;
+}
+
+}  // namespace
+
+// The lock that keeps two users from rebuilding (or reading a half-replaced
+// pair) at once: an open-file-description lock on the client's lock file,
+// which is never replaced or deleted.
+class Ledytd::Lock {
+ public:
+  Lock() = default;
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  ~Lock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // 0 or an errno. `wait`: keep trying for a few seconds (a rebuild is
+  // short) before giving up.
+  int Take(const std::filesystem::path& path, bool wait) {
+    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return errno;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    for (int attempt = 0;; ++attempt) {
+      int r = ::fcntl(fd_, F_OFD_SETLK, &fl);
+      if (r != 0 && errno == EINVAL) r = ::fcntl(fd_, F_SETLK, &fl);  // no OFD locks here
+      if (r == 0) return 0;
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) return errno;
+      if (!wait || attempt >= 40) return EAGAIN;
+      ::usleep(50000);
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Block and entry progress while the months are read.
+class Ledytd::Progress : public YtdBuildProgress {
+ public:
+  explicit Progress(Ledytd& program) : p_(program) {}
+  void Block(long block, long blockCount) override {
+    p_.PrintAt(20, 8, Str(static_cast<double>(block)) + " OF" + Str(static_cast<double>(blockCount)) + " ");
+  }
+  void Entry(int numberInBlock) override { p_.PrintAt(numberInBlock % 2 == 1 ? 32 : 31, 8, " * "); }
+
+ private:
+  Ledytd& p_;
+};
+
+Ledytd::Ledytd(Service& service, ReplaceIo& io) : LedgerClientProgram(service, "LEDYTD"), io_(io) {}
+
+std::vector<std::string> Ledytd::OptionLabels() const {
+  return {"Change Client/System Date", "Create Y-T-D General Ledger File", "Print Y-T-D General Ledger",
+          "Return to Program Menu"};
+}
+
+void Ledytd::RunOption(int option) {
+  switch (option) {
+    case 1:
+      ChangeClientDate();
+      break;
+    case 2:
+      CreateFiles();
+      break;
+    case 3:
+      PrintLedger();
+      break;
+    default:
+      ReturnToProgramMenu();
+  }
+}
+
+std::vector<std::filesystem::path> Ledytd::YtdPaths() { return {FilePath(3, IndexName()), FilePath(4, LineName())}; }
+
+void Ledytd::TakeLock(Lock& lock, bool wait) {
+  if (multiUser <= 0) return;
+  const std::filesystem::path path = FilePath(3, LockName());
+  for (;;) {
+    const int err = lock.Take(path, wait);
+    if (err == 0) return;
+    if (Handle(ErrorNumberFromErrno(err), IndexName()) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
+}
+
+void Ledytd::Must(const std::function<ReplaceResult()>& step) {
+  for (;;) {
+    const ReplaceResult r = step();
+    if (r) return;
+    if (Handle(r.error, r.file) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
+}
+
+// --- option 2 ---------------------------------------------------------------
+
+void Ledytd::CreateFiles() {
+  EnsureChart();
+  Home();
+  kv.HeadingTextMode();
+  LineBreak();
+  LineBreak();
+  Print("This option will create a new YTD General Ledger file.  It will delete");
+  LineBreak();
+  Print("any previously created YTD General Ledger file.  You MUST have a BACKUP");
+  LineBreak();
+  Print("before continuing with this option.");
+  LineBreak();
+  LineBreak();
+  Print("Do you have a backup ? ");
+  if (UpperCase(ReadOneKey()) != "Y") {
+    MessageReply("Returning to the Menu ...");
+    return;
+  }
+  BuildAndReplace();
+  ShowCompleted();
+}
+
+void Ledytd::BuildAndReplace() {
+  Lock lock;
+  TakeLock(lock, false);
+  const std::vector<std::filesystem::path> paths = YtdPaths();
+  Must([&] { return RecoverFileSet(io_, paths); });
+
+  const ChartRead current = ReadChartFile(FilePath(1, CurrentChartName()));
+  const std::string period = PeriodCode();
+  const int month = Digits(period, 0);
+  const int year = Digits(period, 2);
+  if (month < 1 || month > 12 || year < 0) {
+    throw RunError(kErrIllegalFunction, CurrentChartName(), "period code " + period + " is not MMYY");
+  }
+  std::vector<std::string> months;
+  // Only the two-digit year matters: the century is arbitrary.
+  for (const YearMonth& ym : FiscalMonthsThrough(current.chart.header.YearEndMonth(), {2000 + year, month})) {
+    months.push_back(kp::PeriodCode(ym));
+  }
+
+  std::vector<std::uint8_t> index;
+  std::vector<std::uint8_t> lines;
+  try {
+    YtdBuilder builder(current.chart.accounts);
+    builder.SetBeginningBalances(FirstMonthAccounts(FilePath(1, ChartFileName(clientCode, months.front()))));
+    Progress progress(*this);
+    for (const std::string& code : months) {
+      const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
+      const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+      if (!bytes) continue;
+      if (bytes->empty()) {
+        // What opening a missing file used to leave behind.
+        RemoveEmptyFile(path);
+        continue;
+      }
+      builder.AddMonth(*bytes, &progress);
+    }
+    index = builder.writer().IndexImage();
+    lines = builder.writer().LineImage();
+  } catch (const LedgerFormatError& e) {
+    throw RunError(kErrOverflow, LineName(), e.what());
+  } catch (const std::range_error& e) {
+    throw RunError(kErrOverflow, IndexName(), e.what());
+  }
+  // The index's end marker repeats the catch-all record as it was appended,
+  // before any line was chained to it.
+  const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
+  std::copy(appended.begin() + 2, appended.end(), index.end() - kYtdRecordSize + 2);
+
+  Must([&] { return ReplaceFileSet(io_, {{paths[0], index}, {paths[1], lines}}); });
+}
+
+void Ledytd::ShowCompleted() {
+  MessageArea(503, 1577, "Completed");
+  for (const char* line : {"The YTD General Ledger file has been created.  You may now print",
+                           "  the YTD General Ledger at any time.  It will include all transactions",
+                           "  for this fiscal year through today's processing.  If any transactions",
+                           "  are added from this point on that you would to include on the",
+                           "  Y-T-D General Ledger, you will need to choose this option again."}) {
+    Print(line);
+    AreaNewLine();
+  }
+  AreaNewLine();
+  MessageArea(1420, 1460);
+  Print("Press ENTER to continue :");
+  ReadLine();
+}
+
+// --- option 3 ---------------------------------------------------------------
+
+YtdFiles Ledytd::LoadYtdFiles() {
+  Lock lock;
+  TakeLock(lock, true);
+  const std::vector<std::filesystem::path> paths = YtdPaths();
+  Must([&] { return RecoverFileSet(io_, paths); });
+  return YtdFiles::Load(paths[0], paths[1]);
+}
+
+void Ledytd::PrintLedger() {
+  EnsureChart();
+  const YtdFiles ytd = LoadYtdFiles();
+  if (ytd.empty()) {
+    Home();
+    kv.HeadingTextMode();
+    LineBreak();
+    LineBreak();
+    Print("The YTD account analysis files have NOT been created.");
+    LineBreak();
+    Print("Press ENTER to go to option #2 & create the required files:");
+    ReadLine();
+    CreateFiles();
+    return;
+  }
+  const ChartRead current = ReadChartFile(FilePath(1, CurrentChartName()));
+  double choice = SubMenu("Which of the following do you wish to print",
+                          {"Entire Y-T-D General Ledger (default)", "Individual Account Only"});
+  for (;;) {
+    if (choice < 2) {
+      PrintEntire(ytd);
+    } else {
+      while (!PrintIndividual(ytd, current.chart)) {
+      }
+    }
+    choice = SubMenuAgain();
+  }
+}
+
+void Ledytd::PrintEntire(const YtdFiles& ytd) {
+  StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
+  grandTotal_ = 0;
+  for (long r = 1; r <= ytd.accountCount(); ++r) PrintAccount(ytd, r, true);
+  if (std::fabs(grandTotal_) > kLimit) {
+    printer.Text(" \r \r");
+    Col(44).Text("Grand Total :");
+    Col(58).Text(FormatUsing(kAmountMask, grandTotal_)).EndLine();
+    LinePrinted(3);
+  }
+  EndReport();
+}
+
+bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
+  const std::string wanted = Field(MessageReply("{13}Acct. Number : "), kAccountWidth);
+  const AccountSearch search = ytd.FindAccount(wanted);
+  if (!search) {
+    ShowAccountLookup(kv, current, wanted, search.low, [this] { NormalColours(); });
+    return false;
+  }
+  StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
+  grandTotal_ = 0;
+  PrintAccount(ytd, search.found, false);
+  EndReport();
+  return true;
+}
+
+void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
+  const YtdAccountRecord& a = ytd.account(record);
+  printer.Line("A/C #" + a.account.str() + " - " + a.name.str());
+  if (!entire) LinePrinted(1);
+  printer.Text("********** Beginning Balance");
+  Col(58).Text(FormatUsing(kAmountMask, a.beginBalance)).Line(" **");
+  PageControl(1);
+  if (entire) LinePrinted(1);
+
+  entriesTotal_ = 0;
+  for (const std::uint32_t n : ytd.WalkChain(record).records) {
+    PrintLine(ytd.Line(n));
+    PageControl(1);
+  }
+  Col(74).Line(" *");
+  PageControl(1);
+
+  // The catch-all has no balance of its own: its lines are all it holds.
+  const double ending = a.IsCatchAll() ? entriesTotal_ : a.currentBalance;
+  printer.Text("********** Tot.Entries/Ending Bal.");
+  Col(42).Text(FormatUsing(kAmountMask, entriesTotal_));
+  Col(58).Text(FormatUsing(kAmountMask, ending));
+  printer.Line(std::fabs(a.beginBalance - a.currentBalance + entriesTotal_) > kLimit ? " XX" : " **");
+  PageControl(1);
+  printer.Line(" ");
+  PageControl(1);
+  grandTotal_ += ending;
+}
+
+void Ledytd::PrintLine(const YtdLineRecord& line) {
+  printer.Text(DateText(line.date)).Number(line.code);
+  const std::string description = line.description.str();
+  const auto numbered = [&](std::string_view prefix) {
+    printer.Text(std::string(prefix) + FormatUsing(kNumberMask, line.ReferenceNumber()) + ":" + description);
+  };
+  switch (line.code) {
+    case 1:
+    case 3:
+    case 8:
+    case 9:
+      numbered("Ck.#");
+      break;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+      if (line.description.HasNul()) {
+        numbered("Vr.#");
+      } else {
+        printer.Text(std::string(line.ReferenceText()) + description);
+      }
+      break;
+    case 7:
+      numbered("Vr.#");
+      break;
+    default:
+      break;
+  }
+  Col(42).Text(FormatUsing(kAmountMask, line.amount)).Line(" ");
+  entriesTotal_ += line.amount;
+}
+
+}  // namespace kp

@@ -1,0 +1,58 @@
+// LEDYTD: the year-to-date general ledger of one client. Option 2 gathers
+// every transaction line of the fiscal year so far into the year-to-date
+// index and line files; option 3 prints from them, the entire ledger or one
+// account, in the layout of the audit trail.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ledger/ytd.h"
+#include "programs/ledytd/file_replace.h"
+#include "programs/ledytd/ledger_client.h"
+
+namespace kp {
+
+class Ledytd : public LedgerClientProgram {
+ public:
+  explicit Ledytd(Service& service, ReplaceIo& io = PosixReplaceIo());
+
+ protected:
+  std::vector<std::string> OptionLabels() const override;
+  void RunOption(int option) override;
+
+ private:
+  class Lock;
+  class Progress;
+
+  void CreateFiles();
+  void BuildAndReplace();
+  void ShowCompleted();
+  void PrintLedger();
+  void PrintEntire(const YtdFiles& ytd);
+  // Returns false when the account is not in the index (after the lookup
+  // list), so the user is asked again.
+  bool PrintIndividual(const YtdFiles& ytd, const Chart& current);
+  void PrintAccount(const YtdFiles& ytd, long record, bool entire);
+  void PrintLine(const YtdLineRecord& line);
+
+  // In multi-user mode: the client's year-to-date lock, or the error shown
+  // (retry, or back to the menu).
+  void TakeLock(Lock& lock, bool wait);
+  // Runs a file step until it succeeds or the user leaves it at the error.
+  void Must(const std::function<ReplaceResult()>& step);
+  // Recovered from an interrupted rebuild, then read whole.
+  YtdFiles LoadYtdFiles();
+  std::string IndexName() const { return "C" + clientCode + ".AA1"; }
+  std::string LineName() const { return "C" + clientCode + ".AA2"; }
+  std::string LockName() const { return "C" + clientCode + ".AAL"; }
+  std::vector<std::filesystem::path> YtdPaths();
+
+  ReplaceIo& io_;
+  double entriesTotal_ = 0;
+  double grandTotal_ = 0;
+};
+
+}  // namespace kp

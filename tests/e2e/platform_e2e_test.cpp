@@ -1,0 +1,227 @@
+// The platform's real executables: `kv`, `clearkv`, `menu` and the demo
+// program, from a fresh session home; the screens through tmux and ncurses.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "core/service.h"
+#include "platform/session_store.h"
+#include "tests/support/test_files.h"
+
+namespace kp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBin = KP_PROGRAM_DIR;
+const fs::path kDemo = KP_DEMO_PROGRAM;
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+};
+
+// Runs a program with arguments (no shell), with extra environment
+// settings, and collects its standard output and error.
+Outcome Exec(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
+  TempDir scratch;
+  const fs::path outFile = scratch / "out";
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    int devnull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devnull, 0);
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outFile)};
+}
+
+class PlatformE2eTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(programs);
+    fs::create_symlink(kBin / "menu", programs / "menu");
+    fs::create_symlink(kDemo, programs / "kpdemo");
+  }
+  Outcome Kv(std::vector<std::string> args) {
+    args.insert(args.begin(), (kBin / "kv").string());
+    return Exec(args);
+  }
+  Outcome SetUpSession() {
+    return Kv({"setup", "--home", home.string(), "--data", data.string(), "--programs", programs.string(),
+               "--client", "ab", "--company", "Acme Ltd", "--date", "03/31/88"});
+  }
+
+  TempDir dir;
+  fs::path home = dir / "home";
+  fs::path data = dir / "data";
+  fs::path programs = dir / "programs";
+};
+
+TEST_F(PlatformE2eTest, AProgramWithoutASessionPrintsTheThreeLinesAndEnds99) {
+  Outcome o = Exec({(kBin / "menu").string()}, {"KV_HOME=" + (dir / "none").string()});
+  EXPECT_EQ(o.code, 99);
+  EXPECT_EQ(o.out,
+            "Error: the Kestrovan interrupt is not present.\r\r\n"
+            "       Execute KV to set it up.\r\r\n"
+            "       or verify that USERLIB.exe is in the search path.\r\r\n");
+}
+
+TEST_F(PlatformE2eTest, KvSetsUpShowsAndRefusesBadSettings) {
+  Outcome o = SetUpSession();
+  ASSERT_EQ(o.code, 0) << o.out;
+  EXPECT_NE(o.out.find("Session set up."), std::string::npos);
+  o = Kv({"setup", "--home", home.string(), "--margin", "4", "--colours", "14,1,15", "--multi-user", "on",
+          "--fixed-client", "xy"});
+  ASSERT_EQ(o.code, 0) << o.out;
+  o = Kv({"status", "--home", home.string()});
+  EXPECT_EQ(o.code, 0);
+  for (const char* shown : {"KV interrupt:  present", "Run flag:      set", "Client:        XY", "Company:       Acme Ltd",
+                            "Date:          03/31/88", "Period:        0388", "Report margin: 4",
+                            "Multi-user:    on", "Fixed client:  XY"}) {
+    EXPECT_NE(o.out.find(shown), std::string::npos) << shown << "\n" << o.out;
+  }
+  EXPECT_NE(o.out.find("A: " + data.string()), std::string::npos);
+  EXPECT_NE(o.out.find("B: " + programs.string()), std::string::npos);
+
+  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+      {{"setup", "--home", (dir / "other").string(), "--data", data.string()}, "program drive is not set"},
+      {{"setup", "--home", home.string(), "--date", "13/01/88"}, "no such date"},
+      {{"setup", "--home", home.string(), "--period", "88"}, "four digits"},
+      {{"setup", "--home", home.string(), "--drive", "K=/tmp"}, "A to J"},
+      {{"setup", "--home", home.string(), "--colours", "7,7,1"}, "must differ"},
+      {{"setup", "--home", home.string(), "--client", "abc"}, "1 or 2 characters"},
+      {{"setup", "--home", home.string(), "--bogus"}, "unknown option"},
+      {{"start", "--home", home.string(), "../menu"}, "not a program name"},
+      {{"start", "--home", home.string(), "nosuch"}, "no program"},
+      {{"start", "--home", (dir / "other").string()}, "no session"},
+  };
+  for (const auto& [args, message] : refused) {
+    o = Kv(args);
+    EXPECT_EQ(o.code, 2) << message;
+    EXPECT_NE(o.out.find(message), std::string::npos) << o.out;
+  }
+  o = Kv({"--help"});
+  EXPECT_EQ(o.code, 0);
+  EXPECT_NE(o.out.find("kv setup"), std::string::npos);
+}
+
+TEST_F(PlatformE2eTest, ClearKvRunTwiceShowsTheVectorThenZeros) {
+  ASSERT_EQ(SetUpSession().code, 0);
+  const std::string env = "KV_HOME=" + home.string();
+  Outcome first = Exec({(kBin / "clearkv").string()}, {env});
+  EXPECT_EQ(first.code, 0);
+  EXPECT_EQ(first.out,
+            "The KV interrupt was previously : 0C 66 4B 56  \n"
+            "The KV interrupt has been cleared, and is now ready.\n");
+  Outcome second = Exec({(kBin / "clearkv").string()}, {env});
+  EXPECT_EQ(second.out,
+            "The KV interrupt was previously : 00 00 00 00  \n"
+            "The KV interrupt has been cleared, and is now ready.\n");
+  EXPECT_NE(Kv({"status", "--home", home.string()}).out.find("not present"), std::string::npos);
+}
+
+// A terminal of its own: a tmux server on a private socket.
+class Tmux {
+ public:
+  static std::string Path() {
+    for (const char* p : {"/usr/bin/tmux", "/usr/local/bin/tmux", "/bin/tmux"}) {
+      if (::access(p, X_OK) == 0) return p;
+    }
+    return "tmux";
+  }
+
+  explicit Tmux(const fs::path& dir) : socket_((dir / "tmux.sock").string()) {}
+  ~Tmux() { Exec({"kill-server"}); }
+
+  static bool Available() { return Path() != "tmux"; }
+
+  Outcome Exec(std::vector<std::string> args) {
+    args.insert(args.begin(), {Tmux::Path(), "-S", socket_});
+    return kp::test::Exec(args);
+  }
+  void Start(const std::string& command) {
+    Exec({"new-session", "-d", "-s", "kp", "-x", "100", "-y", "30", command});
+  }
+  std::string Screen() { return Exec({"capture-pane", "-p", "-t", "kp"}).out; }
+  void Keys(const std::string& keys) { Exec({"send-keys", "-t", "kp", keys}); }
+  // Waits up to 15 seconds for the screen to show `text`.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 150; ++i) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+};
+
+TEST_F(PlatformE2eTest, AProgramPrintsToAFileAndHandsBackToTheMenuUnderARealTerminal) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(SetUpSession().code, 0);
+  Tmux tmux(dir.path());
+  const fs::path marker = dir / "ended";
+  tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo; echo \"exit=$?\" > '" +
+             marker.string() + "'; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("Print the Demo Report")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("Acme Ltd"), std::string::npos);
+  tmux.Keys("3");
+  ASSERT_TRUE(tmux.WaitFor("Report Output")) << tmux.Screen();
+  tmux.Keys("2");
+  ASSERT_TRUE(tmux.WaitFor("The report is in")) << tmux.Screen();
+  tmux.Keys("x");
+  ASSERT_TRUE(tmux.WaitFor("Return to Program Menu")) << tmux.Screen();
+  tmux.Keys("4");  // hands over to the menu
+  ASSERT_TRUE(tmux.WaitFor("MENU")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("2  Exit")) << tmux.Screen();
+  tmux.Keys("2");
+  for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ReadText(marker), "exit=0\n");
+
+  std::vector<fs::path> reports;
+  for (const auto& e : fs::directory_iterator(home / "reports")) reports.push_back(e.path());
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string report = ReadText(reports[0]);
+  EXPECT_NE(report.find("Line 150  demo text"), std::string::npos);
+  EXPECT_NE(report.find("Page 3"), std::string::npos);
+  platform::SessionStore store(home);
+  EXPECT_EQ(store.Values().Value(kValNextProgram).text, "");
+  EXPECT_NE(store.Values().Value(kValRunFlag).number, kRunFlagValue) << "Exit ends the session";
+}
+
+TEST_F(PlatformE2eTest, AReportOnTheScreenIsViewedUnderARealTerminal) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(SetUpSession().code, 0);
+  Tmux tmux(dir.path());
+  tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("Print the Demo Report")) << tmux.Screen();
+  tmux.Keys("3");
+  ASSERT_TRUE(tmux.WaitFor("Report Output")) << tmux.Screen();
+  tmux.Keys("1");
+  ASSERT_TRUE(tmux.WaitFor("Lines 1-23 of")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("Demo Report"), std::string::npos);
+  tmux.Keys("q");
+  ASSERT_TRUE(tmux.WaitFor("Your choice")) << tmux.Screen();
+}
+
+}  // namespace
+}  // namespace kp::test

@@ -1,0 +1,510 @@
+// The KV service on a virtual console, driven by a program on the frame with
+// scripted keys.
+#include "platform/kv_service.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "core/errors.h"
+#include "platform/menu_program.h"
+#include "tests/platform/demo_program.h"
+#include "tests/platform/platform_fixture.h"
+
+namespace kp::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Key;
+using platform::KvServiceOptions;
+
+int CountOf(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+std::vector<fs::path> SpoolFiles(const fs::path& home) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(home / "reports", ec)) files.push_back(e.path());
+  return files;
+}
+
+// Fails the Nth write (1-based) with ENOSPC, once.
+class FailingIo : public FileIo {
+ public:
+  explicit FailingIo(int failAt) : failAt_(failAt) {}
+  ssize_t WriteAt(int fd, const void* buf, std::size_t len, long long offset) override {
+    if (++writes_ == failAt_) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return FileIo::WriteAt(fd, buf, len, offset);
+  }
+
+ private:
+  int failAt_;
+  int writes_ = 0;
+};
+
+class KvServiceTest : public PlatformTest {};
+
+// --- start-up and presence ------------------------------------------------------
+
+TEST_F(KvServiceTest, WithoutASessionTheProgramPrintsTheThreeLinesAndEnds99) {
+  DemoProgram program(MakeService());
+  EXPECT_EQ(program.Run(), 99);
+  EXPECT_EQ(plain.str(),
+            "Error: the Kestrovan interrupt is not present.\r\r\n"
+            "       Execute KV to set it up.\r\r\n"
+            "       or verify that USERLIB.exe is in the search path.\r\r\n");
+  EXPECT_EQ(console.ScreenText().find_first_not_of(" \n"), std::string::npos) << "nothing drawn";
+  EXPECT_FALSE(fs::exists(home)) << "the check creates no session";
+}
+
+TEST_F(KvServiceTest, AClearedVectorIsRegisteredAgainWhenTheSessionExists) {
+  SetUpSession();
+  platform::SessionStore store(home);
+  ASSERT_EQ(store.WriteVector({}), "");
+  ASSERT_FALSE(store.Present());
+  console.PushKeys("4");  // Return to Program Menu
+  DemoProgram program(MakeService());
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_TRUE(store.Present());
+  EXPECT_EQ(plain.str(), "");
+}
+
+TEST_F(KvServiceTest, MenuShowsTheOptionsAndReturnHandsOverToTheMenuProgram) {
+  SetUpSession();
+  console.PushKeys("4");
+  DemoProgram program(MakeService());
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_TRUE(console.Showed("Print the Demo Report"));
+  EXPECT_TRUE(console.Showed("Acme Ltd")) << "status line shows the company";
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (programs / "menu").string()) << "program names are lower-case executables";
+  EXPECT_EQ(Value(kValNextProgram), "MENU");
+  EXPECT_EQ(Value(kValProgramName), "KPDEMO");
+  EXPECT_EQ(Value(kValVersion), "4.00");
+}
+
+TEST_F(KvServiceTest, RunFlagNotSetEndsTheProgramWithoutAMenu) {
+  SetUpSession();
+  platform::SessionStore(home).UpdateValues([](platform::SessionValues& v) { v.Set(kValRunFlag, "", 0); });
+  DemoProgram program(MakeService());
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_FALSE(console.Showed("Print the Demo Report"));
+  EXPECT_TRUE(started.empty());
+}
+
+TEST_F(KvServiceTest, CtrlCAtTheMenuIsTheEmergencyStop) {
+  SetUpSession();
+  console.PushKeys("\x03");
+  DemoProgram program(MakeService());
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_TRUE(started.empty());
+  platform::SessionStore store(home);
+  EXPECT_NE(store.Values().Value(kValRunFlag).number, kRunFlagValue);
+}
+
+TEST_F(KvServiceTest, ADamagedSessionFileIsReportedAndAFreshSessionRuns) {
+  SetUpSession();
+  const std::string damaged = "kestrovan-session 1\nvalue 1 0 \"AB\"\nvalue 2 0 \"Acme";
+  WriteText(home / "session", damaged);
+  console.PushKeys(" 4");  // a key for the notice, then leave
+  DemoProgram program(MakeService());
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_TRUE(console.Showed("was damaged"));
+  EXPECT_EQ(ReadText(home / "session.damaged"), damaged) << "the damaged file is kept";
+  EXPECT_TRUE(platform::ParseValues(ReadText(home / "session")).has_value());
+  EXPECT_EQ(started.size(), 1u);
+}
+
+// --- entry ---------------------------------------------------------------------
+
+TEST_F(KvServiceTest, AnEntryReturnsTheTypedTextAndShowsIt) {
+  SetUpSession();
+  console.PushKeys("2");
+  console.PushKeys("125.50\r");
+  console.PushKeys("\r4");
+  DemoProgram program(MakeService());
+  program.Run();
+  EXPECT_EQ(program.amount, "125.50");
+  EXPECT_TRUE(console.Showed("Amount :"));
+  EXPECT_TRUE(console.Showed("125.50"));
+}
+
+TEST_F(KvServiceTest, EscInAnEntryGoesBackToTheMenu) {
+  SetUpSession();
+  console.PushKeys("2");
+  console.PushKeys("12\x1b");
+  console.PushKeys("4");
+  DemoProgram program(MakeService());
+  EXPECT_EQ(program.Run(), 0);
+  EXPECT_EQ(program.amount, "");
+  EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(KvServiceTest, FunctionKeysInAnEntryArriveAsTheKeySetCharacters) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  const std::string keySet = "@*=\\_|{}[]";
+  for (int f = 1; f <= 10; ++f) {
+    console.PushKey(Key::Function(f));
+    kv.ReadField(5);
+    EXPECT_EQ(kv.text(), keySet.substr(static_cast<std::size_t>(f - 1), 1)) << "F" << f;
+  }
+}
+
+// --- reports -------------------------------------------------------------------
+
+TEST_F(KvServiceTest, AReportToTheFileDeviceHasPagesWithHeadings) {
+  SetUpSession();
+  console.PushKeys("3");   // Print the Demo Report
+  console.PushKeys("2");   // Text file
+  console.PushKeys(" ");   // the notice naming the file
+  console.PushKeys("4");
+  DemoProgram program(MakeService());
+  program.reportLines = 130;
+  program.Run();
+
+  const fs::path file = service->lastReportFile();
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file.parent_path(), home / "reports");
+  EXPECT_TRUE(console.Showed(file.filename().string())) << "the file's name is shown";
+  const std::string text = ReadText(file);
+  EXPECT_EQ(CountOf(text, "\f"), 2) << "130 lines take three pages";
+  EXPECT_EQ(CountOf(text, "Acme Ltd"), 3);
+  EXPECT_NE(text.find("Page 3"), std::string::npos);
+  EXPECT_EQ(CountOf(text, "Demo Report"), 3);
+  EXPECT_EQ(CountOf(text, "Line      Text"), 3);
+  EXPECT_NE(text.find("Line 130  demo text\n"), std::string::npos);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  std::size_t start = 0;
+  for (int page = 0; page < 3; ++page) {
+    std::size_t end = text.find('\f', start);
+    const std::string body = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    EXPECT_LE(CountOf(body, "\n"), platform::kPageLength) << "page " << page + 1;
+    start = end + 1;
+  }
+  EXPECT_EQ(SpoolFiles(home).size(), 1u);
+}
+
+TEST_F(KvServiceTest, AReportToTheScreenIsShownInTheViewer) {
+  SetUpSession();
+  console.PushKeys("3");
+  console.PushKeys("1");  // Screen
+  // Typed ahead while the report prints: only F3 and Esc would stop it.
+  console.PushKey({Key::kEnd, 0});
+  console.PushKeys("q4");
+  DemoProgram program(MakeService());
+  program.reportLines = 30;
+  program.Run();
+  EXPECT_TRUE(console.Showed("Line 1    demo text"));
+  EXPECT_TRUE(console.Showed("Line 30   demo text")) << "End shows the last lines";
+  EXPECT_TRUE(SpoolFiles(home).empty());
+  EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(KvServiceTest, EscWhilePrintingStopsTheReportAndKeepsWhatWasWritten) {
+  SetUpSession();
+  console.PushKeys("3");
+  console.PushKeys("2");
+  console.PushKeys("\x1b");  // read by the pacing call
+  console.PushKeys(" 4");    // the notice, then leave
+  DemoProgram program(MakeService());
+  program.reportLines = 500;
+  EXPECT_EQ(program.Run(), 0);
+  const fs::path file = service->lastReportFile();
+  ASSERT_FALSE(file.empty());
+  const std::string text = ReadText(file);
+  EXPECT_NE(text.find("Line 1 "), std::string::npos);
+  EXPECT_EQ(text.find("Line 2 "), std::string::npos) << "stopped at the first pacing call";
+  EXPECT_NE(text.find("*** Report stopped by the user ***"), std::string::npos);
+  EXPECT_TRUE(console.Showed("Report stopped"));
+  EXPECT_EQ(started.size(), 1u) << "back at the menu, which then hands over";
+}
+
+TEST_F(KvServiceTest, F3WhilePrintingStopsTheReportAndTypedAheadKeysStay) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  console.PushKeys("1");  // Screen
+  kv.ChooseOutput();
+  console.PushKeys("x");
+  console.PushKey(Key::Function(3));
+  service->PrinterWrite("a line\r\n");
+  EXPECT_EQ(kv.LinePrinted(1), 0);
+  EXPECT_EQ(kv.escape(), kEscapePressed);
+  // The "x" typed before F3 is still there for the next entry.
+  console.PushKeys("\r");
+  kv.ReadField(5);
+  EXPECT_EQ(kv.text(), "x");
+}
+
+TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
+  SetUpSession();
+  FailingIo io(10);
+  console.PushKeys("3");
+  console.PushKeys("2");
+  console.PushKeys("2");  // Retry at the error
+  console.PushKeys(" 4");
+  DemoProgram program(MakeService(KvServiceOptions{&io, std::nullopt, nullptr, nullptr}));
+  program.reportLines = 20;
+  program.Run();
+  EXPECT_TRUE(console.Showed("Error 61: Disk full"));
+  const std::string text = ReadText(service->lastReportFile());
+  for (int i = 1; i <= 20; ++i) {
+    EXPECT_EQ(CountOf(text, "Line " + std::to_string(i) + " "), 1) << "line " << i;
+  }
+}
+
+TEST_F(KvServiceTest, ADiskFullAnsweredWithMenuStopsTheReport) {
+  SetUpSession();
+  FailingIo io(12);
+  console.PushKeys("3");
+  console.PushKeys("2");
+  console.PushKeys("3");  // Return to the Menu at the error
+  console.PushKeys("4");
+  DemoProgram program(MakeService(KvServiceOptions{&io, std::nullopt, nullptr, nullptr}));
+  program.reportLines = 40;
+  EXPECT_EQ(program.Run(), 0);
+  const std::string text = ReadText(service->lastReportFile());
+  EXPECT_EQ(text.find("Line 40 "), std::string::npos);
+  EXPECT_NE(text.find("Line 1 "), std::string::npos) << "what was written stays";
+  EXPECT_EQ(started.size(), 1u);
+}
+
+TEST_F(KvServiceTest, WithoutLpThePrinterIsNotOffered) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  console.PushKeys("3\x1b");  // 3 is refused; Esc leaves
+  kv.ChooseOutput();
+  EXPECT_EQ(kv.escape(), kEscapePressed);
+  EXPECT_TRUE(console.Showed("lp command is not installed"));
+  EXPECT_GE(console.beeps, 1);
+}
+
+TEST_F(KvServiceTest, ThePrinterGetsTheReportThroughLpWithoutAShell) {
+  SetUpSession();
+  // A stand-in for lp that keeps its arguments and the file it was given.
+  const fs::path lp = dir / "lp";
+  WriteText(lp, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + (dir / "args").string() +
+                    "\"\nfor a in \"$@\"; do last=\"$a\"; done\ncp \"$last\" \"" + (dir / "printed").string() +
+                    "\"\n");
+  ::chmod(lp.c_str(), 0755);
+  console.PushKeys("3");
+  console.PushKeys("3");  // Printer
+  console.PushKeys("4");
+  DemoProgram program(MakeService(KvServiceOptions{nullptr, lp.string(), nullptr, nullptr}));
+  program.reportLines = 70;
+  program.Run();
+  const std::string args = ReadText(dir / "args");
+  EXPECT_EQ(args.substr(0, args.find("--\n") + 3), "-t\nDemo Report\n--\n");
+  const std::string printed = ReadText(dir / "printed");
+  EXPECT_NE(printed.find("Line 70 "), std::string::npos);
+  EXPECT_EQ(printed.back(), '\f') << "the last page is ejected";
+  EXPECT_TRUE(SpoolFiles(home).empty()) << "the spool file is removed once printed";
+}
+
+TEST_F(KvServiceTest, PrinterOutputWithoutAReportIsCountedAndShownOnTheScreen) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  service->PrinterWrite("first\r\n");
+  EXPECT_EQ(kv.LinePrinted(1), 1);
+  EXPECT_EQ(kv.Invoke(kReportTitle25, 0, 0, "A Title"), 2);
+  service->PrinterWrite(" \r\n \r\n");
+  EXPECT_EQ(kv.LinePrinted(2), 4);
+  kv.EndPrinting(4);
+  service->PrinterWrite("second page\r\n");
+  EXPECT_EQ(kv.LinePrinted(1), 1) << "EndPrinting started a new page";
+  console.PushKeys("\x1b");  // leaves the viewer
+  console.PushKeys("\r");
+  kv.ReadLine();
+  EXPECT_TRUE(console.Showed("Printer output"));
+  EXPECT_TRUE(console.Showed("second page"));
+}
+
+// --- files ---------------------------------------------------------------------
+
+TEST_F(KvServiceTest, ResolvePathMapsDrivesAndRefusesNamesThatLeaveTheirDirectory) {
+  SetUpSession();
+  WriteText(data / "cab0388.gl1", "x");  // copied from DOS media in lower case
+  ServiceClient kv(MakeService());
+  struct Case {
+    std::string in;
+    int result;
+    fs::path path;
+  } cases[] = {
+      {"A:^CAB0388.GL1", 1, data / "cab0388.gl1"},
+      {"^CAB0388.GL1", 1, data / "cab0388.gl1"},
+      {"a:^NEW.GL2", 1, data / "NEW.GL2"},
+      {"B:^FINRPT", 1, programs / "finrpt"},
+      {"B:^DEFAULT.GL3", 1, programs / "DEFAULT.GL3"},
+      {"^../x", 0, {}},
+      {"A:^..", 0, {}},
+      {"A:^/etc/passwd", 0, {}},
+      {"A:^sub/x", 0, {}},
+      {"A:^a\\b", 0, {}},
+      {"K:^X", 0, {}},
+      {"C:^X", 0, {}},
+  };
+  for (const Case& c : cases) {
+    kv.ResolvePath(1, c.in);
+    EXPECT_EQ(kv.number(), c.result) << c.in;
+    EXPECT_EQ(kv.text(), c.path.string()) << c.in;
+  }
+  EXPECT_EQ(kv.ResolvePath(2, "CAB0388.GL1^CAB0388.BAK"), 1);
+  EXPECT_EQ(kv.ResolvePath(2, "MISSING.GL1^X.GL1"), 0);
+  EXPECT_EQ(kv.ResolvePath(2, "CAB0388.GL1^../X"), 0);
+}
+
+TEST_F(KvServiceTest, ARefusedNameIsABadFileNameForTheRecordFiles) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  RecordingErrors errors;
+  RecordFiles files(kv, errors);
+  files.Open("../ESCAPE.DAT", 1, 128);
+  ASSERT_EQ(errors.numbers.size(), 1u);
+  EXPECT_EQ(errors.numbers[0], kErrBadFileName);
+  EXPECT_FALSE(fs::exists(dir / "ESCAPE.DAT"));
+}
+
+TEST_F(KvServiceTest, SharedValuesPersistAndTheDateMovesThePeriod) {
+  SetUpSession();
+  {
+    ServiceClient kv(MakeService());
+    kv.PutSharedValue(kValStatementDate, "06/30/89");
+    kv.PokeSharedByte(kCellFixedClientFlag, 1);
+    EXPECT_EQ(kv.GetSharedValue(kValDrives, 1), 0);
+    EXPECT_EQ(kv.text(), "A:");
+    kv.GetSharedValue(kValDrives, 0);
+    EXPECT_EQ(kv.text(), "B:");
+    kv.GetSharedValue(kValMenuProgram);
+    EXPECT_EQ(kv.text(), "MENU");
+  }
+  ServiceClient again(MakeService());
+  again.GetSharedValue(kValPeriodSettings);
+  EXPECT_EQ(again.text().substr(0, 4), "0689");
+  EXPECT_EQ(again.PeekSharedByte(kCellFixedClientFlag), 1);
+  EXPECT_EQ(again.GetSharedValue(kValRunFlag), kRunFlagValue);
+}
+
+TEST_F(KvServiceTest, ReadClientCodeListsTheChartsOfThePeriod) {
+  SetUpSession();
+  WriteChart("CAB0388.GL1", "Acme Ltd");
+  WriteChart("cx0388.gl1", "Xylo Co");
+  WriteChart("CZZ0488.GL1", "Other Period");
+  WriteText(data / "CQ0388.GL1", "short");
+  ServiceClient kv(MakeService());
+  console.PushKeys("x\r");
+  kv.ReadClientCode(2, "");
+  EXPECT_EQ(kv.text(), "X");
+  EXPECT_TRUE(console.Showed("Xylo Co"));
+  EXPECT_TRUE(console.Showed("Acme Ltd"));
+  EXPECT_TRUE(console.Showed("(unreadable chart)"));
+  EXPECT_FALSE(console.Showed("Other Period"));
+}
+
+TEST_F(KvServiceTest, FreeMemoryShowsTheFiguresOfThisProcess) {
+  SetUpSession();
+  console.PushKey(Key::Function(9));
+  console.PushKeys(" 4");
+  DemoProgram program(MakeService());
+  program.Run();
+  EXPECT_TRUE(console.Showed("Process resident"));
+  EXPECT_GT(service->FreeMemory(), 0);
+}
+
+TEST_F(KvServiceTest, F2AtTheMenuChangesTheStatementDateOnly) {
+  SetUpSession();
+  console.PushKey(Key::Function(2));
+  console.PushKeys("13/01/88\r");  // refused
+  console.PushKeys("4/30/88\r");
+  console.PushKeys("4");
+  DemoProgram program(MakeService());
+  program.Run();
+  EXPECT_TRUE(console.Showed("New date (MM/DD/YY) :"));
+  EXPECT_GE(console.beeps, 1);
+  EXPECT_EQ(Value(kValStatementDate), "04/30/88");
+  EXPECT_EQ(Value(kValPeriodSettings).substr(0, 4), "0488");
+}
+
+TEST_F(KvServiceTest, ShowRunErrorGivesTheUsersChoice) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  for (const auto& [keys, choice] : std::vector<std::pair<std::string, int>>{{"2", 2}, {"3", 3}, {"1", 1}, {"\x1b", 3}}) {
+    console.PushKeys(keys);
+    EXPECT_EQ(kv.ShowRunError(53, "CAB0388.GL1"), choice) << keys;
+  }
+  EXPECT_TRUE(console.Showed("Error 53: File not found"));
+  EXPECT_TRUE(console.Showed("CAB0388.GL1"));
+}
+
+// --- the program menu -------------------------------------------------------------
+
+class MenuTest : public PlatformTest {
+ protected:
+  void Install(const std::string& name) {
+    WriteText(programs / name, "#!/bin/sh\n");
+    ::chmod((programs / name).c_str(), 0755);
+  }
+};
+
+TEST_F(MenuTest, ListsTheInstalledProgramsAndStartsTheChosenOne) {
+  SetUpSession();
+  Install("finrpt");
+  Install("ledreg");
+  Install("clearkv");
+  WriteText(programs / "ledytd", "not executable");
+  console.PushKeys("3");
+  platform::MenuProgram menu(MakeService());
+  EXPECT_EQ(menu.Run(), 0);
+  EXPECT_TRUE(console.Showed("Financial Statements"));
+  EXPECT_TRUE(console.Showed("Ledger Registers"));
+  EXPECT_FALSE(console.Showed("Year-to-Date Ledger"));
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], (programs / "ledreg").string());
+  EXPECT_EQ(Value(kValNextProgram), "LEDREG");
+  platform::SessionStore store(home);
+  EXPECT_EQ(store.Values().Value(kValRunFlag).number, kRunFlagValue);
+}
+
+TEST_F(MenuTest, ExitEndsTheSession) {
+  SetUpSession();
+  console.PushKeys("2");
+  platform::MenuProgram menu(MakeService());
+  EXPECT_EQ(menu.Run(), 0);
+  EXPECT_TRUE(started.empty());
+  platform::SessionStore store(home);
+  EXPECT_NE(store.Values().Value(kValRunFlag).number, kRunFlagValue);
+}
+
+TEST_F(MenuTest, ChoosingAClientTakesItsCompanyName) {
+  SetUpSession();
+  WriteChart("CXY0388.GL1", "Xylo Trading");
+  console.PushKeys("1");     // Change Client/System Date
+  console.PushKeys("2");     // Choose another client
+  console.PushKeys("xy\r");  // the client
+  console.PushKeys("2");     // Exit
+  platform::MenuProgram menu(MakeService());
+  menu.Run();
+  EXPECT_EQ(Value(kValClientCode), "XY");
+  EXPECT_EQ(Value(kValCompanyName), "Xylo Trading");
+}
+
+TEST_F(MenuTest, ChangingTheDateSelectsTheNewPeriod) {
+  SetUpSession();
+  console.PushKeys("1");
+  console.PushKeys("1");          // Change the statement date
+  console.PushKeys("04/30/88\r");
+  console.PushKeys("2");
+  platform::MenuProgram menu(MakeService());
+  menu.Run();
+  EXPECT_EQ(Value(kValStatementDate), "04/30/88");
+  EXPECT_EQ(Value(kValPeriodSettings).substr(0, 4), "0488");
+}
+
+}  // namespace
+}  // namespace kp::test

@@ -1,0 +1,149 @@
+#include "platform/report_job.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_files.h"
+
+namespace kp::platform {
+namespace {
+
+using test::ReadText;
+using test::TempDir;
+
+ReportHeadings Headings() {
+  ReportHeadings h;
+  h.company = "Acme Ltd";
+  h.title = "Trial Balance";
+  h.runDate = "01/02/24";
+  return h;
+}
+
+TEST(HeadingBlockTest, CompanyTitleAndDateLineAreCentredWithThePageNumberAtTheRight) {
+  ReportHeadings h = Headings();
+  h.dateLine = "As of 03/31/88 - Unaudited";
+  h.lines = {"Account   Name", "", "Debit\rCredit", ""};
+  const std::vector<std::string> block = HeadingBlock(h, 12);
+  ASSERT_EQ(block.size(), 8u);
+  EXPECT_EQ(block[0].size(), 80u) << "the page number ends at the report width";
+  EXPECT_EQ(block[0].find("01/02/24"), 0u);
+  EXPECT_EQ(block[0].find("Acme Ltd"), 36u);
+  EXPECT_EQ(block[0].find("Page 12"), 73u);
+  EXPECT_EQ(block[1], std::string(33, ' ') + "Trial Balance");
+  EXPECT_EQ(block[2], std::string(27, ' ') + "As of 03/31/88 - Unaudited");
+  const std::vector<std::string> rest(block.begin() + 3, block.end());
+  const std::vector<std::string> expected = {"", "Account   Name", "Debit", "Credit", ""};
+  EXPECT_EQ(rest, expected) << "heading lines as given, a CR splitting one";
+}
+
+TEST(HeadingBlockTest, TheMarginShiftsEverythingAndEmptyHeadingsTakeNoLines) {
+  ReportHeadings h = Headings();
+  h.margin = 5;
+  h.width = 40;
+  const std::vector<std::string> block = HeadingBlock(h, 1);
+  ASSERT_EQ(block.size(), 3u) << "first line, title, blank";
+  EXPECT_EQ(block[0].find("01/02/24"), 5u);
+  EXPECT_EQ(block[0].find("Acme Ltd"), 5u + 16u);
+  EXPECT_EQ(block[0].size(), 45u);
+  EXPECT_EQ(block[1], std::string(5 + 13, ' ') + "Trial Balance");
+  EXPECT_EQ(block[2], "");
+}
+
+TEST(HeadingBlockTest, ALongCompanyNameKeepsThePageNumber) {
+  ReportHeadings h = Headings();
+  h.width = 30;
+  h.company = "A Company Name Far Too Long For The Width";
+  const std::string first = HeadingBlock(h, 3)[0];
+  EXPECT_NE(first.find(h.company), std::string::npos);
+  EXPECT_NE(first.find("Page 3"), std::string::npos);
+}
+
+// Writes `lines` report lines with a pacing call after each.
+void PrintLines(ReportJob& job, int lines) {
+  for (int i = 1; i <= lines; ++i) {
+    job.Write("line " + std::to_string(i) + "\r\n");
+    job.Pace();
+  }
+}
+
+TEST(ReportJobTest, PagesBreakAtPacingCallsAndRepeatTheHeadings) {
+  TempDir spool;
+  ReportJob job(ReportJob::Device::kScreen, Headings(), PosixFileIo(), nullptr);
+  ASSERT_EQ(job.Open(spool.path()), "");
+  PrintLines(job, 120);
+  job.Finish();
+  EXPECT_EQ(job.page(), 3);
+  int headings = 0;
+  for (const std::string& l : job.lines()) headings += l.find("Trial Balance") != std::string::npos;
+  EXPECT_EQ(headings, 3);
+  EXPECT_EQ(job.lines().back(), "line 120");
+}
+
+TEST(ReportJobTest, ABlockWithoutPacingNeverRunsOverThePage) {
+  TempDir spool;
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ASSERT_EQ(job.Open(spool.path()), "");
+  for (int i = 0; i < 200; ++i) job.Write("x\n");
+  job.Finish();
+  const std::string text = ReadText(job.path());
+  std::size_t start = 0;
+  int pages = 0;
+  for (;;) {
+    const std::size_t end = text.find('\f', start);
+    const std::string page = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    int lines = 0;
+    for (char c : page) lines += c == '\n';
+    EXPECT_LE(lines, kPageLength);
+    ++pages;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  EXPECT_EQ(pages, 4);
+}
+
+TEST(ReportJobTest, LineEndsAndCp437Bytes) {
+  TempDir spool;
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ASSERT_EQ(job.Open(spool.path()), "");
+  job.Write("one\r");
+  job.Write("\ntwo\rthree\n");
+  job.Write("caf\x82\r\n");  // CP437 e-acute
+  job.Write("unended");
+  job.Finish();
+  const std::string text = ReadText(job.path());
+  EXPECT_NE(text.find("\none\ntwo\nthree\ncaf\xC3\xA9\nunended\n"), std::string::npos) << text;
+}
+
+TEST(ReportJobTest, FileNamesAreUniqueAndComeFromTheTitle) {
+  TempDir spool;
+  ReportJob a(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob b(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ASSERT_EQ(a.Open(spool.path()), "");
+  ASSERT_EQ(b.Open(spool.path()), "");
+  EXPECT_NE(a.path(), b.path());
+  EXPECT_EQ(a.path().filename().string().rfind("trial-balance-", 0), 0u) << a.path();
+  ReportHeadings odd = Headings();
+  odd.title = "../../etc/x";
+  ReportJob c(ReportJob::Device::kFile, odd, PosixFileIo(), nullptr);
+  ASSERT_EQ(c.Open(spool.path()), "");
+  EXPECT_EQ(c.path().parent_path(), spool.path());
+}
+
+TEST(ReportJobTest, AStoppedFileEndsWithTheNoteAndTakesNoMoreText) {
+  TempDir spool;
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ASSERT_EQ(job.Open(spool.path()), "");
+  job.Write("kept\r\n");
+  job.Stop("*** stopped ***");
+  job.Write("lost\r\n");
+  const std::string text = ReadText(job.path());
+  EXPECT_NE(text.find("kept\n*** stopped ***\n"), std::string::npos);
+  EXPECT_EQ(text.find("lost"), std::string::npos);
+}
+
+TEST(FindOnPathTest, FindsExecutablesOnly) {
+  EXPECT_NE(FindOnPath("sh"), "");
+  EXPECT_EQ(FindOnPath("no-such-command-kestrovan"), "");
+}
+
+}  // namespace
+}  // namespace kp::platform

@@ -1,0 +1,148 @@
+#include <string>
+#include <vector>
+
+#include "tests/platform_ui/ui_fixture.h"
+
+namespace kp::platform::test {
+namespace {
+
+using EntryTest = UiTest;
+
+TEST_F(EntryTest, FieldEditing) {
+  struct Case {
+    const char* name;
+    int width;
+    std::string initial;
+    std::vector<Key> keys;
+    std::string text;
+    int beeps;
+  };
+  const Key left{Key::kLeft, 0}, right{Key::kRight, 0}, home{Key::kHome, 0}, end{Key::kEnd, 0},
+      bs{Key::kBackspace, 8}, del{Key::kDelete, 0}, ins{Key::kInsert, 0};
+  auto c = [](char ch) { return Key::Char(static_cast<unsigned char>(ch)); };
+  const Case cases[] = {
+      {"insert in the middle", 10, "", {c('a'), c('c'), left, c('b')}, "abc", 0},
+      {"backspace", 10, "", {c('a'), c('b'), c('c'), bs, bs, c('x')}, "ax", 0},
+      {"backspace at the start", 10, "", {c('a'), home, bs}, "a", 1},
+      {"delete under the cursor", 10, "", {c('a'), c('b'), c('c'), home, del, right, del}, "b", 0},
+      {"delete at the end", 10, "", {c('a'), del}, "a", 1},
+      {"width limit", 3, "", {c('1'), c('2'), c('3'), c('4')}, "123", 1},
+      {"insert stops at the width", 3, "", {c('a'), c('b'), c('c'), home, c('x')}, "abc", 1},
+      {"overwrite", 5, "", {c('a'), c('b'), c('c'), home, ins, c('X'), c('Y')}, "XYc", 0},
+      {"overwrite at the width", 3, "", {ins, c('a'), c('b'), c('c'), c('d')}, "abc", 1},
+      {"typing replaces the initial text", 8, "03/31/88", {c('0'), c('4')}, "04", 0},
+      {"editing keys keep the initial text", 8, "03/31/88", {bs, c('9')}, "03/31/89", 0},
+      {"home then type inserts", 8, "1/1/88", {home, c('0')}, "01/1/88", 0},
+      {"initial longer than the field is cut", 4, "ABCDEFG", {end}, "ABCD", 0},
+      {"other keys are refused", 5, "", {c('a'), Key{Key::kUp, 0}, Key{Key::kPageDown, 0}}, "a", 2},
+  };
+  for (const Case& k : cases) {
+    VirtualConsole con;
+    Ui u(con);
+    for (const Key& key : k.keys) con.PushKey(key);
+    con.PushKeys("\r");
+    const EntryAnswer a = u.ReadField(5, 10, k.width, k.initial);
+    EXPECT_EQ(a.text, k.text) << k.name;
+    EXPECT_FALSE(a.escape || a.ctrlC) << k.name;
+    EXPECT_EQ(con.beeps, k.beeps) << k.name;
+  }
+}
+
+TEST_F(EntryTest, EscCtrlCAndFunctionKeysEndAField) {
+  screen.PushKeys("abc\x1b");
+  const EntryAnswer esc = ui.ReadField(3, 0, 10);
+  EXPECT_TRUE(esc.escape);
+  EXPECT_EQ(esc.text, "");
+
+  screen.PushKeys("abc\x03");
+  const EntryAnswer stop = ui.ReadField(3, 0, 10);
+  EXPECT_TRUE(stop.ctrlC);
+  EXPECT_EQ(stop.text, "\x03");
+
+  const std::string keySet = "@*=\\_|{}[]";
+  for (int n = 1; n <= 10; ++n) {
+    screen.PushKeys("12");
+    screen.PushKey(F(n));
+    const EntryAnswer a = ui.ReadField(3, 0, 10);
+    EXPECT_EQ(a.text, std::string(1, keySet[static_cast<std::size_t>(n - 1)])) << "F" << n;
+    EXPECT_FALSE(a.escape || a.ctrlC);
+  }
+}
+
+TEST_F(EntryTest, TheEntryStaysShownAndTheCursorFollowsIt) {
+  screen.PushKeys("1250-\r");
+  ui.ReadField(17, 58, 10);
+  EXPECT_EQ(screen.RowText(17).substr(58, 10), "1250-     ");
+  EXPECT_EQ(screen.BgAt(17, 58), 0);  // field colour gone
+  EXPECT_EQ(ui.CursorRow(), 17);
+  EXPECT_EQ(ui.CursorCol(), 63);
+  // A field that ran into the right edge is cut there.
+  screen.PushKeys(std::string(30, 'x') + "\r");
+  EXPECT_EQ(ui.ReadField(2, 70, 30).text, std::string(10, 'x'));
+}
+
+TEST_F(EntryTest, WhileTypingTheFieldIsMarkedAndTheCursorShown) {
+  screen.PushKeys("ab");
+  RunUntilWaiting([&] { ui.ReadField(4, 20, 6); });
+  EXPECT_EQ(screen.RowText(4).substr(20, 6), "ab    ");
+  EXPECT_NE(screen.BgAt(4, 25), 0);
+  EXPECT_TRUE(screen.cursorVisible);
+  EXPECT_EQ(screen.cursorRow, 4);
+  EXPECT_EQ(screen.cursorCol, 22);
+}
+
+TEST_F(EntryTest, AskValidate) {
+  screen.PushKeys("x\r");
+  screen.PushKey(F(1));
+  screen.PushKeys("\x1b");
+  ui.Locate(20, 0);
+  EXPECT_EQ(ui.AskValidate("Press ENTER to validate, F1 to redo :").text, "");
+  EXPECT_EQ(screen.beeps, 1);  // the x
+  EXPECT_EQ(screen.RowText(20).substr(0, 37), "Press ENTER to validate, F1 to redo :");
+  EXPECT_EQ(ui.AskValidate("").text, "@");
+  EXPECT_TRUE(ui.AskValidate("").escape);
+}
+
+TEST_F(EntryTest, SignalInvalidBeepsAndMarksTheStatusLineUntilTheNextKey) {
+  const std::string status = screen.RowText(24);
+  ui.SignalInvalid();
+  EXPECT_EQ(screen.beeps, 1);
+  EXPECT_NE(screen.RowText(24), status);
+  EXPECT_EQ(screen.BgAt(24, 0), 4);
+  screen.PushKeys("a");
+  ui.ReadOneKey();
+  EXPECT_EQ(screen.RowText(24), status);
+}
+
+TEST_F(EntryTest, PrintWrapsAndScrollsTheWorkArea) {
+  ui.ClearWork();
+  for (int i = 0; i < 30; ++i) ui.Print("line " + std::to_string(i) + "\r\n");
+  // 24 rows: the last line printed sits above the row the cursor is on.
+  EXPECT_EQ(screen.RowText(22).substr(0, 8), "line 29 ");
+  EXPECT_EQ(screen.RowText(0).substr(0, 7), "line 7 ");
+  EXPECT_EQ(ui.CursorRow(), 23);
+  EXPECT_NE(screen.RowText(24).find("FINRPT"), std::string::npos);  // the status line stays
+
+  ui.Locate(5, 75);
+  ui.Print("abcdefgh");
+  EXPECT_EQ(screen.RowText(5).substr(75), "abcde");
+  EXPECT_EQ(screen.RowText(6).substr(0, 3), "fgh");
+  // A full line and its line end take one row, not two.
+  ui.Locate(10, 0);
+  ui.Print(std::string(80, '-') + "\r\nnext");
+  EXPECT_EQ(screen.RowText(11).substr(0, 4), "next");
+  // A carriage return alone also starts a line.
+  ui.Print("\r\rtwo down");
+  EXPECT_EQ(screen.RowText(13).substr(0, 8), "two down");
+}
+
+TEST_F(EntryTest, TitleClearsTheWorkAreaAndCentres) {
+  ui.Locate(10, 0);
+  ui.Print("old text");
+  ui.Title("INPUT MEMO LINES");
+  EXPECT_EQ(screen.FindRow("old text"), -1);
+  EXPECT_EQ(screen.FindInRow(0, "INPUT MEMO LINES"), 32);
+}
+
+}  // namespace
+}  // namespace kp::platform::test

@@ -1,0 +1,187 @@
+// Report grouping (the unmatched-accounts report, the department mask, a
+// damaged grouping file) and support schedules.
+#include "core/basic_forms.h"
+#include "core/report.h"
+#include "tests/programs/finrpt/finrpt_fixture.h"
+
+namespace kp::test {
+namespace {
+
+class GroupingTest : public FinrptTest {
+ protected:
+  // Option 2 on a fresh start: the client load, then the sub-menu's first
+  // item and the department mask.
+  void ConsolidateReplies(const std::string& mask = "") {
+    kv.Reply("2");
+    ClientReplies();
+    kv.Reply("1").Reply(mask);
+  }
+  bool ScreenShows(const std::string& text) const { return kv.Shown().find(text) != std::string::npos; }
+};
+
+TEST_F(GroupingTest, UnmatchedAccountsAreListedAndKeepTheStatementsBlocked) {
+  WriteChart({{"1000", "Cash", 1, -349.01, -250},
+              {"1300", "Suspense", 15, 250.00, 250.00},
+              {"1310", "Rounding", 16, 0.01, 0},
+              {"1320", "Unassigned", 0, 99.00, 0}});
+  ConsolidateReplies();
+  kv.Reply("");  // ENTER at the message: print the listing
+  kv.Reply("");  // output choice
+  kv.Reply("");  // leave the sub-menu
+  kv.Reply("3");  // the balance sheet: grouping again, listing again, no statement
+  kv.Reply("").Reply("").Reply("");
+  kv.Reply("");  // the sub-menu it lands in
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+
+  const std::vector<std::string> titles = TextsOf(kSetReportHeading);
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Error Report - Unmatched Accounts"), 2);
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Balance Sheet"), 0);
+  EXPECT_TRUE(ScreenShows("There are accounts (example: 1300) which lack a valid F/S line number."));
+
+  const std::vector<std::string> lines = Printed();
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "1300       - F/S # 15" + std::string(2, ' ') + FormatUsing(kMaskDollar, 250.00));
+  EXPECT_EQ(lines[0].find('$'), 24u);
+  EXPECT_EQ(lines[1], "    >>> No Such Line No. <<<");
+  EXPECT_EQ(lines[2], "Unmatched Items" + std::string(8, ' ') + FormatUsing(kMaskDollar, 250.00));
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "Please adjust the above accounts");
+  EXPECT_EQ(lines[5], "before printing reports");
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
+            std::vector<std::string>(lines.begin(), lines.begin() + 6));
+}
+
+TEST_F(GroupingTest, EscAtTheUnmatchedMessageReturnsToTheMenu) {
+  WriteChart({{"1000", "Cash", 1, -250, 0}, {"1300", "Suspense", 15, 250, 0}});
+  ConsolidateReplies();
+  kv.Escape();
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(kv.printed.empty());
+  EXPECT_EQ(CountOf(kChooseOutput), 0u);
+  EXPECT_EQ(CountOf(kReadMenuChoice), 2u);
+}
+
+TEST_F(GroupingTest, DepartmentMaskLeavesOtherAccountsOutOfTheTotals) {
+  WriteChart({{"1000", "Cash main office", 1, -700, 0},
+              {"1030", "Receivable dept 3", 3, 300, 0},
+              {"1130", "Receivable dept 3 branch", 3, 150, 0},
+              {"1040", "Receivable dept 4", 3, 200, 0},
+              {"2030", "Payable dept 3", 30, 50, 0}});
+  ConsolidateReplies("1 3");
+  kv.Reply("2");  // support schedules
+  kv.Reply("1").Reply("3").Reply("");  // line 3, output choice
+  kv.Reply("");                        // leave the schedules
+  kv.Reply("");                        // leave the sub-menu
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+
+  EXPECT_TRUE(LineStarting("Receivable dept 3 "));
+  EXPECT_TRUE(LineStarting("Receivable dept 3 branch"));
+  EXPECT_FALSE(LineStarting("Receivable dept 4"));
+  EXPECT_EQ(AmountAt(*LineStarting("  Total Accounts receivable - trade"), 40), StatementAmount(450, true));
+  EXPECT_TRUE(ScreenShows(" Calculating account mask ..."));
+}
+
+TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
+  WriteChart({{"1000", "Cash", 1, -9235.56, 0},
+              {"1200", "Trade receivables", 3, 8000.00, -500},
+              {"1210", "Receivables - other", 3, 1234.56, 500},
+              {"1220", "Closed receivable", 3, 0, 0},
+              {"1400", "Notes from officers", 5, 0.004, 0.004},
+              {"1450", "Notes from staff", 5, 0.996, -0.004}},
+             {.secondDate = true});
+  ConsolidateReplies();
+  kv.Reply("2");
+  kv.Reply("1").Reply("3").Reply("");  // line 3
+  kv.Reply("1").Reply("49");           // the last balance-sheet line: no schedule
+  kv.Reply("1").Reply("150");          // no such line
+  kv.Reply("").Reply("");
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+
+  EXPECT_EQ(CountOf(kChooseOutput), 1u);
+  EXPECT_EQ(TextsOf(kSetReportHeading).front(), "Schedule of Accounts receivable - trade");
+  EXPECT_EQ(TextsOf(kReportTitle23), std::vector<std::string>{"As of 03/31/88 - Unaudited"});
+  const std::vector<std::string> lines = Printed();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(0, 17), "Trade receivables");
+  EXPECT_EQ(AmountAt(lines[0], 40), StatementAmount(8000, true));
+  EXPECT_EQ(AmountAt(lines[0], 58), StatementAmount(8500, true));
+  EXPECT_EQ(AmountAt(lines[1], 40), StatementAmount(1234.56, false));
+  EXPECT_EQ(AmountAt(lines[1], 58), StatementAmount(734.56, false));
+  EXPECT_EQ(lines[2], std::string(40, ' ') + std::string(15, '-') + "   " + std::string(15, '-'));
+  EXPECT_EQ(lines[3].substr(0, 35), "  Total Accounts receivable - trade");
+  EXPECT_EQ(AmountAt(lines[3], 40), StatementAmount(9234.56, true));
+  EXPECT_FALSE(LineStarting("Closed receivable"));
+}
+
+TEST_F(GroupingTest, ScheduleOfALineWithinHalfACentPrintsNothing) {
+  WriteChart({{"1000", "Cash", 1, -0.004, -0.004}, {"1400", "Notes from officers", 5, 0.004, 0.004}});
+  ConsolidateReplies();
+  kv.Reply("2").Reply("1").Reply("5").Reply("2").Reply("").Reply("");
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(CountOf(kChooseOutput), 0u);
+  EXPECT_TRUE(kv.printed.empty());
+}
+
+TEST_F(GroupingTest, DamagedGroupingFileStopsWithAMessage) {
+  WriteChart({{"1000", "Cash", 1, -100, 0}, {"6400", "Rent", 64, 100, 0}});
+  const std::vector<std::uint8_t> good = EncodeGrouping(DefaultGrouping());
+  WriteClientGroupingBytes(std::vector<std::uint8_t>(good.begin(), good.begin() + 4150));
+  StatementReplies("3");
+  kv.Reply("");  // the message's prompt
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(ScreenShows(
+      ">>> The grouping file CABRG.GL3 is damaged: its length is not a whole number of 100-byte records. <<<"));
+  EXPECT_TRUE(ScreenShows("Press ENTER to return to the Menu :"));
+  EXPECT_EQ(CountOf(kChooseOutput), 0u);
+  EXPECT_TRUE(kv.printed.empty());
+}
+
+TEST_F(GroupingTest, TornChartRecordStopsWithAMessage) {
+  WriteChart({{"1000", "Cash", 1, -100, 0}, {"6400", "Rent", 64, 100, 0}});
+  std::vector<std::uint8_t> bytes = ReadBytes(data / "CAB0388.GL1");
+  bytes.resize(bytes.size() - 60);
+  WriteBytes(data / "CAB0388.GL1", bytes);
+  kv.Reply("3");
+  kv.Reply("AB");
+  kv.Reply("");  // the message's prompt
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(ScreenShows(">>> The chart of accounts CAB0388.GL1 is damaged: the file ends 68 bytes into record 3"));
+  EXPECT_TRUE(kv.printed.empty());
+  EXPECT_EQ(CountOf(kChooseOutput), 0u);
+}
+
+TEST_F(GroupingTest, ChartOutOfBalanceIsWarnedAboutAndStillPrints) {
+  WriteChart({{"1000", "Cash", 1, -100, 0}, {"6400", "Rent", 64, 125.50, 0}});
+  kv.Reply("4").Reply("AB");
+  kv.Reply("");  // "Press ENTER to continue ::"
+  for (int i = 0; i < 4; ++i) kv.Reply("");
+  kv.Reply("").Reply("");
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(ScreenShows("The Chart of Accounts for this company,|    Fixture Company"));
+  EXPECT_TRUE(ScreenShows("$25.50"));
+  EXPECT_TRUE(LineStarting("Rent "));
+}
+
+TEST_F(GroupingTest, ClientGroupingFileReplacesTheDefault) {
+  WriteChart({{"1000", "Cash", 1, -100, 0}, {"6400", "Rent", 64, 100, 0}});
+  GroupingFile grouping = DefaultGrouping();
+  grouping.groups[22].totalCaption = FixedText<30>::From("Total Overheads");
+  WriteClientGrouping(grouping);
+  StatementReplies("4");
+  kv.Reply("");
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(LineStarting("  Total Overheads"));
+  EXPECT_FALSE(LineStarting("  Total Operating Expenses"));
+}
+
+}  // namespace
+}  // namespace kp::test

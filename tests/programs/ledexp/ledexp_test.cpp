@@ -1,0 +1,294 @@
+#include "programs/ledexp/ledexp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "ledger/chart.h"
+#include "programs/ledexp/export_file.h"
+#include "tests/support/scripted_service.h"
+#include "tests/support/test_files.h"
+
+namespace kp {
+namespace {
+
+using test::ReadText;
+using test::ScriptedService;
+using test::TempDir;
+using test::WriteText;
+
+// --- the file forms ----------------------------------------------------------
+
+TEST(ExportLabel, LotusPadsOneEmptyCellPerNineCharactersFromTen) {
+  struct Case {
+    std::size_t length;
+    int cells;
+  };
+  for (const Case c : {Case{1, 0}, Case{9, 0}, Case{10, 1}, Case{17, 1}, Case{18, 2}, Case{30, 3}, Case{38, 4}}) {
+    const std::string text(c.length, 'a');
+    std::string expected = "\"" + text + "\"";
+    for (int i = 0; i < c.cells; ++i) expected += ",\"\"";
+    expected += ",";
+    EXPECT_EQ(ExportLabel(text, true), expected) << c.length;
+    EXPECT_EQ(ExportLabel(text, false), text) << c.length;
+  }
+}
+
+TEST(ExportNumber, RoundsToCentsInThePlainNumberForm) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case c : {Case{1234.50, " 1234.5"}, Case{100, " 100"}, Case{-0.25, "-.25"}, Case{0, " 0"},
+                       Case{-0.5, "-.5"}, Case{0.125, " .13"}, Case{-0.001, " 0"}, Case{2.675, " 2.68"},
+                       Case{1.004900000000001, " 1.01"}, Case{-99999999.995, "-100000000"}}) {
+    EXPECT_EQ(ExportNumber(c.value), c.text) << c.value;
+  }
+}
+
+TEST(ExportRecords, EndMarkThenSpacesToTheEndOfItsRecord) {
+  struct Case {
+    std::size_t textLength;
+    std::size_t fileLength;
+  };
+  for (const Case c : {Case{0, 128}, Case{126, 128}, Case{127, 128}, Case{128, 256}, Case{200, 256}}) {
+    const std::string bytes = ExportRecords(std::string(c.textLength, 'x'));
+    ASSERT_EQ(bytes.size(), c.fileLength) << c.textLength;
+    EXPECT_EQ(bytes[c.textLength], kExportEndMark) << c.textLength;
+    EXPECT_EQ(bytes.find_first_not_of(' ', c.textLength + 1), std::string::npos) << c.textLength;
+  }
+}
+
+TEST(CheckExportName, DosNamesOnlyAndNeverAPath) {
+  struct Case {
+    const char* typed;
+    ExportName::Kind kind;
+    const char* name;
+  };
+  for (const Case c : {Case{"report", ExportName::kName, "REPORT"}, Case{"REPORT.PRN", ExportName::kName, "REPORT.PRN"},
+                       Case{"A_1-$", ExportName::kName, "A_1-$"}, Case{"ABCDEFGH.TXT", ExportName::kName, "ABCDEFGH.TXT"},
+                       Case{"ABCDEFGHI", ExportName::kTooLong, ""}, Case{"ABC.DEFG", ExportName::kTooLong, ""},
+                       Case{"../X", ExportName::kInvalid, ""}, Case{"..", ExportName::kInvalid, ""},
+                       Case{"A/B", ExportName::kInvalid, ""}, Case{"A\\B", ExportName::kInvalid, ""},
+                       Case{".PRN", ExportName::kInvalid, ""}, Case{"A.B.C", ExportName::kInvalid, ""},
+                       Case{"A.", ExportName::kInvalid, ""}, Case{"A B", ExportName::kInvalid, ""},
+                       Case{"A^B", ExportName::kInvalid, ""}, Case{"~/X", ExportName::kInvalid, ""}}) {
+    const ExportName n = CheckExportName(c.typed);
+    EXPECT_EQ(n.kind, c.kind) << c.typed;
+    if (c.kind == ExportName::kName) {
+      EXPECT_EQ(n.name, c.name) << c.typed;
+    }
+  }
+}
+
+// --- the program ---------------------------------------------------------------
+
+ChartAccount Account(const char* number, const char* name, const char* line, double change, double balance) {
+  ChartAccount a;
+  a.number = AccountNumber::From(number);
+  a.name = FixedText<30>::From(name);
+  a.lineField = FixedText<2>::From(line);
+  a.periodChange = change;
+  a.balance = balance;
+  return a;
+}
+
+class LedexpTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Chart chart;
+    chart.header = ChartHeader::Make("Test Company", 12);
+    chart.header.firstIncomeLineField = FixedText<2>::From("40");
+    chart.accounts = {Account("1010", "Cash in Bank", "10", 100, 1234.50),
+                      Account("3900", "Retained Earnings", "39", 0, -1000),
+                      Account("4000", "Sales", "40", -0.5, -234.5),
+                      Account("5000", "Misc", "  ", 0, 0)};
+    SaveChart(dir / "CAB0388.GL1", chart);
+  }
+
+  // Runs the export with these answers to the questions, then leaves.
+  int Export(const std::vector<std::string>& answers) {
+    service.Reply("2").Reply("AB");
+    for (const std::string& a : answers) service.Reply(a);
+    service.Reply("");  // the final message
+    service.Reply("3");
+    Ledexp program(service);
+    return program.Run();
+  }
+
+  // The questions asked, in order, as printed on the screen.
+  std::vector<std::string> Questions() const {
+    const std::string& screen = service.screen;
+    std::vector<std::string> out;
+    for (std::size_t from = 0, end; (end = screen.find(" ?", from)) != std::string::npos; from = end + 2) {
+      std::size_t start = std::string::npos;
+      for (const char* opening : {"Do you", "What is", "Is this"}) {
+        const std::size_t at = screen.rfind(opening, end);
+        if (at != std::string::npos && at >= from && (start == std::string::npos || at > start)) start = at;
+      }
+      if (start != std::string::npos) out.push_back(screen.substr(start, end + 2 - start));
+    }
+    return out;
+  }
+
+  TempDir dir;
+  ScriptedService service{dir.path()};
+};
+
+TEST_F(LedexpTest, AllDefaultsWriteTheLotusFileWithHeadingAndIncomeAccounts) {
+  EXPECT_EQ(Export({"Y", "Y", "Y", "Y", "Y", "Y", "Y"}), 0);
+  // 28, 38 and 31 characters: three, four and three empty cells.
+  const std::string lines =
+      "\"                Test Company\",\"\",\"\",\"\",\r\n"
+      "\"                Trial Balance Accounts\",\"\",\"\",\"\",\"\",\r\n"
+      "\"                 As of 03/31/88\",\"\",\"\",\"\",\r\n"
+      "\r\n"
+      "\"4000      \",\"\",,\"Sales                         \",\"\",\"\",\"\",-234.5\r\n";
+  const std::string text = ReadText(dir / "C0388AB.PRN");
+  ASSERT_EQ(text.size(), 256u);
+  EXPECT_EQ(text.substr(0, lines.size()), lines);
+  EXPECT_EQ(text[lines.size()], '\x1a');
+  EXPECT_EQ(text.find_first_not_of(' ', lines.size() + 1), std::string::npos);
+  EXPECT_NE(service.Shown().find("... file data saved under the name " + (dir / "C0388AB.PRN").string() +
+                                 ".  Now ready to return to the Menu."),
+            std::string::npos);
+}
+
+TEST_F(LedexpTest, LotusLineOfAllAccountsWithoutHeading) {
+  Export({"N", "Y", "Y", "Y", "Y", "Y", "N"});
+  const std::string text = ReadText(dir / "C0388AB.PRN");
+  EXPECT_EQ(text.substr(0, text.find("\r\n") + 2),
+            "\"1010      \",\"\",,\"Cash in Bank                  \",\"\",\"\",\"\", 1234.5\r\n");
+  // Line 39 and blank line digits are sent too, no heading before the first.
+  EXPECT_NE(text.find("\"3900      \""), std::string::npos);
+  EXPECT_NE(text.find("\"5000      \",\"\",,\"Misc                          \",\"\",\"\",\"\", 0\r\n"),
+            std::string::npos);
+}
+
+TEST_F(LedexpTest, AllNoWritesAmountsOnlyWithCarriageReturns) {
+  Export({"N", "N", "Y", "N", "N", "N"});
+  // No Lotus: the default name gets no extension; period changes.
+  EXPECT_FALSE(std::filesystem::exists(dir / "C0388AB.PRN"));
+  const std::string text = ReadText(dir / "C0388AB");
+  EXPECT_EQ(text.substr(0, text.find('\x1a')), " 100\r 0\r-.5\r 0\r");
+  EXPECT_EQ(text.size(), 128u);
+  // Without numbers and names the heading question is not asked.
+  EXPECT_EQ(Questions().size(), 6u);
+}
+
+TEST_F(LedexpTest, PlainLinesKeepTheFieldsAsTheyStand) {
+  Export({"Y", "Y", "Y", "N", "Y", "Y", "N"});
+  const std::string text = ReadText(dir / "C0388AB");
+  EXPECT_EQ(text.substr(0, text.find('\x1a')), "4000      ,Sales                         -234.5\r\n");
+}
+
+TEST_F(LedexpTest, AtGoesBackAndDropsATypedNameWhenGoingBackPastTheNameQuestion) {
+  Export({"@",              // row 10 asks itself again
+          "Y", "Y", "N",    // rows 10, 11, 12
+          "@",              // row 13 back to 12
+          "N", "REPORT",    // rows 12, 13
+          "@",              // row 14 back to 12, which shows the typed name
+          "@",              // row 12 back to 11
+          "Y",              // row 11: the default name again
+          "Y", "Y", "Y", "Y", "Y"});
+  const std::vector<std::string> q = Questions();
+  const std::vector<std::string> names = [&] {
+    std::vector<std::string> n;
+    for (const std::string& s : q) {
+      if (s.find("default file name") != std::string::npos) n.push_back(s);
+    }
+    return n;
+  }();
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(names[0], "Do you want to use the default file name (C0388AB.PRN) ?");
+  EXPECT_EQ(names[2], "Do you want to use the default file name (REPORT.PRN) ?");
+  EXPECT_EQ(names[3], "Do you want to use the default file name (C0388AB.PRN) ?");
+  EXPECT_EQ(q[0], q[1]);  // the first question asked again
+  EXPECT_TRUE(std::filesystem::exists(dir / "C0388AB.PRN"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "REPORT.PRN"));
+}
+
+TEST_F(LedexpTest, TypedNamesForLotus) {
+  struct Case {
+    std::vector<std::string> nameAnswers;  // from the row 12 answer on
+    const char* file;
+    int invalid;
+  };
+  const Case cases[] = {
+      {{"N", "report", "Y"}, "REPORT.PRN", 0},
+      {{"N", "REPORT.PRN", "Y"}, "REPORT.PRN", 0},
+      // Refused for Lotus: asked again from the default-name question.
+      {{"N", "REPORT.TXT", "Y", "N", "OK", "Y"}, "OK.PRN", 1},
+      // Never a path: refused, the name question again.
+      {{"N", "../X", "GOOD", "Y"}, "GOOD.PRN", 1},
+      // Longer than 8: the current name stays.
+      {{"N", "ABCDEFGHI", "Y"}, "C0388AB.PRN", 0},
+      {{"N", "", "Y"}, "C0388AB.PRN", 0},
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    SaveChart(d / "CAB0388.GL1", [&] {
+      Chart chart;
+      chart.header = ChartHeader::Make("Co", 12);
+      chart.accounts = {Account("1010", "Cash", "10", 0, 0)};
+      return chart;
+    }());
+    ScriptedService s(d.path());
+    s.Reply("2").Reply("AB").Reply("Y").Reply("Y");
+    for (const std::string& a : c.nameAnswers) s.Reply(a);
+    s.Reply("Y").Reply("Y").Reply("N").Reply("").Reply("3");
+    Ledexp program(s);
+    program.Run();
+    EXPECT_TRUE(std::filesystem::exists(d / c.file)) << c.file;
+    EXPECT_EQ(static_cast<int>(s.CallsOf(kSignalInvalidEntry).size()), c.invalid) << c.file;
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.path())) files += e.path().extension() != ".GL1";
+    EXPECT_EQ(files, 1) << c.file;
+    EXPECT_FALSE(std::filesystem::exists(d.path().parent_path() / "X.PRN"));
+  }
+}
+
+TEST_F(LedexpTest, EscAtAQuestionWritesNothing) {
+  service.Reply("2").Reply("AB").Reply("Y").Reply("Y").Escape().Reply("3");
+  Ledexp program(service);
+  program.Run();
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(e.path().filename(), "CAB0388.GL1");
+  }
+}
+
+TEST_F(LedexpTest, ALongerEarlierExportLeavesNothingBehindTheNewRecords) {
+  WriteText(dir / "C0388AB.PRN", std::string(1024, 'x'));
+  Export({"Y", "Y", "Y", "Y", "Y", "Y", "N"});
+  const std::string text = ReadText(dir / "C0388AB.PRN");
+  EXPECT_EQ(text.size(), 128u);
+  EXPECT_EQ(text.find('x'), std::string::npos);
+}
+
+// The spreadsheet sees the number and name in the first and fourth cells
+// (the empty cells cover the label's spill) and the amount as a number in
+// the eighth.
+TEST_F(LedexpTest, LibreOfficeCalcReadsTheCells) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  Export({"N", "Y", "Y", "Y", "Y", "Y", "Y"});
+  std::filesystem::copy_file(dir / "C0388AB.PRN", dir / "in.csv");
+  const std::string command = "cd '" + dir.path().string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
+                              (dir / "profile").string() +
+                              " --headless --convert-to csv --infilter=CSV:44,34,76,1 --outdir out in.csv"
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::vector<std::string> rows;
+  std::istringstream in(ReadText(dir / "out" / "in.csv"));
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  ASSERT_GE(rows.size(), 8u);
+  EXPECT_EQ(rows[0], "\"                Test Company\",,,,,,,");
+  EXPECT_EQ(rows[2], "\"                 As of 03/31/88\",,,,,,,");
+  EXPECT_EQ(rows[4], "1010,,,\"Cash in Bank                  \",,,,1234.5");
+  EXPECT_EQ(rows[5], "3900,,,\"Retained Earnings             \",,,,-1000");
+  EXPECT_EQ(rows[6], "4000,,,\"Sales                         \",,,,-234.5");
+  EXPECT_EQ(rows[7], "5000,,,\"Misc                          \",,,,0");
+}
+
+}  // namespace
+}  // namespace kp

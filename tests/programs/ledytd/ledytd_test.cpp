@@ -1,0 +1,485 @@
+#include "programs/ledytd/ledytd.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/basic_forms.h"
+#include "ledger/chart.h"
+#include "ledger/transactions.h"
+#include "ledger/ytd.h"
+#include "tests/support/scripted_service.h"
+#include "tests/support/test_files.h"
+
+namespace kp {
+namespace {
+
+using test::ReadBytes;
+using test::ScriptedService;
+using test::TempDir;
+using test::WriteBytes;
+
+constexpr std::string_view kMask = "$$##,###,###.##-";
+
+ChartAccount Account(const char* number, const char* name, double change, double balance) {
+  ChartAccount a;
+  a.number = AccountNumber::From(number);
+  a.name = FixedText<30>::From(name);
+  a.lineField = FixedText<2>::From("10");
+  a.periodChange = change;
+  a.balance = balance;
+  return a;
+}
+
+PostedEntry Entry(int code, const char* description, std::vector<std::pair<const char*, double>> lines,
+                  float reference = 0, const char* date = "031588") {
+  PostedEntry e;
+  e.code = code;
+  e.reference = ReferenceIsNumber(code, description) ? ReferenceFromNumber(reference) : ReferenceFromText("JE12");
+  e.description = FixedText<20>::From(description);
+  e.date = FixedText<6>::From(date);
+  for (const auto& [account, amount] : lines) e.lines.push_back({AccountNumber::From(account), amount});
+  return e;
+}
+
+class LedytdTest : public testing::Test {
+ protected:
+  void WriteChart(const std::string& period, int yearEnd, std::vector<ChartAccount> accounts) {
+    Chart chart;
+    chart.header = ChartHeader::Make("Test Company", yearEnd);
+    chart.accounts = std::move(accounts);
+    SaveChart(dir / ("CAB" + period + ".GL1"), chart);
+  }
+  void WriteMonth(const std::string& period, const std::vector<PostedEntry>& entries) {
+    WriteBytes(dir / ("CAB" + period + ".GL2"), WriteTransactionFile(entries));
+  }
+  // The current period's chart of the usual fixture (year end December).
+  void StandardChart() {
+    WriteChart("0388", 12, {Account("1010", "Cash", 300, 700), Account("2000", "Payables", -500, -900),
+                            Account("3000", "New Account", 200, 200)});
+  }
+
+  // Option 2 with a "Y" to the backup question, then leave.
+  int Build(ReplaceIo& io = PosixReplaceIo()) {
+    service.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
+    Ledytd program(service, io);
+    return program.Run();
+  }
+  YtdFiles Files() const { return YtdFiles::Load(dir / "CAB.AA1", dir / "CAB.AA2"); }
+  std::vector<std::string> ChainDescriptions(const YtdFiles& ytd, long record) const {
+    std::vector<std::string> out;
+    for (std::uint32_t n : ytd.WalkChain(record).records) out.push_back(TrimRight(ytd.Line(n).description.str()));
+    return out;
+  }
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.ends_with(".new") || name.ends_with(".part")) out.push_back(name);
+    }
+    return out;
+  }
+
+  TempDir dir;
+  ScriptedService service{dir.path()};
+};
+
+// --- gathering the year ------------------------------------------------------------
+
+std::string ShiftMonths(const std::string& code, int by) {
+  int m = std::stoi(code.substr(0, 2)) - 1 + by;
+  int y = std::stoi(code.substr(2, 2));
+  while (m < 0) {
+    m += 12;
+    y = (y + 99) % 100;
+  }
+  while (m > 11) {
+    m -= 12;
+    y = (y + 1) % 100;
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d%02d", m + 1, y);
+  return text;
+}
+
+TEST_F(LedytdTest, GathersExactlyTheMonthsOfTheFiscalYearSoFar) {
+  struct Case {
+    const char* period;
+    int yearEnd;
+    std::vector<std::string> months;
+  };
+  const Case cases[] = {
+      {"0388", 12, {"0188", "0288", "0388"}},
+      {"0688", 6, {"0787", "0887", "0987", "1087", "1187", "1287", "0188", "0288", "0388", "0488", "0588", "0688"}},
+      {"0100", 6, {"0799", "0899", "0999", "1099", "1199", "1299", "0100"}},
+      {"0788", 6, {"0788"}},
+      {"1288", 11, {"1288"}},
+      {"0101", 0, {"0101"}},  // an unknown year-end code counts as December
+  };
+  for (const Case& c : cases) {
+    TempDir d;
+    ScriptedService s(d.path());
+    s.SetValue(kValPeriodSettings, c.period);
+    Chart chart;
+    chart.header = ChartHeader::Make("Co", 12);
+    chart.header.yearEndMonthCode = static_cast<std::uint8_t>(c.yearEnd);
+    chart.accounts = {Account("1010", "Cash", 0, 0)};
+    SaveChart(d / ("CAB" + std::string(c.period) + ".GL1"), chart);
+    // A file for every month of two years around the period, each line
+    // naming its month.
+    for (int by = -25; by <= 1; ++by) {
+      const std::string code = ShiftMonths(c.period, by);
+      WriteBytes(d / ("CAB" + code + ".GL2"), WriteTransactionFile(std::vector{Entry(5, code.c_str(), {{"1010", 1}})}));
+    }
+    s.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
+    Ledytd program(s);
+    program.Run();
+    const YtdFiles ytd = YtdFiles::Load(d / "CAB.AA1", d / "CAB.AA2");
+    EXPECT_EQ(ChainDescriptions(ytd, 1), c.months) << c.period << " year end " << c.yearEnd;
+  }
+}
+
+TEST_F(LedytdTest, IndexFromTheCurrentChartWithBeginningBalancesFromTheFirstMonth) {
+  StandardChart();
+  // Month 1 (January): an empty slot does not end the accounts read, and an
+  // account the index lacks is passed over.
+  std::vector<std::uint8_t> first = EncodeChart([] {
+    Chart c;
+    c.header = ChartHeader::Make("Test Company", 12);
+    c.accounts = {Account("1010", "Cash", 100, 500), Account("1500", "Gone", 10, 20)};
+    return c;
+  }());
+  std::vector<std::uint8_t> slot(128, ' ');
+  slot[0] = 0;
+  first.insert(first.end(), slot.begin(), slot.end());
+  std::vector<std::uint8_t> behind(128, ' ');
+  EncodeChartAccount(Account("2000", "Payables", -100, -500), behind.data());
+  first.insert(first.end(), behind.begin(), behind.end());
+  WriteBytes(dir / "CAB0188.GL1", first);
+  WriteMonth("0288", {Entry(5, "Anything", {{"7777", 5}})});
+
+  Build();
+  const YtdFiles ytd = Files();
+  ASSERT_EQ(ytd.accountCount(), 4);
+  struct Expect {
+    const char* account;
+    double begin;
+    double current;
+  };
+  const Expect expect[] = {{"1010", 400, 700}, {"2000", -400, -900}, {"3000", 0, 200}, {"ZZZZZZZZZZ", 0, 0}};
+  for (long r = 1; r <= 4; ++r) {
+    const YtdAccountRecord& a = ytd.account(r);
+    EXPECT_EQ(TrimRight(a.account.str()), expect[r - 1].account);
+    EXPECT_DOUBLE_EQ(a.beginBalance, expect[r - 1].begin) << r;
+    EXPECT_DOUBLE_EQ(a.currentBalance, expect[r - 1].current) << r;
+  }
+  EXPECT_EQ(TrimRight(ytd.account(4).name.str()), "ACCOUNTS NOT FOUND");
+  // The index's end marker repeats the catch-all as it was appended: no
+  // line numbers, though a line has been chained to it since.
+  const std::vector<std::uint8_t> index = ReadBytes(dir / "CAB.AA1");
+  ASSERT_EQ(index.size(), 5u * 64);
+  EXPECT_EQ(ytd.account(4).firstLine, 1u);
+  std::vector<std::uint8_t> marker(index.end() - 64, index.end());
+  const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
+  EXPECT_EQ(marker[0], 0xFD);
+  EXPECT_EQ(marker[1], 0xFD);
+  EXPECT_TRUE(std::equal(marker.begin() + 2, marker.end(), appended.begin() + 2));
+  // The empty transaction files of months without postings are not made.
+  EXPECT_FALSE(std::filesystem::exists(dir / "CAB0188.GL2"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "CAB0388.GL2"));
+}
+
+TEST_F(LedytdTest, WithoutABackupNothingChanges) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+  Build();
+  const std::vector<std::uint8_t> before = ReadBytes(dir / "CAB.AA2");
+  WriteMonth("0288", {Entry(5, "New", {{"1010", 2}})});
+  ScriptedService s(dir.path());
+  s.Reply("2").Reply("AB").Reply("n").Reply("").Reply("4");
+  Ledytd program(s);
+  program.Run();
+  EXPECT_NE(s.Shown().find("Returning to the Menu ..."), std::string::npos);
+  EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), before);
+}
+
+// --- replacing the files safely ---------------------------------------------------
+
+// Fails one chosen operation the way a full disk or a dying process would.
+class FaultyIo : public ReplaceIo {
+ public:
+  enum class Op { kWrite, kSync, kRename };
+  struct Killed {};
+  FaultyIo(Op op, int nth, bool kill) : op_(op), nth_(nth), kill_(kill) {}
+
+  ssize_t Write(int fd, const void* data, std::size_t length) override {
+    if (Hit(Op::kWrite)) {
+      // Half the data reaches the disk first.
+      ReplaceIo::Write(fd, data, length / 2);
+      errno = ENOSPC;
+      return -1;
+    }
+    return ReplaceIo::Write(fd, data, length);
+  }
+  int Sync(int fd) override {
+    if (Hit(Op::kSync)) {
+      errno = EIO;
+      return -1;
+    }
+    return ReplaceIo::Sync(fd);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (Hit(Op::kRename)) {
+      errno = EIO;
+      return -1;
+    }
+    return ReplaceIo::Rename(from, to);
+  }
+
+ private:
+  bool Hit(Op op) {
+    if (op != op_ || ++seen_ != nth_) return false;
+    if (kill_) throw Killed{};
+    return true;
+  }
+  Op op_;
+  int nth_;
+  bool kill_;
+  int seen_ = 0;
+};
+
+TEST_F(LedytdTest, AFailedRebuildLeavesThePreviousFilesWhole) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+  Build();
+  const std::vector<std::uint8_t> oldIndex = ReadBytes(dir / "CAB.AA1");
+  const std::vector<std::uint8_t> oldLines = ReadBytes(dir / "CAB.AA2");
+  WriteMonth("0288", {Entry(5, "New", {{"1010", 2}, {"2000", -2}})});
+
+  struct Case {
+    FaultyIo::Op op;
+    int nth;
+  };
+  // The first file's write and sync, the second file's, and the commit.
+  for (const Case c : {Case{FaultyIo::Op::kWrite, 1}, Case{FaultyIo::Op::kSync, 1}, Case{FaultyIo::Op::kWrite, 2},
+                       Case{FaultyIo::Op::kSync, 2}, Case{FaultyIo::Op::kRename, 1}}) {
+    FaultyIo io(c.op, c.nth, false);
+    ScriptedService s(dir.path());
+    // The error is shown; the user goes back to the menu.
+    s.Reply("2").Reply("AB").Reply("Y").Reply("", 3).Reply("4");
+    Ledytd program(s, io);
+    program.Run();
+    const auto errors = s.CallsOf(kShowRunError);
+    ASSERT_EQ(errors.size(), 1u) << static_cast<int>(c.op) << c.nth;
+    EXPECT_EQ(errors[0].n, c.op == FaultyIo::Op::kWrite ? kErrDiskFull : kErrDeviceIo);
+    EXPECT_EQ(s.Shown().find("The YTD General Ledger file has been created."), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), oldIndex);
+    EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), oldLines);
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
+TEST_F(LedytdTest, AKilledRebuildLeavesOneWholeSetAfterTheNextStart) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+
+  // Renames: 1 the commit, 2 and 3 the files taking their names.
+  for (int nth = 1; nth <= 3; ++nth) {
+    WriteMonth("0288", {Entry(5, "Old", {{"1010", 1}})});
+    Build();
+    const std::vector<std::uint8_t> previousIndex = ReadBytes(dir / "CAB.AA1");
+    const std::vector<std::uint8_t> previousLines = ReadBytes(dir / "CAB.AA2");
+    WriteMonth("0288", {Entry(5, "New", {{"1010", 2}, {"2000", -2}})});
+
+    FaultyIo io(FaultyIo::Op::kRename, nth, true);
+    ScriptedService killed(dir.path());
+    killed.Reply("2").Reply("AB").Reply("Y");
+    Ledytd dying(killed, io);
+    EXPECT_THROW(dying.Run(), FaultyIo::Killed);
+
+    // The next run reads the files: it finishes or discards what was cut.
+    ScriptedService next(dir.path());
+    next.Reply("3").Reply("AB").Reply("1").Reply("").Escape().Reply("4");
+    Ledytd reader(next);
+    reader.Run();
+    EXPECT_TRUE(Leftovers().empty()) << nth;
+    const YtdFiles ytd = Files();
+    const std::vector<std::string> cash = ChainDescriptions(ytd, 1);
+    if (nth == 1) {
+      EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), previousIndex);
+      EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), previousLines);
+    } else {
+      EXPECT_EQ(cash, (std::vector<std::string>{"Old", "New"})) << nth;
+      EXPECT_EQ(ChainDescriptions(ytd, 2), std::vector<std::string>{"New"}) << nth;
+    }
+  }
+}
+
+TEST_F(LedytdTest, InMultiUserModeASecondRebuildIsRefusedWhileOneRuns) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+  service.SetValue(kValMultiUser, "", 1);
+  // Another user's rebuild holds the client's lock.
+  const int fd = ::open((dir / "CAB.AAL").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+
+  service.Reply("2").Reply("AB").Reply("Y").Reply("", 3).Reply("4");
+  Ledytd program(service);
+  program.Run();
+  const auto errors = service.CallsOf(kShowRunError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].n, kErrPermissionDenied);
+  EXPECT_FALSE(std::filesystem::exists(dir / "CAB.AA1"));
+
+  ::close(fd);
+  ScriptedService again(dir.path());
+  again.SetValue(kValMultiUser, "", 1);
+  again.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
+  Ledytd second(again);
+  second.Run();
+  EXPECT_TRUE(again.CallsOf(kShowRunError).empty());
+  EXPECT_EQ(Files().lineCount(), 1);
+}
+
+// --- printing ----------------------------------------------------------------------
+
+class LedytdPrintTest : public LedytdTest {
+ protected:
+  void SetUp() override {
+    service.SetValue(kValReportMargin, "2");
+    StandardChart();
+    WriteChart("0188", 12, {Account("1010", "Cash", 100, 500), Account("2000", "Payables", -100, -500)});
+    WriteMonth("0188", {Entry(5, "Opening entry", {{"1010", 100}, {"2000", -100}}, 0, "011588")});
+    WriteMonth("0288", {Entry(1, "Rent check", {{"1010", 200}}, 123, "020288"),
+                        Entry(7, "Voucher", {{"2000", -400}}, 77, "021088"),
+                        Entry(4, "Deposit of stuff", {{"7777", 50}}, 0, "021588")});
+  }
+  // "at column n" of the report: margin 2.
+  static std::string At(std::string line, int column, const std::string& text) {
+    line.resize(static_cast<std::size_t>(2 + column - 1), ' ');
+    return line + text;
+  }
+  static std::string Amount(double v) { return FormatUsing(kMask, v); }
+  static std::string Totals(double entries, double ending, bool reconciled) {
+    return At(At("********** Tot.Entries/Ending Bal.", 42, Amount(entries)), 58, Amount(ending)) +
+           (reconciled ? " **" : " XX");
+  }
+  static std::string Begin(double begin) {
+    return At("********** Beginning Balance", 58, Amount(begin)) + " **";
+  }
+  static std::string Star() { return At("", 74, " *"); }
+  static std::string Head(const char* account, const char* name) {
+    return "A/C #" + Field(account, 10) + " - " + Field(name, 30);
+  }
+  // Date, code in plain number form, the code's part, the amount.
+  static std::string Line(const char* date, int code, const std::string& middle, double amount) {
+    return At(std::string(date) + Str(code) + " " + middle, 42, Amount(amount)) + " ";
+  }
+  std::vector<std::string> Printed() const { return service.PrintedLines(); }
+};
+
+TEST_F(LedytdPrintTest, EntireLedgerWithTheCatchAllAndTheGrandTotal) {
+  service.Reply("2").Reply("AB").Reply("Y").Reply("");
+  service.Reply("3").Reply("1").Reply("").Escape().Reply("4");
+  Ledytd program(service);
+  program.Run();
+
+  // 1010: 400 + 100 + 200 = 700. 2000: -400 - 100 - 400 = -900.
+  // 3000, opened after January: no beginning balance, so out of balance.
+  // The catch-all: 50 of account 7777, its own ending balance.
+  const double grand = 700 - 900 + 200 + 50;
+  const std::vector<std::string> expected = {
+      Head("1010", "Cash"),
+      Begin(400),
+      Line("01/15/88", 5, "JE12Opening entry       ", 100),
+      Line("02/02/88", 1, "Ck.#   123:Rent check          ", 200),
+      Star(),
+      Totals(300, 700, true),
+      " ",
+      Head("2000", "Payables"),
+      Begin(-400),
+      Line("01/15/88", 5, "JE12Opening entry       ", -100),
+      Line("02/10/88", 7, "Vr.#    77:Voucher             ", -400),
+      Star(),
+      Totals(-500, -900, true),
+      " ",
+      Head("3000", "New Account"),
+      Begin(0),
+      Star(),
+      Totals(0, 200, false),
+      " ",
+      Head("ZZZZZZZZZZ", "ACCOUNTS NOT FOUND"),
+      Begin(0),
+      Line("02/15/88", 4, "JE12Deposit of stu-7777 ", 50),
+      Star(),
+      Totals(50, 50, false),
+      " ",
+      " ",
+      " ",
+      At(At("", 44, "Grand Total :"), 58, Amount(grand)),
+  };
+  EXPECT_EQ(Printed(), expected);
+  const auto headings = service.CallsOf(kSetReportHeading);
+  ASSERT_FALSE(headings.empty());
+  EXPECT_EQ(headings[0].text, "Y-T-D General Ledger");
+  EXPECT_EQ(headings[1].text, "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" +
+                                  std::string(76, '-'));
+  EXPECT_EQ(service.CallsOf(kRestoreAfterReport).size(), 1u);
+}
+
+TEST_F(LedytdPrintTest, ABalancedLedgerPrintsNoGrandTotalLine) {
+  WriteMonth("0288", {Entry(1, "Rent check", {{"1010", 200}, {"2000", -200}}, 123, "020288")});
+  WriteChart("0388", 12, {Account("1010", "Cash", 300, 700), Account("2000", "Payables", -300, -700)});
+  service.Reply("2").Reply("AB").Reply("Y").Reply("");
+  service.Reply("3").Reply("").Reply("").Escape().Reply("4");
+  Ledytd program(service);
+  program.Run();
+  const std::vector<std::string> printed = Printed();
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(printed.back(), " ");
+  for (const std::string& line : printed) EXPECT_EQ(line.find("Grand Total"), std::string::npos);
+  // The report is still ended.
+  EXPECT_EQ(service.CallsOf(kRestoreAfterReport).size(), 1u);
+}
+
+TEST_F(LedytdPrintTest, OneAccountAfterAnUnknownNumberShowsTheLookupList) {
+  service.Reply("2").Reply("AB").Reply("Y").Reply("");
+  service.Reply("3").Reply("2").Reply("1999").Reply("", kKeyEsc).Reply("2000").Reply("").Escape().Reply("4");
+  Ledytd program(service);
+  program.Run();
+  const std::vector<std::string> expected = {
+      Head("2000", "Payables"),
+      Begin(-400),
+      Line("01/15/88", 5, "JE12Opening entry       ", -100),
+      Line("02/10/88", 7, "Vr.#    77:Voucher             ", -400),
+      Star(),
+      Totals(-500, -900, true),
+      " ",
+  };
+  EXPECT_EQ(Printed(), expected);
+  EXPECT_NE(service.Shown().find("The account number entered *1999      *   "), std::string::npos);
+  const auto prompts = service.CallsOf(kMessageBox);
+  EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),
+                          [](const test::RecordedCall& c) { return c.text == "{13}Acct. Number : "; }),
+            2);
+}
+
+TEST_F(LedytdPrintTest, WithoutFilesPrintingLeadsToCreatingThem) {
+  service.Reply("3").Reply("AB").Reply("").Reply("N").Reply("").Reply("4");
+  Ledytd program(service);
+  program.Run();
+  const std::string shown = service.Shown();
+  EXPECT_NE(shown.find("The YTD account analysis files have NOT been created."), std::string::npos);
+  EXPECT_NE(shown.find("Do you have a backup ? "), std::string::npos);
+  EXPECT_TRUE(service.printed.empty());
+}
+
+}  // namespace
+}  // namespace kp
