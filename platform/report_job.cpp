@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "platform/report_job.h"
 
 #include <cerrno>
@@ -74,7 +75,8 @@ std::string TimeStamp() {
 
 std::vector<std::string> HeadingBlock(const ReportHeadings& h, int page) {
   std::vector<std::string> out;
-  const std::size_t right = static_cast<std::size_t>(h.margin + (h.width > 0 ? h.width : 80));
+  // The page number ends at the report's right edge, whatever the margin.
+  const std::size_t right = static_cast<std::size_t>(h.width > 0 ? h.width : 80);
   std::string first;
   Place(first, Centred(h, h.company), h.company, true);
   const std::string pageText = "Page " + std::to_string(page);
@@ -94,21 +96,20 @@ std::vector<std::string> HeadingBlock(const ReportHeadings& h, int page) {
     out.push_back(line);
   }
   out.emplace_back();
-  bool any = false;
+  // Heading lines 1 to 4 run on as one text: a carriage return inside them
+  // ends a printed line, so a line may continue in the next heading line.
+  std::string joined;
+  for (const std::string& heading : h.lines) joined += heading;
+  joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+  while (!joined.empty() && joined.back() == '\r') joined.pop_back();
+  const bool any = !joined.empty();
   const std::string margin(static_cast<std::size_t>(h.margin), ' ');
-  for (const std::string& heading : h.lines) {
-    if (TrimRight(heading).empty()) continue;
-    any = true;
-    std::size_t start = 0;
-    for (;;) {
-      std::size_t cr = heading.find('\r', start);
-      std::string part = heading.substr(start, cr == std::string::npos ? std::string::npos : cr - start);
-      if (!part.empty() && part.back() == '\n') part.pop_back();
-      if (!part.empty() && part.front() == '\n') part.erase(0, 1);
-      out.push_back(TrimRight(margin + part));
-      if (cr == std::string::npos) break;
-      start = cr + 1;
-    }
+  std::size_t start = 0;
+  while (any) {
+    const std::size_t cr = joined.find('\r', start);
+    out.push_back(TrimRight(margin + joined.substr(start, cr == std::string::npos ? std::string::npos : cr - start)));
+    if (cr == std::string::npos) break;
+    start = cr + 1;
   }
   if (any) out.emplace_back();
   return out;

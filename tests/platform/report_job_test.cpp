@@ -21,9 +21,11 @@ ReportHeadings Headings() {
 TEST(HeadingBlockTest, CompanyTitleAndDateLineAreCentredWithThePageNumberAtTheRight) {
   ReportHeadings h = Headings();
   h.dateLine = "As of 03/31/88 - Unaudited";
-  h.lines = {"Account   Name", "", "Debit\rCredit", ""};
+  // The balance sheet's two date columns: heading 2 continues heading 1 up
+  // to its carriage return, heading 4 continues heading 3.
+  h.lines = {"   As of 03/31/88", "    As of 02/29/88\r", "   --------------", "  --------------"};
   const std::vector<std::string> block = HeadingBlock(h, 12);
-  ASSERT_EQ(block.size(), 8u);
+  ASSERT_EQ(block.size(), 7u);
   EXPECT_EQ(block[0].size(), 80u) << "the page number ends at the report width";
   EXPECT_EQ(block[0].find("01/02/24"), 0u);
   EXPECT_EQ(block[0].find("Acme Ltd"), 36u);
@@ -31,8 +33,9 @@ TEST(HeadingBlockTest, CompanyTitleAndDateLineAreCentredWithThePageNumberAtTheRi
   EXPECT_EQ(block[1], std::string(33, ' ') + "Trial Balance");
   EXPECT_EQ(block[2], std::string(27, ' ') + "As of 03/31/88 - Unaudited");
   const std::vector<std::string> rest(block.begin() + 3, block.end());
-  const std::vector<std::string> expected = {"", "Account   Name", "Debit", "Credit", ""};
-  EXPECT_EQ(rest, expected) << "heading lines as given, a CR splitting one";
+  const std::vector<std::string> expected = {"", "   As of 03/31/88    As of 02/29/88",
+                                             "   --------------  --------------", ""};
+  EXPECT_EQ(rest, expected) << "heading lines run on; a CR ends a printed line";
 }
 
 TEST(HeadingBlockTest, TheMarginShiftsEverythingAndEmptyHeadingsTakeNoLines) {
@@ -43,7 +46,7 @@ TEST(HeadingBlockTest, TheMarginShiftsEverythingAndEmptyHeadingsTakeNoLines) {
   ASSERT_EQ(block.size(), 3u) << "first line, title, blank";
   EXPECT_EQ(block[0].find("01/02/24"), 5u);
   EXPECT_EQ(block[0].find("Acme Ltd"), 5u + 16u);
-  EXPECT_EQ(block[0].size(), 45u);
+  EXPECT_EQ(block[0].size(), 40u) << "the page number ends at the report width";
   EXPECT_EQ(block[1], std::string(5 + 13, ' ') + "Trial Balance");
   EXPECT_EQ(block[2], "");
 }
