@@ -134,6 +134,11 @@ class Bench {
  public:
   fs::path self = kp::bench::SelfPath();
   fs::path gen = self.parent_path() / "kp_bench_gen";
+#ifdef KP_GLPOST
+  fs::path glpost = KP_GLPOST;
+#else
+  fs::path glpost;
+#endif
   fs::path work = self.parent_path() / "work";
   int accounts = 5000;
   int repeat = 3;
@@ -187,7 +192,7 @@ class Bench {
     for (int i = 0; i < times; ++i) {
       std::vector<std::string> argv = {self.string(), "--op", op, "--data", (dir / "data").string()};
       if (keepReports || op != "noop") argv.insert(argv.end(), {"--out", (dir / "reports").string()});
-      Step s = Child(op, argv, true);
+      Step s = Child(op, argv, true, op == "noop" ? "run_s" : "op_s");
       if (!s.ok) return s;
       s.detail = "output " + Fixed(Number(details_, "output_bytes") / 1e6, 1) + " MB, " +
                  Fixed(Number(details_, "calls") / 1e6, 2) + "M service calls";
@@ -290,6 +295,18 @@ class Bench {
     Show(post);
     result.steps.push_back(post);
     if (!post.ok) return result;
+    if (!glpost.empty() && fs::exists(glpost)) {
+      // The executable itself, into a directory of its own (removed after).
+      const fs::path to = dir / "glpost-data";
+      fs::create_directories(to);
+      Step exe = Child("glpost", {glpost.string(), journal.string(), "--to", to.string(), "--period", "1225",
+                                  "--quiet"},
+                       false);
+      exe.detail = "`glpost JOURNAL --to DIR --period 1225`, the whole process";
+      Show(exe);
+      result.steps.push_back(exe);
+      fs::remove_all(to);
+    }
 
     for (const std::string& op : kp::bench::OpNames()) {
       if (op == "ytd-print") {
@@ -337,6 +354,8 @@ class Bench {
   static std::string StepName(const std::string& op) {
     static const std::map<std::string, std::string> names = {
         {"noop", "LEDREG start and leave (baseline)"},
+        {"glpost posting", "glpost posting (library: parse, post, write)"},
+        {"glpost", "glpost executable"},
         {"audit", "audit trail, period 12/25"},
         {"audit-year", "audit trail, all 12 periods"},
         {"check", "check register, period 12/25"},
