@@ -406,6 +406,12 @@ KvService::Result KvService::MenuChoice() {
   if (a.keyClass != 6 || a.text.size() != 1) {
     r.text = a.text;
     r.number = a.keyClass;
+    // An option was chosen: its screens start on a clear work area rather
+    // than over the menu box.
+    if (a.keyClass == 0 && !a.text.empty() &&
+        a.text.find_first_not_of("0123456789") == std::string::npos) {
+      ui().ClearWork();
+    }
     return r;
   }
   const std::size_t key = kFunctionKeyChars.find(a.text[0]);

@@ -188,6 +188,11 @@ bool ReportJob::Put(const std::string& bytes) {
 
 void ReportJob::EmitLine(std::string line) {
   if (stopped_) return;
+  // Control bytes inside a line (the NUL that flags a voucher description)
+  // print as blanks, as a printer would leave them, so the text stays text.
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\f') c = ' ';
+  }
   if (paged_ && linesOnPage_ >= kPageLength) NewPage();
   if (stopped_) return;
   if (device_ == Device::kScreen) {

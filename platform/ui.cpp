@@ -280,6 +280,14 @@ void Ui::ScrollUp(Rect r) {
   console_.Fill(r.bottom, r.left, r.bottom, r.right, normal_.fg, normal_.bg);
 }
 
+void Ui::FlushAreaScroll() {
+  if (!inArea_ || currentArea_ < 1 || currentArea_ > static_cast<int>(areas_.size())) return;
+  Area& a = areas_[static_cast<std::size_t>(currentArea_ - 1)];
+  if (!a.scrollPending || !a.inside.Contains(row_, col_)) return;
+  ScrollUp(a.inside);
+  a.scrollPending = false;
+}
+
 void Ui::Newline() {
   const bool inside = row_ >= region_.top && row_ <= region_.bottom && col_ >= region_.left;
   if (inside && inArea_ && currentArea_ >= 1 && currentArea_ <= static_cast<int>(areas_.size())) {
@@ -335,6 +343,7 @@ void Ui::Print(std::string_view cp437) {
       // The wrap waits for the next character, so a line of full width
       // followed by a line end gives no empty line.
       if (col_ > right) Newline();
+      FlushAreaScroll();
       PutText(row_, col_, std::string_view(&c, 1), text_);
       ++col_;
     }
@@ -654,8 +663,12 @@ void Ui::AreaNewLine() {
   Area& a = areas_[static_cast<std::size_t>(currentArea_ - 1)];
   const int height = a.inside.bottom - a.inside.top + 1;
   if (row_ >= a.inside.top && row_ <= a.inside.bottom) a.line = row_ - a.inside.top;
-  if (a.line + 1 >= height) {
+  if (a.scrollPending) {
     ScrollUp(a.inside);
+    a.scrollPending = false;
+  }
+  if (a.line + 1 >= height) {
+    a.scrollPending = true;
     a.line = height - 1;
   } else {
     ++a.line;

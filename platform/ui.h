@@ -159,6 +159,9 @@ class Ui {
   struct Area {
     Rect inside;
     int line = 0;  // current line, 0-based inside
+    // A line end on the last line scrolls only when more text follows, so
+    // a closing line end leaves the area's first line in view.
+    bool scrollPending = false;
   };
   struct Choice {
     std::string label;
@@ -200,6 +203,7 @@ class Ui {
   void Newline();
   Rect WorkArea() const { return {kWorkTop, 0, kWorkBottom, Console::kCols - 1}; }
   void ScrollUp(Rect r);
+  void FlushAreaScroll();
 
   Console& console_;
   Colour normal_{7, 0};

@@ -288,6 +288,22 @@ TEST_F(MessageTest, AFullAreaScrolls) {
   EXPECT_EQ(screen.FindInRow(12, "d"), 20);
 }
 
+TEST_F(MessageTest, ALineEndAfterTheLastLineKeepsTheFirstInView) {
+  ui.ClearWork();
+  ui.MessageArea(303, 677, "Note");  // four lines, rows 3 to 6
+  for (const char* line : {"one", "two", "three", "four"}) {
+    ui.Print(line);
+    ui.AreaNewLine();
+  }
+  EXPECT_EQ(screen.FindInRow(3, "one"), 3);
+  EXPECT_EQ(screen.FindInRow(6, "four"), 3);
+  // Only more text scrolls the area.
+  ui.Print("five");
+  EXPECT_EQ(screen.FindRow("one"), -1);
+  EXPECT_EQ(screen.FindInRow(3, "two"), 3);
+  EXPECT_EQ(screen.FindInRow(6, "five"), 3);
+}
+
 TEST_F(MessageTest, MessageReplyForms) {
   // Timed: no key within the time.
   EXPECT_EQ(ui.MessageReply("Report grouping must be performed prior to printing financials.", 1, false, 0).text, "");
