@@ -150,6 +150,7 @@ class Bench {
   int Main(const std::vector<long>& sizes) {
     fs::create_directories(work);
     work = fs::absolute(work);
+    peerVersions_ = PeerVersions();
     std::printf("kp_bench: %zu sizes, %d accounts, 12 months; work directory %s\n", sizes.size(), accounts,
                 work.c_str());
     for (long n : sizes) {
@@ -374,6 +375,7 @@ class Bench {
       << "lines spread evenly over the months (plus opening balances dated 2024-12-31). Times of the programs "
       << "are the option's own (menu choice to menu), best of " << repeat << "; peak RSS is ru_maxrss of the "
       << "child process that ran it (the baseline row is the process without any work). Reports go to a file.\n\n";
+    o << "Machine: " << machine_ << ". Peers: " << peerVersions_ << ".\n\n";
     o << "| lines | step | time | peak RSS | process wall | notes |\n|---:|---|---:|---:|---:|---|\n";
     for (const SizeResult& r : results_) {
       for (const Step& s : r.steps) {
@@ -412,8 +414,14 @@ class Bench {
       }
       o << "\n";
     }
-    o << "\n\"~\": the peer did not finish within the time limit (or would not have); its time is extrapolated "
-         "linearly in the number of lines from the largest size it finished.\n";
+    bool anyExtrapolated = false;
+    for (const SizeResult& r : results_) {
+      for (const PeerRun& p : r.peers) anyExtrapolated = anyExtrapolated || p.extrapolated;
+    }
+    if (anyExtrapolated) {
+      o << "\n\"~\": the peer did not finish within the time limit (or would not have); its time is "
+           "extrapolated linearly in the number of lines from the largest size it finished.\n";
+    }
 
     o << "\n## Targets\n\n";
     const SizeResult* big = nullptr;
@@ -491,8 +499,34 @@ class Bench {
     f << Report();
   }
 
+  // CPU model and count, for the report.
+  static std::string Machine() {
+    std::ifstream f("/proc/cpuinfo");
+    std::string line, model;
+    int cpus = 0;
+    while (std::getline(f, line)) {
+      if (line.rfind("model name", 0) == 0) {
+        ++cpus;
+        if (model.empty()) model = line.substr(line.find(':') + 2);
+      }
+    }
+    return (model.empty() ? "unknown CPU" : model) + ", " + std::to_string(cpus) + " CPUs";
+  }
+  std::string PeerVersions() const {
+    std::string all;
+    for (const std::string& name : peers) {
+      const ChildResult r = RunChild({"/usr/bin/" + name, "--version"}, ChildOptions{{}, "/dev/null", 30});
+      std::string first = r.output.substr(0, r.output.find('\n'));
+      if (!r.ok() || first.empty()) first = name + " (version unknown)";
+      all += (all.empty() ? "" : "; ") + first;
+    }
+    return all.empty() ? "none" : all;
+  }
+
   std::vector<SizeResult> results_;
   std::map<std::string, std::string> details_;
+  std::string machine_ = Machine();
+  std::string peerVersions_;
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/kv_service.h"
 
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -679,11 +681,17 @@ KvService::Result KvService::Pacing() {
   Result r;
   if (!report_ && !loose_) return r;
   bool stop = stopRequested_ || (report_ && report_->stopped());
-  for (Key k = console_.Poll(); k.kind != Key::kNone; k = console_.Poll()) {
-    if (IsStopKey(k)) {
-      stop = true;
-    } else if (k.kind != Key::kResize) {
-      console_.KeepAhead(k);
+  // The keyboard is looked at every few milliseconds, not at every line, so
+  // long reports are not slowed by it; a stop key is still seen at once.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastKeyPoll_ >= kKeyPollInterval) {
+    lastKeyPoll_ = now;
+    for (Key k = console_.Poll(); k.kind != Key::kNone; k = console_.Poll()) {
+      if (IsStopKey(k)) {
+        stop = true;
+      } else if (k.kind != Key::kResize) {
+        console_.KeepAhead(k);
+      }
     }
   }
   if (!stop) {

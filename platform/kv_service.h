@@ -3,6 +3,8 @@
 // and the hand-over to the next program, drawn on a Console through the Ui.
 #pragma once
 
+#include <chrono>
+
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -86,6 +88,8 @@ class KvService : public Service {
   Result ResolvePath(int n, const std::string& text);
   Result ChooseOutput();
   Result Pacing();
+  static constexpr std::chrono::milliseconds kKeyPollInterval{15};
+  std::chrono::steady_clock::time_point lastKeyPoll_{};
   // The report being printed into: the open report, else the loose output.
   ReportJob& Printing();
   void TitleLine(const std::string& text);

@@ -139,6 +139,9 @@ ReportJob::ReportJob(Device device, ReportHeadings headings, FileIo& io, ErrorPr
     : device_(device), headings_(std::move(headings)), paged_(paged), io_(io), onError_(std::move(onError)) {}
 
 ReportJob::~ReportJob() {
+  // A job dropped without Finish still leaves what it was given (best effort:
+  // no one is left to ask about an error).
+  if (fd_ >= 0 && !stopped_ && !pending_.empty()) io_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
   if (fd_ >= 0) ::close(fd_);
   if (device_ == Device::kPrinter && !path_.empty() && !finished_) ::unlink(path_.c_str());
 }
@@ -169,11 +172,24 @@ std::string ReportJob::Open(const fs::path& spool) {
 bool ReportJob::Put(const std::string& bytes) {
   if (device_ == Device::kScreen) return true;
   if (stopped_ || fd_ < 0) return false;
+  pending_ += bytes;
+  return pending_.size() < kFlushAt || Flush();
+}
+
+bool ReportJob::Flush() {
+  if (stopped_ || fd_ < 0) return false;
+  if (pending_.empty()) return true;
+  std::string bytes;
+  bytes.swap(pending_);
   for (;;) {
     ssize_t put = io_.WriteAt(fd_, bytes.data(), bytes.size(), offset_);
     if (put == static_cast<ssize_t>(bytes.size())) {
       offset_ += put;
       return true;
+    }
+    if (put > 0) {  // a short write: what went out stays, the rest is tried again
+      offset_ += put;
+      bytes.erase(0, static_cast<std::size_t>(put));
     }
     const int number = put < 0 ? ErrorNumberFromErrno(errno) : kErrDiskFull;
     const int choice = onError_ ? onError_(number, path_.filename().string()) : 1;
@@ -207,7 +223,7 @@ void ReportJob::NewPage() {
   if (page_ > 0) {
     if (device_ == Device::kScreen) {
       lines_.emplace_back();
-    } else if (!Put("\f")) {
+    } else if (!Flush() || !Put("\f")) {  // each finished page goes to disk
       return;
     }
   }
@@ -262,6 +278,7 @@ void ReportJob::Finish() {
   if (!partial_.empty()) EmitLine(std::move(partial_));
   partial_.clear();
   if (device_ == Device::kPrinter && !stopped_) Put("\f");
+  Flush();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   finished_ = true;
@@ -274,6 +291,7 @@ void ReportJob::Stop(std::string_view note) {
     partial_.clear();
     EmitLine(std::string(note));
   }
+  Flush();
   stopped_ = true;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

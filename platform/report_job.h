@@ -88,7 +88,12 @@ class ReportJob {
   void NewPage();
   // Writes bytes to the file; on failure asks onError. False when the report
   // was stopped there.
+  // Report text is written page by page (or every kFlushAt bytes), and
+  // whatever is left when the report ends or stops.
   bool Put(const std::string& bytes);
+  bool Flush();
+  static constexpr std::size_t kFlushAt = 64 * 1024;
+  std::string pending_;
 
   Device device_;
   ReportHeadings headings_;

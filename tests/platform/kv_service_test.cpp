@@ -245,33 +245,33 @@ TEST_F(KvServiceTest, F3WhilePrintingStopsTheReportAndTypedAheadKeysStay) {
 
 TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
   SetUpSession();
-  FailingIo io(10);
+  FailingIo io(2);  // the report file is written page by page: the second page fails
   console.PushKeys("3");
   console.PushKeys("2");
   console.PushKeys("2");  // Retry at the error
   console.PushKeys(" 4");
   DemoProgram program(MakeService(KvServiceOptions{&io, std::nullopt, nullptr, nullptr}));
-  program.reportLines = 20;
+  program.reportLines = 200;
   program.Run();
   EXPECT_TRUE(console.Showed("Error 61: Disk full"));
   const std::string text = ReadText(service->lastReportFile());
-  for (int i = 1; i <= 20; ++i) {
+  for (int i = 1; i <= 200; ++i) {
     EXPECT_EQ(CountOf(text, "Line " + std::to_string(i) + " "), 1) << "line " << i;
   }
 }
 
 TEST_F(KvServiceTest, ADiskFullAnsweredWithMenuStopsTheReport) {
   SetUpSession();
-  FailingIo io(12);
+  FailingIo io(2);
   console.PushKeys("3");
   console.PushKeys("2");
   console.PushKeys("3");  // Return to the Menu at the error
   console.PushKeys("4");
   DemoProgram program(MakeService(KvServiceOptions{&io, std::nullopt, nullptr, nullptr}));
-  program.reportLines = 40;
+  program.reportLines = 200;
   EXPECT_EQ(program.Run(), 0);
   const std::string text = ReadText(service->lastReportFile());
-  EXPECT_EQ(text.find("Line 40 "), std::string::npos);
+  EXPECT_EQ(text.find("Line 200 "), std::string::npos);
   EXPECT_NE(text.find("Line 1 "), std::string::npos) << "what was written stays";
   EXPECT_EQ(started.size(), 1u);
 }
