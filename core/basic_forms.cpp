@@ -88,7 +88,16 @@ std::string BasicNumberText(double value, int significant, char exponentLetter) 
   if (std::isinf(value)) return sign + "INF";
   if (value == 0) return " 0";
   int point = 0;  // digits before the decimal point
-  const std::string digits = SignificantDigits(std::fabs(value), significant, point);
+  // BASIC's doubles carry three more bits than ours, so their 16th digit
+  // never shows the error of a decimal amount (82619.9 prints as 82619.9).
+  // One digit fewer is used whenever it still names the same value.
+  int digitsWanted = significant;
+  if (significant > 15) {
+    char shorter[64];
+    std::snprintf(shorter, sizeof shorter, "%.*e", significant - 2, std::fabs(value));
+    if (std::strtod(shorter, nullptr) == std::fabs(value)) digitsWanted = significant - 1;
+  }
+  const std::string digits = SignificantDigits(std::fabs(value), digitsWanted, point);
   const int count = static_cast<int>(digits.size());
   // Digit positions the fixed form needs, leading fraction zeros included.
   const int fixedWidth = point > 0 ? std::max(point, count) : count - point;

@@ -89,6 +89,11 @@ TEST(Str, DoubleFormsAreBasicsShortest) {
       {" 1D-17", 1e-17},
       {" .1", 0.1},
       {" 3.345", 1.115 * 3},
+      // Decimal amounts print without the binary error of their last bit.
+      {" 82619.9", 82619.9},
+      {" 524914.06", 524914.06},
+      {" 1234567890123456", 1234567890123456.0},
+      {" .3", 0.1 + 0.2},
   };
   for (const ValCase& c : cases) EXPECT_EQ(Str(c.expected), c.text);
 }
