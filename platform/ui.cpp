@@ -515,16 +515,9 @@ Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box,
   }
 }
 
-MenuAnswer Ui::ReadMenuChoice() {
-  std::vector<Choice> items;
-  std::vector<int> numbers;
-  for (const auto& [n, label] : menu_) {
-    items.push_back({label, true});
-    numbers.push_back(n);
-  }
-  int columns = 1;
-  const Rect box = MenuBox(columns);
-  const Pick p = PickFrom(items, menuSelected_, box, box.top + 2, columns, "Your choice:");
+// What a pick in a menu or sub-menu gives back: the chosen option's number,
+// Esc, Ctrl+C, or a function key's key-set character (key class 6).
+MenuAnswer Ui::AnswerOf(const Pick& p, const std::vector<int>& numbers) {
   MenuAnswer a;
   switch (p.end) {
     case PickEnd::kChosen:
@@ -537,8 +530,21 @@ MenuAnswer Ui::ReadMenuChoice() {
       a.keyClass = 6;
       break;
   }
-  console_.Refresh();
   return a;
+}
+
+MenuAnswer Ui::ReadMenuChoice() {
+  std::vector<Choice> items;
+  std::vector<int> numbers;
+  for (const auto& [n, label] : menu_) {
+    items.push_back({label, true});
+    numbers.push_back(n);
+  }
+  int columns = 1;
+  const Rect box = MenuBox(columns);
+  const Pick p = PickFrom(items, menuSelected_, box, box.top + 2, columns, "Your choice:");
+  console_.Refresh();
+  return AnswerOf(p, numbers);
 }
 
 void Ui::SubMenuTitle(std::string title) {
@@ -569,20 +575,8 @@ MenuAnswer Ui::ShowSubMenu() {
   DrawSeparator(box, box.bottom - 2);
   const Pick p = PickFrom(items, subSelected_, box, box.top + 3, 1, "Your choice:");
   Restore(under);
-  MenuAnswer a;
-  switch (p.end) {
-    case PickEnd::kChosen:
-      if (p.index >= 0) a.text = std::to_string(numbers[static_cast<std::size_t>(p.index)]);
-      break;
-    case PickEnd::kEscape: a.escape = true; break;
-    case PickEnd::kCtrlC: a.text = std::string(1, '\x03'); break;
-    case PickEnd::kFunction:
-      a.text = FunctionText(p.index);
-      a.keyClass = 6;
-      break;
-  }
   console_.Refresh();
-  return a;
+  return AnswerOf(p, numbers);
 }
 
 // --- windows and areas ---------------------------------------------------------

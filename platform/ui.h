@@ -172,6 +172,7 @@ class Ui {
     PickEnd end = PickEnd::kChosen;
     int index = 0;  // chosen item, or the function key number
   };
+  static MenuAnswer AnswerOf(const Pick& p, const std::vector<int>& numbers);
   struct Colour {
     int fg, bg;
   };
