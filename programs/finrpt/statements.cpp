@@ -70,8 +70,14 @@ void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, doub
     if (secondDate_) printer.Text(" ").Text(secondText);
   } else {
     Col(32).Text(firstText).Text(secondText);
-    printer.Text(PercentageColumns(Percentage(raw.first, baseChange_), Percentage(raw.second, baseBalance_),
-                                   first < -kCent));
+    // A percentage of revenue takes the sign of the amount as printed: the
+    // bracket form goes with a negative printed amount, as the amount's own.
+    const auto percentOf = [](double printed, double rawAmount, double base) {
+      const double p = std::fabs(Percentage(rawAmount, base));
+      return printed < -kCent ? -p : p;
+    };
+    printer.Text(PercentageColumns(percentOf(first, raw.first, baseChange_),
+                                   percentOf(second, raw.second, baseBalance_), first < -kCent));
   }
   printer.EndLine();
 }

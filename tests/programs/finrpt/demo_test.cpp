@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/basic_forms.h"
 #include "core/report.h"
 #include "ledger/journal.h"
 #include "tests/programs/finrpt/finrpt_fixture.h"
@@ -94,6 +95,10 @@ TEST_F(DemoStatementTest, IncomeStatementTotalsAreHledgers) {
   const std::string revenue = Line("  Total Revenue");
   EXPECT_EQ(AmountAt(revenue, 32), StatementAmount(-Sum(june, 50, 54), true));
   EXPECT_EQ(AmountAt(revenue, 49), StatementAmount(-Sum(year, 50, 54), true));
+  // Costs are a positive share of revenue, as printed.
+  const std::string cost = Line("  Total Cost of Sales");
+  EXPECT_EQ(cost.substr(65), FormatUsing("####.#", Sum(june, 55, 59) * 100 / -Sum(june, 50, 54)) +
+                                 FormatUsing("####.#", Sum(year, 55, 59) * 100 / -Sum(year, 50, 54)));
   const std::string net = Line("  NET INCOME (LOSS)");
   EXPECT_EQ(AmountAt(net, 32), StatementAmount(-Sum(june, 50, 99), true));
   EXPECT_EQ(AmountAt(net, 49), StatementAmount(-Sum(year, 50, 99), true));

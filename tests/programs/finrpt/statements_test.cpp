@@ -176,9 +176,11 @@ TEST_F(StatementTest, IncomeStatementShowsPeriodAndYearWithPercentagesOfRevenue)
   const Sums revenue = SumLines(accounts, 50, 54);
   const Sums cost = SumLines(accounts, 55, 59);
   const Sums all = SumLines(accounts, 50, 99);
-  const auto percent = [](double amount, double base) {
-    const double p = amount * 100 / base;
-    return p < 0 ? FormatUsing("<##.#>", -p) : FormatUsing("####.#", p);
+  // The size of the share of revenue, in brackets when the printed amount
+  // is negative.
+  const auto percent = [](double printed, double amount, double base) {
+    const double p = std::fabs(amount * 100 / base);
+    return printed < -0.005 ? FormatUsing("<##.#>", p) : FormatUsing("####.#", p);
   };
 
   const std::string sales = Line("Sales ");
@@ -189,14 +191,16 @@ TEST_F(StatementTest, IncomeStatementShowsPeriodAndYearWithPercentagesOfRevenue)
   const std::string goods = Line("Cost of goods sold");
   EXPECT_EQ(AmountAt(goods, 32), Dollar(cost.change)) << "first amount after a group total";
   EXPECT_EQ(AmountAt(goods, 49), Dollar(cost.balance));
-  EXPECT_EQ(goods.substr(65), percent(cost.change, revenue.change) + percent(cost.balance, revenue.balance));
+  EXPECT_EQ(goods.substr(65), percent(cost.change, cost.change, revenue.change) +
+                                   percent(cost.balance, cost.balance, revenue.balance));
   EXPECT_EQ(AmountAt(Line("Salaries and wages"), 32), Dollar(3500.00));
   EXPECT_EQ(AmountAt(Line("Rent "), 32), Plain(1000.00));
 
   const std::string net = Line("  NET INCOME (LOSS)");
   EXPECT_EQ(AmountAt(net, 32), Dollar(-all.change));
   EXPECT_EQ(AmountAt(net, 49), Dollar(-all.balance));
-  EXPECT_EQ(net.substr(65), percent(all.change, revenue.change) + percent(all.balance, revenue.balance));
+  EXPECT_EQ(net.substr(65), percent(-all.change, all.change, revenue.change) +
+                                 percent(-all.balance, all.balance, revenue.balance));
 
   const std::vector<std::string> lines = Printed();
   const auto netAt = std::find(lines.begin(), lines.end(), net);
