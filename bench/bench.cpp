@@ -195,8 +195,9 @@ class Bench {
       if (keepReports || op != "noop") argv.insert(argv.end(), {"--out", (dir / "reports").string()});
       Step s = Child(op, argv, true, op == "noop" ? "run_s" : "op_s");
       if (!s.ok) return s;
-      s.detail = "output " + Fixed(Number(details_, "output_bytes") / 1e6, 1) + " MB, " +
-                 Fixed(Number(details_, "calls") / 1e6, 2) + "M service calls";
+      s.detail = "output " + Fixed(Number(details_, "output_bytes") / 1e6, 1) + " MB";
+      // The KV service counts no calls.
+      if (op != "audit-kv") s.detail += ", " + Fixed(Number(details_, "calls") / 1e6, 2) + "M service calls";
       if (i == 0 || s.seconds < best.seconds) {
         const long rss = std::max(best.maxRssKb, s.maxRssKb);
         best = s;
@@ -322,6 +323,13 @@ class Bench {
         }
       }
       Step s = Op(op, dir, op == "noop" ? 1 : repeat);
+      if (op == "audit-kv" && s.ok) {
+        // What a user waits for, next to the same report on the bench service.
+        if (const Step* bench = result.Find("audit"); bench != nullptr && bench->ok && bench->seconds > 0) {
+          s.detail += "; bench service " + Time(bench->seconds) + ", " + Mb(bench->maxRssKb) + " (" +
+                      Fixed(s.seconds / bench->seconds, 1) + "x the time)";
+        }
+      }
       Show(s);
       result.steps.push_back(s);
     }
@@ -358,6 +366,7 @@ class Bench {
         {"glpost posting", "glpost posting (library: parse, post, write)"},
         {"glpost", "glpost executable"},
         {"audit", "audit trail, period 12/25"},
+        {"audit-kv", "audit trail, period 12/25, through the KV service"},
         {"audit-year", "audit trail, all 12 periods"},
         {"check", "check register, period 12/25"},
         {"ytd-build", "Y-T-D build (12 months)"},

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
 
@@ -13,6 +14,11 @@
 #include "programs/ledexp/ledexp.h"
 #include "programs/ledreg/ledreg.h"
 #include "programs/ledytd/ledytd.h"
+#ifdef KP_BENCH_KV
+#include "platform/console.h"
+#include "platform/kv_service.h"
+#include "platform/session_store.h"
+#endif
 
 namespace kp::bench {
 
@@ -63,6 +69,81 @@ Run Drive(const OpRequest& request, const std::string& period, const std::filesy
   return r;
 }
 
+#ifdef KP_BENCH_KV
+// The suite's own service, timed from one menu choice to the next as the
+// bench service times it.
+class TimedKvService : public platform::KvService {
+ public:
+  using KvService::KvService;
+  void Call(ServiceBlock& block, std::string& text) override {
+    if (block.Code() == kReadMenuChoice) menuTimes.push_back(Now());
+    KvService::Call(block, text);
+  }
+  std::vector<double> menuTimes;
+};
+
+void Must(const std::string& error, const char* what) {
+  if (!error.empty()) throw std::runtime_error(std::string(what) + ": " + error);
+}
+
+// The audit trail as a user runs it: a session home set up as `kv setup`
+// leaves it, LEDREG on the KV service drawing on a virtual console, the keys
+// typed ahead, the report to the text-file device (the session's spool).
+Run DriveKv(const OpRequest& request, const std::string& period) {
+  const std::filesystem::path home =
+      (request.outDir.empty() ? std::filesystem::absolute(request.dataDir).parent_path() : request.outDir) /
+      "kv-home";
+  std::filesystem::remove_all(home);
+  {
+    platform::SessionStore store(home);
+    Must(store.CreateHome(), "session home");
+    platform::DriveMap drives;
+    drives.drives['A'] = std::filesystem::absolute(request.dataDir);
+    drives.drives['B'] = drives.drives['A'];
+    Must(store.WriteDrives(drives), "drive map");
+    Must(store.UpdateValues([&](platform::SessionValues& v) {
+      v.Set(kValRunFlag, "B", kRunFlagValue);
+      v.Set(kValClientCode, request.client, 0);
+      v.Set(kValCompanyName, "Benchmark Client", 0);
+      v.SetText(kValMenuProgram, "MENU");
+      v.SetText(kValStatementDate, StatementDate(period));
+      v.SetText(kValPeriodSettings, period);
+      v.SetCell(kCellFixedClientFlag, 1);
+      v.SetCell(kCellFixedClient1, static_cast<unsigned char>(request.client.at(0)));
+      v.SetCell(kCellFixedClient2, static_cast<unsigned char>(request.client.at(1)));
+    }),
+         "session values");
+    Must(store.Register(), "service registration");
+  }
+  platform::VirtualConsole console;
+  // Audit trail, all accounts, text file, a key for the notice naming the
+  // file, Return to Program Menu.
+  console.PushKeys("212 6");
+  std::ostringstream plain;
+  platform::KvServiceOptions options;
+  options.lpPath = "";
+  options.plainOutput = &plain;
+  options.exec = [](const std::string&) { return true; };
+  TimedKvService service(console, home, options);
+  Ledreg program(service);
+  const double start = Now();
+  program.Run();
+  const double end = Now();
+  if (console.KeysLeft() != 0) {
+    throw ScriptMismatch("the program ended with " + std::to_string(console.KeysLeft()) + " keys unused");
+  }
+  const std::filesystem::path report = service.lastReportFile();
+  std::error_code ec;
+  Run r;
+  r.printed = report.empty() ? 0 : std::filesystem::file_size(report, ec);
+  if (report.empty() || ec) throw std::runtime_error("no report file in " + (home / "reports").string());
+  r.runSeconds = end - start;
+  if (service.menuTimes.size() >= 2) r.optionSeconds = service.menuTimes[1] - service.menuTimes[0];
+  if (request.outDir.empty()) std::filesystem::remove_all(home);
+  return r;
+}
+#endif
+
 void AuditScript(BenchService& s) {
   s.Expect(kReadMenuChoice, "2").Expect(kSubMenuBox, "1").Expect(kChooseOutput, "2").Expect(kReadMenuChoice, "6");
 }
@@ -100,8 +181,8 @@ long SelfMaxRssKb() {
 }  // namespace
 
 const std::vector<std::string>& OpNames() {
-  static const std::vector<std::string> names = {"noop",      "audit",     "audit-year", "check",
-                                                 "ytd-build", "ytd-print", "export"};
+  static const std::vector<std::string> names = {"noop",  "audit",     "audit-kv",  "audit-year",
+                                                 "check", "ytd-build", "ytd-print", "export"};
   return names;
 }
 
@@ -122,6 +203,12 @@ int RunOp(const OpRequest& request) {
       add(Drive<Ledreg>(request, request.period, {}, NoopScript));
     } else if (op == "audit") {
       add(Drive<Ledreg>(request, request.period, ReportPath(request, ""), AuditScript));
+    } else if (op == "audit-kv") {
+#ifdef KP_BENCH_KV
+      add(DriveKv(request, request.period));
+#else
+      throw std::runtime_error("not built: the platform library is not configured");
+#endif
     } else if (op == "audit-year") {
       // Every period of the fiscal year, one program run each.
       for (const std::string& period : request.yearPeriods) {

@@ -17,7 +17,7 @@ struct OpRequest {
 };
 
 // noop (start-up and leave: the baseline), audit (audit trail of the current
-// period), audit-year (the audit trail of every period), check (check
+// period), audit-kv (the same through the KV service), audit-year (the audit trail of every period), check (check
 // register), ytd-build, ytd-print, export.
 const std::vector<std::string>& OpNames();
 

@@ -111,6 +111,9 @@ class YtdWriter {
   // last line. Returns its record number. Throws std::out_of_range for a bad
   // accountRecord and LedgerFormatError beyond kMaxYtdLines.
   long AppendLine(long accountRecord, YtdLineRecord line);
+  // Room for `count` more lines, so a large build does not copy its lines
+  // each time the table grows.
+  void ReserveLines(std::size_t count) { lines_.reserve(lines_.size() + count); }
 
   // Complete file images, each with its end marker (empty when no records).
   std::vector<std::uint8_t> IndexImage() const;

@@ -169,7 +169,7 @@ std::string ReportJob::Open(const fs::path& spool) {
   return {};
 }
 
-bool ReportJob::Put(const std::string& bytes) {
+bool ReportJob::Put(std::string_view bytes) {
   if (device_ == Device::kScreen) return true;
   if (stopped_ || fd_ < 0) return false;
   pending_ += bytes;
@@ -202,19 +202,33 @@ bool ReportJob::Flush() {
   }
 }
 
-void ReportJob::EmitLine(std::string line) {
+void ReportJob::EmitLine(std::string_view line) {
+  if (stopped_) return;
+  if (paged_ && linesOnPage_ >= kPageLength) NewPage();
   if (stopped_) return;
   // Control bytes inside a line (the NUL that flags a voucher description)
   // print as blanks, as a printer would leave them, so the text stays text.
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\f') c = ' ';
-  }
-  if (paged_ && linesOnPage_ >= kPageLength) NewPage();
-  if (stopped_) return;
+  const auto blanked = [](std::string_view from) {
+    std::string text(from);
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\f') c = ' ';
+    }
+    return text;
+  };
   if (device_ == Device::kScreen) {
-    lines_.push_back(std::move(line));
+    lines_.push_back(blanked(line));
+  } else if (std::all_of(line.begin(), line.end(), [](char c) {
+               return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x80;
+             })) {
+    // Printable ASCII is its own UTF-8: the usual line goes out as it is
+    // (what Put does, without building the line first).
+    if (!stopped_ && fd_ >= 0) {
+      pending_.append(line);
+      pending_ += '\n';
+      if (pending_.size() >= kFlushAt) Flush();
+    }
   } else {
-    Put(Cp437ToUtf8(line) + "\n");
+    Put(Cp437ToUtf8(blanked(line)) + "\n");
   }
   ++linesOnPage_;
 }
@@ -231,34 +245,42 @@ void ReportJob::NewPage() {
   linesOnPage_ = 0;
   if (!paged_) return;
   for (std::string& line : HeadingBlock(headings_, page_)) {
-    EmitLine(std::move(line));
+    EmitLine(line);
     if (stopped_) return;
   }
 }
 
 void ReportJob::Write(std::string_view text) {
-  for (char c : text) {
+  const auto isBreak = [](char c) { return c == '\n' || c == '\r' || c == '\f'; };
+  std::size_t i = 0;
+  while (i < text.size()) {
     if (stopped_) return;
-    if (c == '\n') {
-      if (afterCr_) {
+    const char c = text[i];
+    if (isBreak(c)) {
+      ++i;
+      if (c == '\n' && afterCr_) {  // the LF of a CR LF
         afterCr_ = false;
         continue;
       }
-      EmitLine(std::move(partial_));
+      if (c != '\f' || !partial_.empty()) EmitLine(partial_);
       partial_.clear();
-    } else if (c == '\r') {
-      EmitLine(std::move(partial_));
-      partial_.clear();
-      afterCr_ = true;
+      if (c == '\f') NewPage();
+      afterCr_ = c == '\r';
       continue;
-    } else if (c == '\f') {
-      if (!partial_.empty()) EmitLine(std::move(partial_));
-      partial_.clear();
-      NewPage();
-    } else {
-      partial_ += c;
     }
+    // A run of line text; a whole line goes out without being gathered.
+    std::size_t end = i;
+    while (end < text.size() && !isBreak(text[end])) ++end;
+    const std::string_view run = text.substr(i, end - i);
     afterCr_ = false;
+    if (partial_.empty() && end < text.size() && text[end] != '\f') {
+      EmitLine(run);
+      afterCr_ = text[end] == '\r';
+      i = end + 1;
+    } else {
+      partial_.append(run);
+      i = end;
+    }
   }
 }
 
@@ -268,14 +290,14 @@ void ReportJob::Pace() {
 
 void ReportJob::EndPage() {
   if (stopped_) return;
-  if (!partial_.empty()) EmitLine(std::move(partial_));
+  if (!partial_.empty()) EmitLine(partial_);
   partial_.clear();
   NewPage();
 }
 
 void ReportJob::Finish() {
   if (finished_) return;
-  if (!partial_.empty()) EmitLine(std::move(partial_));
+  if (!partial_.empty()) EmitLine(partial_);
   partial_.clear();
   if (device_ == Device::kPrinter && !stopped_) Put("\f");
   Flush();
@@ -287,9 +309,9 @@ void ReportJob::Finish() {
 void ReportJob::Stop(std::string_view note) {
   if (stopped_) return;
   if (device_ == Device::kFile && !note.empty()) {
-    if (!partial_.empty()) EmitLine(std::move(partial_));
+    if (!partial_.empty()) EmitLine(partial_);
     partial_.clear();
-    EmitLine(std::string(note));
+    EmitLine(note);
   }
   Flush();
   stopped_ = true;

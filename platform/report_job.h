@@ -84,13 +84,13 @@ class ReportJob {
   std::string SendToPrinter(const std::string& lpPath);
 
  private:
-  void EmitLine(std::string line);
+  void EmitLine(std::string_view line);
   void NewPage();
   // Writes bytes to the file; on failure asks onError. False when the report
   // was stopped there.
   // Report text is written page by page (or every kFlushAt bytes), and
   // whatever is left when the report ends or stops.
-  bool Put(const std::string& bytes);
+  bool Put(std::string_view bytes);
   bool Flush();
   static constexpr std::size_t kFlushAt = 64 * 1024;
   std::string pending_;

@@ -13,7 +13,7 @@
 #include "ledger/chart.h"
 #include "ledger/transactions.h"
 #include "programs/ledreg/audit_index.h"
-#include "programs/ledreg/report_line.h"
+#include "programs/common/report_line.h"
 
 namespace kp {
 

@@ -10,13 +10,12 @@
 #include "core/basic_forms.h"
 #include "ledger/gl2_file_bytes.h"
 #include "programs/common/account_lookup.h"
+#include "programs/common/report_line.h"
 #include "programs/ledytd/ytd_build.h"
 
 namespace kp {
 namespace {
 
-constexpr std::string_view kAmountMask = "$$##,###,###.##-";
-constexpr std::string_view kNumberMask = "######";
 constexpr std::string_view kTitle = "Y-T-D General Ledger";
 constexpr int kReportWidth = 76;
 // The reconciliation and grand-total limit is a single-precision 0.005
@@ -25,11 +24,6 @@ const double kLimit = static_cast<double>(0.005f);
 
 std::string ColumnHeading() {
   return "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" + std::string(76, '-');
-}
-
-std::string DateText(const FixedText<6>& date) {
-  const std::string_view d = date.view();
-  return std::string(d.substr(0, 2)) + "/" + std::string(d.substr(2, 2)) + "/" + std::string(d.substr(4, 2));
 }
 
 int Digits(std::string_view text, std::size_t at) {
@@ -94,15 +88,22 @@ class Ledytd::Progress : public YtdBuildProgress {
  public:
   explicit Progress(Ledytd& program) : p_(program) {}
   void Block(long block, long blockCount) override {
-    p_.PrintAt(20, 8, Str(static_cast<double>(block)) + " OF" + Str(static_cast<double>(blockCount)) + " ");
+    // " 3 OF 12 ": each number as STR$ gives it.
+    text_.clear();
+    AppendPlainNumber(text_, static_cast<double>(block));
+    text_ += "OF";
+    AppendPlainNumber(text_, static_cast<double>(blockCount));
+    p_.PrintAt(20, 8, text_);
   }
   void Entry(int numberInBlock) override { p_.PrintAt(numberInBlock % 2 == 1 ? 32 : 31, 8, " * "); }
 
  private:
   Ledytd& p_;
+  std::string text_;
 };
 
-Ledytd::Ledytd(Service& service, ReplaceIo& io) : LedgerClientProgram(service, "LEDYTD"), io_(io) {}
+Ledytd::Ledytd(Service& service, ReplaceIo& io)
+    : LedgerClientProgram(service, "LEDYTD"), io_(io), line_(service, printer) {}
 
 std::vector<std::string> Ledytd::OptionLabels() const {
   return {"Change Client/System Date", "Create Y-T-D General Ledger File", "Print Y-T-D General Ledger",
@@ -194,6 +195,13 @@ void Ledytd::BuildAndReplace() {
     YtdBuilder builder(current.chart.accounts);
     builder.SetBeginningBalances(FirstMonthAccounts(FilePath(1, ChartFileName(clientCode, months.front()))));
     Progress progress(*this);
+    std::uintmax_t monthBytes = 0;
+    for (const std::string& code : months) {
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(FilePath(2, "C" + clientCode + code + ".GL2"), ec);
+      if (!ec) monthBytes += size;
+    }
+    builder.ReserveForTransactions(monthBytes);
     for (const std::string& code : months) {
       const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
       const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
@@ -277,14 +285,16 @@ void Ledytd::PrintLedger() {
 
 void Ledytd::PrintEntire(const YtdFiles& ytd) {
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
+  line_.Reset(printer);
   grandTotal_ = 0;
   for (long r = 1; r <= ytd.accountCount(); ++r) PrintAccount(ytd, r, true);
   if (std::fabs(grandTotal_) > kLimit) {
-    printer.Text(" \r \r");
+    line_.Text(" \r \r");
     Col(44).Text("Grand Total :");
-    Col(58).Text(FormatUsing(kAmountMask, grandTotal_)).EndLine();
-    LinePrinted(3);
+    Col(58).Text(Amount(grandTotal_)).EndLine();
+    Printed(3);
   }
+  Flush();
   EndReport();
 }
 
@@ -296,46 +306,53 @@ bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
     return false;
   }
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
+  line_.Reset(printer);
   grandTotal_ = 0;
   PrintAccount(ytd, search.found, false);
+  Flush();
   EndReport();
   return true;
 }
 
 void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
   const YtdAccountRecord& a = ytd.account(record);
-  printer.Line("A/C #" + a.account.str() + " - " + a.name.str());
-  if (!entire) LinePrinted(1);
-  printer.Text("********** Beginning Balance");
-  Col(58).Text(FormatUsing(kAmountMask, a.beginBalance)).Line(" **");
-  PageControl(1);
-  if (entire) LinePrinted(1);
+  line_.Text("A/C #").Text(a.account.view()).Text(" - ").Text(a.name.view()).EndLine();
+  if (!entire) Printed(1);
+  line_.Text("********** Beginning Balance");
+  Col(58).Text(Amount(a.beginBalance)).Text(" **").EndLine();
+  Page(1);
+  if (entire) Printed(1);
 
   entriesTotal_ = 0;
   for (const std::uint32_t n : ytd.WalkChain(record).records) {
     PrintLine(ytd.Line(n));
-    PageControl(1);
+    Page(1);
   }
-  Col(74).Line(" *");
-  PageControl(1);
+  Col(74).Text(" *").EndLine();
+  Page(1);
 
   // The catch-all has no balance of its own: its lines are all it holds.
   const double ending = a.IsCatchAll() ? entriesTotal_ : a.currentBalance;
-  printer.Text("********** Tot.Entries/Ending Bal.");
-  Col(42).Text(FormatUsing(kAmountMask, entriesTotal_));
-  Col(58).Text(FormatUsing(kAmountMask, ending));
-  printer.Line(std::fabs(a.beginBalance - a.currentBalance + entriesTotal_) > kLimit ? " XX" : " **");
-  PageControl(1);
-  printer.Line(" ");
-  PageControl(1);
+  line_.Text("********** Tot.Entries/Ending Bal.");
+  Col(42).Text(Amount(entriesTotal_));
+  Col(58).Text(Amount(ending));
+  line_.Text(std::fabs(a.beginBalance - a.currentBalance + entriesTotal_) > kLimit ? " XX" : " **").EndLine();
+  Page(1);
+  line_.Char(' ').EndLine();
+  Page(1);
   grandTotal_ += ending;
 }
 
 void Ledytd::PrintLine(const YtdLineRecord& line) {
-  printer.Text(DateText(line.date)).Number(line.code);
-  const std::string description = line.description.str();
+  std::string& t = scratch_;
+  t.clear();
+  AppendDate(t, line.date.view());
+  AppendPlainNumber(t, line.code);
   const auto numbered = [&](std::string_view prefix) {
-    printer.Text(std::string(prefix) + FormatUsing(kNumberMask, line.ReferenceNumber()) + ":" + description);
+    t += prefix;
+    AppendNumberMask(t, static_cast<double>(line.ReferenceNumber()));
+    t += ':';
+    t.append(line.description.view());
   };
   switch (line.code) {
     case 1:
@@ -351,7 +368,8 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
       if (line.description.HasNul()) {
         numbered("Vr.#");
       } else {
-        printer.Text(std::string(line.ReferenceText()) + description);
+        t.append(line.ReferenceText());
+        t.append(line.description.view());
       }
       break;
     case 7:
@@ -360,7 +378,12 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
     default:
       break;
   }
-  Col(42).Text(FormatUsing(kAmountMask, line.amount)).Line(" ");
+  line_.Text(t);
+  Col(42);
+  t.clear();
+  AppendAmount(t, line.amount);
+  t += ' ';
+  line_.Text(t).EndLine();
   entriesTotal_ += line.amount;
 }
 

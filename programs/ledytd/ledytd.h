@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ledger/ytd.h"
+#include "programs/common/report_line.h"
 #include "programs/ledytd/file_replace.h"
 #include "programs/ledytd/ledger_client.h"
 
@@ -37,6 +38,18 @@ class Ledytd : public LedgerClientProgram {
   bool PrintIndividual(const YtdFiles& ytd, const Chart& current);
   void PrintAccount(const YtdFiles& ytd, long record, bool entire);
   void PrintLine(const YtdLineRecord& line);
+  // Report text is built in line_ and handed to the printer before each
+  // pacing call.
+  void Flush() { line_.FlushTo(printer); }
+  void Page(int lines) {
+    Flush();
+    PageControl(lines);
+  }
+  void Printed(int lines) {
+    Flush();
+    LinePrinted(lines);
+  }
+  LineBuilder& Col(int n) { return line_.Tab(reportMargin + n); }
 
   // In multi-user mode: the client's year-to-date lock, or the error shown
   // (retry, or back to the menu).
@@ -53,6 +66,8 @@ class Ledytd : public LedgerClientProgram {
   ReplaceIo& io_;
   double entriesTotal_ = 0;
   double grandTotal_ = 0;
+  LineBuilder line_;
+  std::string scratch_;
 };
 
 }  // namespace kp

@@ -53,6 +53,10 @@ class MonthReader : public TransactionVisitor {
 
 }  // namespace
 
+void YtdBuilder::ReserveForTransactions(std::uintmax_t bytes) {
+  writer_.ReserveLines(static_cast<std::size_t>(bytes / kBlockSize) * kMaxWriteLines);
+}
+
 void YtdBuilder::AddMonth(std::span<const std::uint8_t> transactionFile, YtdBuildProgress* progress) {
   MonthReader reader(writer_, catchAll_, progress);
   ScanTransactions(transactionFile, reader);

@@ -116,6 +116,37 @@ TEST(ReportJobTest, LineEndsAndCp437Bytes) {
   EXPECT_NE(text.find("\none\ntwo\nthree\ncaf\xC3\xA9\nunended\n"), std::string::npos) << text;
 }
 
+// Whole lines in one write go out without being gathered byte by byte: the
+// result must not depend on how the program cut its text into writes.
+TEST(ReportJobTest, TheSameTextCutAnyWayGivesTheSameReport) {
+  using namespace std::string_literals;
+  const std::string text = "one\r\ntwo\rthree\nvr\0#12\r\ncaf\x82\r\nhalf\fnext page\r\n\r\n\r\r\nlast\r\nunended"s;
+  std::string whole;
+  std::vector<std::string> wholeLines;
+  for (const std::size_t piece : {text.size(), std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+    TempDir spool;
+    ReportJob file(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+    ReportJob screen(ReportJob::Device::kScreen, Headings(), PosixFileIo(), nullptr);
+    ASSERT_EQ(file.Open(spool.path()), "");
+    ASSERT_EQ(screen.Open(spool.path()), "");
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+      file.Write(std::string_view(text).substr(at, piece));
+      screen.Write(std::string_view(text).substr(at, piece));
+    }
+    file.Finish();
+    screen.Finish();
+    if (piece == text.size()) {
+      whole = ReadText(file.path());
+      wholeLines = screen.lines();
+      continue;
+    }
+    EXPECT_EQ(ReadText(file.path()), whole) << "pieces of " << piece;
+    EXPECT_EQ(screen.lines(), wholeLines) << "pieces of " << piece;
+  }
+  EXPECT_NE(whole.find("\none\ntwo\nthree\nvr #12\ncaf\xC3\xA9\nhalf\n\f"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("\nnext page\n\n\n\nlast\nunended\n"), std::string::npos) << whole;
+}
+
 TEST(ReportJobTest, FileNamesAreUniqueAndComeFromTheTitle) {
   TempDir spool;
   ReportJob a(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);

@@ -6,13 +6,15 @@
 #include "core/basic_forms.h"
 #include "core/report.h"
 #include "programs/ledreg/audit_index.h"
-#include "programs/ledreg/report_line.h"
+#include "programs/common/report_line.h"
 #include "tests/support/scripted_service.h"
 
 namespace kp {
 namespace {
 
-TEST(LedregNumberForms, AmountMatchesPrintUsingEverywhere) {
+// Amounts of every kind: exact cents, half cents, the fast path's limits,
+// amounts too wide for the mask.
+std::vector<double> AmountSamples() {
   std::vector<double> values = {0,        -0.0,      0.004,      -0.004,     0.005,      -0.005,   1.005,
                                 2.675,    -2.675,    0.125,      1234567.891, 9999999.99, -9999999.994,
                                 9999999.995, 1e7,    123456789.12, -1e11,    1e13,       0.01,     -0.01};
@@ -24,7 +26,22 @@ TEST(LedregNumberForms, AmountMatchesPrintUsingEverywhere) {
     values.push_back(static_cast<double>(cents(rng)) / 1000);  // half cents included
     values.push_back(any(rng));
   }
+  return values;
+}
+
+TEST(LedregNumberForms, AmountMatchesPrintUsingEverywhere) {
+  const std::vector<double> values = AmountSamples();
   for (double v : values) ASSERT_EQ(Amount(v), FormatUsing(kAmountMask, v)) << v;
+}
+
+// LEDYTD prints its amounts with the same fast path: its own mask must give
+// the same text, appended after what the line already holds.
+TEST(LedytdNumberForms, YtdMaskPrintsWhatTheFastPathPrints) {
+  for (double v : AmountSamples()) {
+    std::string line = "x";
+    AppendAmount(line, v);
+    ASSERT_EQ(line, "x" + FormatUsing(kYtdAmountMask, v)) << v;
+  }
 }
 
 TEST(LedregNumberForms, NumbersMatchTheGeneralRoutines) {

@@ -1,4 +1,4 @@
-#include "programs/ledreg/report_line.h"
+#include "programs/common/report_line.h"
 
 #include <cmath>
 

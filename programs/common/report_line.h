@@ -1,7 +1,7 @@
-// Printed lines of the ledger registers, built in memory and handed to the
+// Printed lines of the ledger reports, built in memory and handed to the
 // printer in one write per pacing step, and the number forms they print,
-// with fast paths for the values a register is full of (cents, small whole
-// numbers) that give exactly what the general routines give.
+// with fast paths for the values a ledger report is full of (cents, small
+// whole numbers) that give exactly what the general routines give.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +54,13 @@ class LineBuilder {
 
 // The amount mask of the registers.
 inline constexpr std::string_view kAmountMask = "$$####,#####.##-";
+// The year-to-date ledger's: the separators go every three digits wherever
+// the mask puts its comma, so it prints what kAmountMask prints.
+inline constexpr std::string_view kYtdAmountMask = "$$##,###,###.##-";
 // Check and voucher numbers.
 inline constexpr std::string_view kNumberMask = "######";
 
-// FormatUsing(kAmountMask, amount), 16 characters.
+// FormatUsing(kAmountMask, amount) (and kYtdAmountMask), 16 characters.
 void AppendAmount(std::string& out, double amount);
 std::string Amount(double amount);
 // FormatUsing(kNumberMask, number).
