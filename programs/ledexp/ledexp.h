@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "programs/ledexp/export_file.h"
-#include "programs/ledytd/ledger_client.h"
+#include "programs/common/ledger_client.h"
 
 namespace kp {
 

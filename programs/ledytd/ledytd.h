@@ -12,7 +12,7 @@
 #include "ledger/ytd.h"
 #include "programs/common/report_line.h"
 #include "programs/ledytd/file_replace.h"
-#include "programs/ledytd/ledger_client.h"
+#include "programs/common/ledger_client.h"
 
 namespace kp {
 

@@ -1,4 +1,4 @@
-#include "programs/ledytd/ledger_client.h"
+#include "programs/common/ledger_client.h"
 
 #include <system_error>
 
