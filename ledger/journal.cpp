@@ -12,16 +12,6 @@
 
 namespace kp {
 
-namespace {
-
-// FixedText::From for any view, the empty one (whose data may be null) too.
-template <std::size_t N>
-FixedText<N> Fixed(std::string_view text) {
-  return text.empty() ? FixedText<N>() : FixedText<N>::From(text);
-}
-
-}  // namespace
-
 std::string FormatJournalError(const JournalError& error) {
   return error.line > 0 ? "line " + std::to_string(error.line) + ": " + error.message : error.message;
 }
@@ -37,7 +27,7 @@ std::string JournalDate::Digits() const {
 }
 
 int Journal::FindAccount(std::string_view number) const {
-  const AccountNumber wanted = Fixed<kAccountWidth>(number);
+  const AccountNumber wanted = FixedText<kAccountWidth>::From(number);
   for (std::size_t i = 0; i < accounts.size(); ++i) {
     if (accounts[i].number == wanted) return static_cast<int>(i);
   }
@@ -480,8 +470,8 @@ class Parser {
       Error(n, "the side is D (detail) or S (summary)");
       return;
     }
-    a.number = Fixed<kAccountWidth>(number);
-    a.name = Fixed<30>(*name437);
+    a.number = FixedText<kAccountWidth>::From(number);
+    a.name = FixedText<30>::From(*name437);
     a.line = *line;
     a.detail = sideTag && *sideTag == "D";
     for (const JournalAccount& other : result_.journal.accounts) {
@@ -652,7 +642,7 @@ class Parser {
       Error(n, "the description \"" + p.description + "\" is longer than " + std::to_string(room) + " characters");
       return;
     }
-    p.t.description = Fixed<20>(*description);
+    p.t.description = FixedText<20>::From(*description);
     if (voucher) p.t.description.bytes[19] = '\0';
     if (textCode && !voucher) {
       std::string refWhy;
@@ -737,7 +727,7 @@ double Amount(long long cents) { return static_cast<double>(cents) / 100.0; }
 
 ChartHeader HeaderOf(const JournalHeader& h) {
   ChartHeader header = ChartHeader::Make(h.company, h.yearEndMonth);
-  header.cashAccount = Fixed<kAccountWidth>(h.cashAccount);
+  header.cashAccount = FixedText<kAccountWidth>::From(h.cashAccount);
   header.layoutDigit = static_cast<char>('0' + h.layoutVariant);
   header.secondDateDigit = h.secondDate ? '1' : '0';
   header.firstIncomeLineField = ChartAccount::LineText(h.firstIncomeLine);
@@ -827,7 +817,7 @@ Posting PostJournal(const Journal& journal, YearMonth period) {
       e.code = t.code;
       e.reference = t.reference;
       e.description = t.description;
-      e.date = Fixed<6>(t.date.Digits());
+      e.date = FixedText<6>::From(t.date.Digits());
       for (const JournalPosting& p : t.postings) e.lines.push_back({journal.accounts[p.account].number, Amount(p.cents)});
       pm.entries.push_back(std::move(e));
     }

@@ -12,16 +12,6 @@
 
 namespace kp {
 
-namespace {
-
-// FixedText::From for any view, the empty one (whose data may be null) too.
-template <std::size_t N>
-FixedText<N> Fixed(std::string_view text) {
-  return text.empty() ? FixedText<N>() : FixedText<N>::From(text);
-}
-
-}  // namespace
-
 std::string StatementLineFileName(std::string_view client) { return "C" + std::string(client) + "LN.GL3"; }
 std::string GroupingFileName(std::string_view client) { return "C" + std::string(client) + "RG.GL3"; }
 
@@ -299,7 +289,7 @@ std::vector<StatementLine> ParseStatementLinesText(std::string_view text, std::v
       return;
     }
     seen = number;
-    lines.push_back({*n, Fixed<30>(description)});
+    lines.push_back({*n, FixedText<30>::From(description)});
   });
   return lines;
 }
@@ -431,9 +421,9 @@ GroupingFile ParseGroupingText(std::string_view text, std::vector<TextError>& er
     }
     g.typeDigit = static_cast<char>('0' + *type);
     g.endLine = *end;
-    g.heading = Fixed<30>(fields[2]);
-    g.totalCaption = Fixed<30>(fields[3]);
-    g.subtotalCaption = Fixed<30>(fields[5]);
+    g.heading = FixedText<30>::From(fields[2]);
+    g.totalCaption = FixedText<30>::From(fields[3]);
+    g.subtotalCaption = FixedText<30>::From(fields[5]);
     g.levelDigit = static_cast<char>('0' + *level);
     g.clearFlag = fields[8].empty() ? ' ' : 'Y';
     const std::size_t at = static_cast<std::size_t>(count + (section == Section::kBalance ? 0 : kGroupRecords));

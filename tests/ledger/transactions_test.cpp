@@ -58,6 +58,12 @@ std::vector<TransactionProblemKind> Kinds(const TransactionFile& f) {
   return k;
 }
 
+TEST(FixedText, CutsPadsAndTakesTheEmptyView) {
+  EXPECT_EQ(FixedText<4>::From("AB").str(), "AB  ");
+  EXPECT_EQ(FixedText<4>::From("ABCDEF").str(), "ABCD");
+  EXPECT_EQ(FixedText<4>::From(std::string_view{}).str(), "    ");  // a view whose data is null
+}
+
 TEST(TransactionWriter, BlockRules) {
   using H = std::vector<std::pair<int, int>>;
   struct Case {
