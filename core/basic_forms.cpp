@@ -318,6 +318,15 @@ std::string FormatUsing(std::string_view mask, double value) {
   return text.append(field.suffix);
 }
 
+std::string FormatUsingSingle(std::string_view mask, float value) {
+  if (!std::isfinite(value)) return FormatUsing(mask, static_cast<double>(value));
+  // The double nearest the 7-digit decimal rounds back to that decimal at 15
+  // significant digits, so FormatUsing then rounds the decimal, not the binary.
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.6e", static_cast<double>(value));
+  return FormatUsing(mask, std::strtod(digits, nullptr));
+}
+
 double ReplyNumber(std::string_view reply, int resultNumber) {
   if (reply.find_first_of("DdEe%") != std::string_view::npos) return 0.0;
   const double number = Val(reply);

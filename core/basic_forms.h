@@ -40,6 +40,10 @@ std::string StrSingle(float value);
 // never a minus. A number too wide for its field is printed whole, preceded
 // by "%". Throws std::invalid_argument when the mask has no numeric field.
 std::string FormatUsing(std::string_view mask, double value);
+// PRINT USING of a single-precision value: the single's 7 significant digits
+// (as StrSingle takes them), then the mask's rounding, so 99.95 held as a
+// single prints " 100.0" under "####.#" although its binary value lies below.
+std::string FormatUsingSingle(std::string_view mask, float value);
 
 // The number of a typed reply: 0 when the reply holds "D", "E" or "%" (either
 // case), else Val(reply); when resultNumber > 0 a "-" anywhere in the reply

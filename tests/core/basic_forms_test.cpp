@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace kp {
@@ -56,6 +58,46 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatUsing, MaskWithoutFieldIsRefused) {
   EXPECT_THROW(FormatUsing("abc", 1), std::invalid_argument);
+}
+
+// Singles print from their 7 significant digits, then the mask rounds; the
+// binary value of most half cents lies below the half.
+TEST(FormatUsingSingle, RoundsTheSevenDigitDecimal) {
+  struct Case {
+    const char* mask;
+    float value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"####.#", 99.95f, " 100.0"},
+      {"####.#", 999.95f, "1000.0"},
+      {"$$###.##-", 1.005f, "   $1.01 "},
+      {"$$###.##-", -1.005f, "   $1.01-"},
+      {"####.##", 0.005f, "   0.01"},
+      {"####.##", -2.675f, "  -2.68"},
+      {"###.#", 999.95f, "%1000.0"},
+      {"##.#", 99.94f, "99.9"},
+      {"##.#", 99.95f, "%100.0"},
+      {"<##.#>", 12.25f, "<12.3>"},
+      {" $###,###,###.##-", 1234.565f, " $      1,234.57 "},
+      {"####", 9999.5f, "%10000"},
+      {"####.##", 0.0f, "   0.00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatUsingSingle(c.mask, c.value), c.expected) << c.mask << " " << c.value;
+  }
+}
+
+TEST(FormatUsingSingle, EveryHalfCentPrintsAsItsDecimal) {
+  char decimal[32];
+  for (int mills = 5; mills <= 999995; mills += 10) {
+    std::snprintf(decimal, sizeof decimal, "%d.%03d", mills / 1000, mills % 1000);
+    const float single = std::strtof(decimal, nullptr);
+    ASSERT_EQ(FormatUsingSingle("####.##", single), FormatUsing("####.##", std::strtod(decimal, nullptr)))
+        << decimal;
+    ASSERT_EQ(FormatUsingSingle("####.##", -single), FormatUsing("####.##", -std::strtod(decimal, nullptr)))
+        << decimal;
+  }
 }
 
 struct ValCase {
