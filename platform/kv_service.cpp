@@ -95,7 +95,7 @@ bool IsStopKey(const Key& k) {
 
 KvService::KvService(Console& console, fs::path home, KvServiceOptions options)
     : console_(console),
-      store_(std::move(home)),
+      store_(std::move(home), options.station),
       options_(std::move(options)),
       io_(options_.io != nullptr ? *options_.io : PosixFileIo()),
       lpPath_(options_.lpPath ? *options_.lpPath : FindOnPath("lp")) {}
@@ -103,7 +103,7 @@ KvService::KvService(Console& console, fs::path home, KvServiceOptions options)
 KvService::KvService(std::function<std::unique_ptr<Console>()> makeConsole, fs::path home,
                      KvServiceOptions options)
     : console_(std::move(makeConsole)),
-      store_(std::move(home)),
+      store_(std::move(home), options.station),
       options_(std::move(options)),
       io_(options_.io != nullptr ? *options_.io : PosixFileIo()),
       lpPath_(options_.lpPath ? *options_.lpPath : FindOnPath("lp")),

@@ -34,6 +34,8 @@ struct KvServiceOptions {
   std::ostream* plainOutput = nullptr;
   // Replaces execv in tests: receives the path, returns whether it "started".
   std::function<bool(const std::string&)> exec;
+  // The station whose resident state the service keeps; empty: the home's own.
+  std::string station = {};
 };
 
 class KvService : public Service {
