@@ -167,6 +167,7 @@ class Program : public ErrorHandler {
   void MenuLoop();
   void FreeMemoryReport();
   void AbandonReport();
+  void KeepClient();
   [[noreturn]] void LeaveTo(std::string next);
   int DoHandOver(const std::string& next);
 

@@ -85,6 +85,14 @@ class KvService : public Service {
   Result PutValue(int n, const std::string& text);
   Result MenuChoice();
   Result ReadClient(int width);
+  // What the client and date dialog says of the current client: its line,
+  // why it cannot be loaded, and a statement date it has a chart for.
+  struct ClientDateFacts {
+    std::string clientLine;
+    std::string explanation;
+    std::string suggestedDate;
+  };
+  ClientDateFacts ClientFacts();
   Result EscapeKey();
   Result Message(int sub, int n, const std::string& text, const ServiceBlock& block);
   Result ResolvePath(int n, const std::string& text);

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/command_line.h"
 #include "core/errors.h"
 #include "ledger/journal.h"
 #include "platform/cp437.h"
@@ -40,10 +42,7 @@ constexpr std::string_view kUsage =
     "Exit status: 0 posted, 1 journal errors, 2 wrong usage, 3 a file could\n"
     "not be read or written.\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "glpost: %s\n\n%.*s", problem.c_str(), static_cast<int>(kUsage.size()), kUsage.data());
-  return 2;
-}
+int Usage(const std::string& problem) { return kp::cli::UsageError("glpost", problem, std::cerr); }
 
 std::string MonthText(kp::YearMonth ym) {
   char text[16];
@@ -69,6 +68,9 @@ int main(int argc, char** argv) {
     };
     if (arg == "--help" || arg == "-h") {
       std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("%s\n", kp::cli::VersionLine("glpost", kp::cli::kSuiteRelease).c_str());
       return 0;
     } else if (arg == "--to") {
       if (!value(to)) return Usage("--to needs a directory");

@@ -2,6 +2,7 @@
 // program, from a fresh session home; the screens through tmux and ncurses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -101,22 +102,34 @@ TEST_F(PlatformE2eTest, KvSetsUpShowsAndRefusesBadSettings) {
   EXPECT_NE(o.out.find("A: " + data.string()), std::string::npos);
   EXPECT_NE(o.out.find("B: " + programs.string()), std::string::npos);
 
-  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
-      {{"setup", "--home", (dir / "other").string(), "--data", data.string()}, "program drive is not set"},
-      {{"setup", "--home", home.string(), "--date", "13/01/88"}, "no such date"},
-      {{"setup", "--home", home.string(), "--period", "88"}, "four digits"},
-      {{"setup", "--home", home.string(), "--drive", "K=/tmp"}, "A to J"},
-      {{"setup", "--home", home.string(), "--colours", "7,7,1"}, "must differ"},
-      {{"setup", "--home", home.string(), "--client", "abc"}, "1 or 2 characters"},
-      {{"setup", "--home", home.string(), "--bogus"}, "unknown option"},
-      {{"start", "--home", home.string(), "../menu"}, "not a program name"},
-      {{"start", "--home", home.string(), "nosuch"}, "no program"},
-      {{"start", "--home", (dir / "other").string()}, "no session"},
+  struct Refused {
+    std::vector<std::string> args;
+    std::string message;
+    int code;  // 2 wrong usage, 1 an error
   };
-  for (const auto& [args, message] : refused) {
+  const std::vector<Refused> refused = {
+      {{"setup", "--home", (dir / "other").string(), "--programs", (dir / "nowhere").string()}, "is not a directory", 1},
+      {{"setup", "--home", home.string(), "--date", "13/01/88"}, "no such date", 2},
+      {{"setup", "--home", home.string(), "--period", "88"}, "four digits", 2},
+      {{"setup", "--home", home.string(), "--drive", "K=/tmp"}, "A to J", 2},
+      {{"setup", "--home", home.string(), "--colours", "7,7,1"}, "must differ", 2},
+      {{"setup", "--home", home.string(), "--client", "abc"}, "1 or 2 characters", 2},
+      {{"setup", "--home", home.string(), "--bogus"}, "unknown option", 2},
+      {{"start", "--home", home.string(), "../menu"}, "not a program name", 2},
+      {{"start", "--home", home.string(), "nosuch"}, "no program", 1},
+      {{"start", "--home", (dir / "other").string()}, "no session", 1},
+      {{"frobnicate"}, "unknown command", 2},
+      {{}, "a command is missing", 2},
+  };
+  for (const auto& [args, message, code] : refused) {
     o = Kv(args);
-    EXPECT_EQ(o.code, 2) << message;
+    EXPECT_EQ(o.code, code) << message;
     EXPECT_NE(o.out.find(message), std::string::npos) << o.out;
+    if (code == 2) {
+      // One line and a pointer to --help, not the whole help.
+      EXPECT_NE(o.out.find("Try 'kv --help' for more information."), std::string::npos) << o.out;
+      EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << o.out;
+    }
   }
   o = Kv({"--help"});
   EXPECT_EQ(o.code, 0);
@@ -203,9 +216,11 @@ TEST_F(PlatformE2eTest, AProgramPrintsToAFileAndHandsBackToTheMenuUnderARealTerm
   const std::string report = ReadText(reports[0]);
   EXPECT_NE(report.find("Line 150  demo text"), std::string::npos);
   EXPECT_NE(report.find("Page 3"), std::string::npos);
+  // The station is gone; what it kept is the session's again.
+  EXPECT_FALSE(fs::exists(home / "stations" / "1"));
   platform::SessionStore store(home);
-  EXPECT_EQ(store.Values().Value(kValNextProgram).text, "");
-  EXPECT_NE(store.Values().Value(kValRunFlag).number, kRunFlagValue) << "Exit ends the session";
+  EXPECT_EQ(store.Values().Value(kValClientCode).text, "AB");
+  EXPECT_EQ(store.Values().Value(kValCompanyName).text, "Acme Ltd");
 }
 
 TEST_F(PlatformE2eTest, AReportOnTheScreenIsViewedUnderARealTerminal) {
