@@ -178,8 +178,12 @@ void KvService::BeforeScreen() {
     statusDirty_ = false;
     ApplyColours();
     const SessionValues& v = store_.Values();
-    u.SetStatus(v.Value(kValProgramName).text, v.Value(kValVersion).text, v.Value(kValCompanyName).text,
-                v.Value(kValClientCode).text, v.Value(kValStatementDate).text);
+    // A company name written for another client is not this one's.
+    const std::string& client = v.Value(kValClientCode).text;
+    const bool companyFits = !companyClient_ || *companyClient_ == client;
+    u.SetStatus(v.Value(kValProgramName).text, v.Value(kValVersion).text,
+                companyFits ? v.Value(kValCompanyName).text : std::string(), client,
+                v.Value(kValStatementDate).text);
   }
   if (std::string notice = store_.TakeNotice(); !notice.empty()) notices_.push_back(notice);
   while (!notices_.empty()) {
@@ -382,6 +386,7 @@ KvService::Result KvService::SharedValue(int n, int sub) {
 }
 
 KvService::Result KvService::PutValue(int n, const std::string& text) {
+  if (n == kValCompanyName) companyClient_ = store_.Values().Value(kValClientCode).text;
   std::string error = store_.UpdateValues([&](SessionValues& v) {
     v.SetText(n, text);
     if (n == kValStatementDate && IsStatementDate(text)) {

@@ -130,6 +130,8 @@ class KvService : public Service {
   // Said on the terminal after the screen is given back.
   std::vector<std::string> exitMessages_;
   bool statusDirty_ = true;
+  // The client whose company name value 2 holds, once a program wrote it.
+  std::optional<std::string> companyClient_;
   std::vector<std::string> notices_;
 
   std::string lastEntry_;
