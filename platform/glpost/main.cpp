@@ -44,6 +44,9 @@ constexpr std::string_view kUsage =
 
 int Usage(const std::string& problem) { return kp::cli::UsageError("glpost", problem, std::cerr); }
 
+// "1 month", "2 months".
+std::string Count(std::size_t n, const std::string& noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
+
 std::string MonthText(kp::YearMonth ym) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d", ym.year % 10000, ym.month % 100);
@@ -131,11 +134,14 @@ int main(int argc, char** argv) {
     for (const std::string& w : posting.warnings) std::fprintf(stderr, "glpost: warning: %s\n", w.c_str());
     std::size_t entries = 0;
     for (const kp::PostedMonth& m : posting.months) entries += m.entries.size();
+    // --check and posting say the same of the journal's transactions.
+    const std::string counts = Count(journal.accounts.size(), "account") + ", " +
+                               Count(journal.transactions.size(), "transaction") + " (" +
+                               std::to_string(entries) + " in the fiscal year through " + MonthText(*period) + ", " +
+                               std::to_string(posting.openingTransactions) + " opening, " +
+                               std::to_string(posting.laterTransactions) + " after the period left out)";
     if (check) {
-      if (!quiet) {
-        std::printf("glpost: %s checked: %zu accounts, %zu transactions; nothing written\n", journalPath.c_str(),
-                    journal.accounts.size(), journal.transactions.size());
-      }
+      if (!quiet) std::printf("glpost: %s checked: %s; nothing written\n", journalPath.c_str(), counts.c_str());
       return 0;
     }
     if (!std::filesystem::is_directory(to)) {
@@ -144,11 +150,9 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> names = kp::WriteLedgerFiles(posting, client, to);
     if (!quiet) {
-      std::printf("glpost: client %s, fiscal year from %s, posted through %s: %zu months, %zu accounts, "
-                  "%zu transactions (%zu opening, %zu after the period left out)\n",
-                  client.c_str(), MonthText(posting.fiscalYearStart).c_str(), MonthText(*period).c_str(),
-                  posting.months.size(), journal.accounts.size(), entries, posting.openingTransactions,
-                  posting.laterTransactions);
+      std::printf("glpost: client %s, fiscal year from %s, posted through %s: %s, %s\n", client.c_str(),
+                  MonthText(posting.fiscalYearStart).c_str(), MonthText(*period).c_str(),
+                  Count(posting.months.size(), "month").c_str(), counts.c_str());
       std::printf("glpost: wrote %zu files into %s: %s ... %s\n", names.size(), to.c_str(), names.front().c_str(),
                   names.back().c_str());
     }
