@@ -383,7 +383,7 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
   AppendPlainNumber(t, line.code);
   const auto numbered = [&](std::string_view prefix) {
     t += prefix;
-    AppendNumberMask(t, static_cast<double>(line.ReferenceNumber()));
+    AppendNumberMask(t, line.ReferenceNumber());
     t += ':';
     t.append(line.description.view());
   };
