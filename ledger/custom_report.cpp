@@ -376,8 +376,10 @@ std::string_view AccountTables::NumberOf(long r) const {
 
 long AccountTables::Find(std::string_view key) const {
   const std::string wanted = Field10(key);
-  // The search reads the records of the file, beyond the chart's end too.
-  const AccountSearch s = SearchAccounts(2, recordCount, wanted, [&](long r) { return Record(r).number.view(); });
+  // Over the accounts in use: empty slots behind the chart are in no order
+  // and would hide the accounts before them.
+  const long last = chartEnd == 0 ? recordCount : chartEnd - 1;
+  const AccountSearch s = SearchAccounts(2, last, wanted, [&](long r) { return Record(r).number.view(); });
   return s.found;
 }
 

@@ -223,7 +223,7 @@ struct AccountTables {
   std::string_view NumberOf(long r) const;
   const ChartAccount& Record(long r) const { return records[static_cast<std::size_t>(r - 1)]; }
 
-  // Binary search over records 1 .. count by the ten-character key; 0 when
+  // Binary search over the accounts in use by the ten-character key; 0 when
   // the account is not there.
   long Find(std::string_view key) const;
   // The record an account range's search starts at.
