@@ -475,43 +475,80 @@ class Bench {
     }
   }
 
-  // The largest finished run of a peer at a smaller size.
+  // The largest finished run of a peer, at a size of this run or on a probe.
   const PeerRun* Finished(const std::string& name, bool period, long* lines) const {
     const PeerRun* from = nullptr;
-    for (const SizeResult& r : results_) {
-      for (const PeerRun& q : r.peers) {
-        if (q.name == name && q.period == period && q.ok && !q.extrapolated && r.lines >= *lines) {
-          from = &q;
-          *lines = r.lines;
-        }
+    auto consider = [&](const PeerRun& q, long n) {
+      if (q.name == name && q.period == period && q.ok && !q.extrapolated && n >= *lines) {
+        from = &q;
+        *lines = n;
       }
+    };
+    for (const SizeResult& r : results_) {
+      for (const PeerRun& q : r.peers) consider(q, r.lines);
     }
+    for (const auto& [n, q] : probes_) consider(q, n);
     return from;
+  }
+
+  PeerRun RunPeer(const std::string& name, bool period, const fs::path& journal) {
+    PeerRun p;
+    p.name = name;
+    p.period = period;
+    std::vector<std::string> argv = {"/usr/bin/" + name};
+    if (name == "ledger") argv.push_back("--args-only");
+    argv.insert(argv.end(), {"-f", journal.string(), "reg"});
+    if (period) argv.insert(argv.end(), {"-p", "2025-12"});
+    const ChildResult r = RunChild(argv, ChildOptions{"/dev/null", work / (name + ".stderr"), peerTimeout});
+    p.ran = true;
+    p.maxRssKb = r.maxRssKb;
+    if (r.timedOut) {
+      p.note = "stopped after " + Fixed(peerTimeout, 0) + " s";
+    } else if (!r.ok()) {
+      p.note = r.Failure() + " (see " + (work / (name + ".stderr")).string() + ")";
+    } else {
+      p.ok = true;
+      p.seconds = r.wallSeconds;
+    }
+    return p;
   }
 
   PeerRun Peer(const std::string& name, bool period, const fs::path& journal, long lines) {
     PeerRun p;
     p.name = name;
     p.period = period;
-    const std::string path = "/usr/bin/" + name;
-    if (!fs::exists(path)) {
+    if (!fs::exists("/usr/bin/" + name)) {
       p.note = "not installed";
       return p;
     }
-    std::vector<std::string> argv = {path};
-    if (name == "ledger") argv.push_back("--args-only");
-    argv.insert(argv.end(), {"-f", journal.string(), "reg"});
-    if (period) argv.insert(argv.end(), {"-p", "2025-12"});
     long fromLines = 0;
-    if (const PeerRun* from = Finished(name, period, &fromLines); from != nullptr && fromLines < lines) {
+    const PeerRun* from = Finished(name, period, &fromLines);
+    if ((from == nullptr || fromLines >= lines) && lines > 1000000) {
+      // Nothing smaller to go by: a run on a journal of a hundredth of the
+      // lines first, so a peer that would not fit is never started.
+      const long probeLines = lines / 100;
+      const fs::path probe = journal.parent_path() / ("probe-" + std::to_string(probeLines) + ".journal");
+      const Sample g = Child({gen.string(), "journal", "--lines", std::to_string(probeLines), "--accounts",
+                              std::to_string(accounts), "--out", probe.string()});
+      if (g.ok) {
+        PeerRun q = RunPeer(name, period, probe);
+        std::printf("  %-36s %10s %10s  on a probe journal of %s lines\n", name.c_str(),
+                    q.ok ? Time(q.seconds).c_str() : "-", Mb(q.maxRssKb).c_str(), Lines(probeLines).c_str());
+        if (q.ok) probes_.emplace_back(probeLines, q);
+      }
+      fs::remove(probe);
+      fromLines = 0;
+      from = Finished(name, period, &fromLines);
+    }
+    if (from != nullptr && fromLines < lines) {
       const double scale = static_cast<double>(lines) / static_cast<double>(fromLines);
       // Memory grows with the journal: a run that would need more than the
       // machine has is not started.
       const double needKb = static_cast<double>(from->maxRssKb) * scale;
       const long availableKb = AvailableMemoryKb();
       if (needKb > static_cast<double>(availableKb)) {
-        p.note = "skipped: would need about " + Mb(static_cast<long>(needKb)) + " (linear from " + Mb(from->maxRssKb) +
-                 " at " + Lines(fromLines) + " lines), more than the " + Mb(availableKb) +
+        p.note = "skipped: would need about " + Mb(static_cast<long>(needKb)) + " (linear from " +
+                 Mb(from->maxRssKb) + " at " + Lines(fromLines) + " lines), more than the " + Mb(availableKb) +
                  " of memory this machine has free";
         return p;
       }
@@ -519,16 +556,8 @@ class Bench {
         return Extrapolate(p, lines, "not run: estimated to exceed the " + Fixed(peerTimeout, 0) + " s limit");
       }
     }
-    const ChildResult r = RunChild(argv, ChildOptions{"/dev/null", work / (name + ".stderr"), peerTimeout});
-    p.ran = true;
-    p.maxRssKb = r.maxRssKb;
-    if (r.timedOut) return Extrapolate(p, lines, "stopped after " + Fixed(peerTimeout, 0) + " s");
-    if (!r.ok()) {
-      p.note = r.Failure() + " (see " + (work / (name + ".stderr")).string() + ")";
-      return p;
-    }
-    p.ok = true;
-    p.seconds = r.wallSeconds;
+    p = RunPeer(name, period, journal);
+    if (!p.ok && p.note.starts_with("stopped")) return Extrapolate(p, lines, p.note);
     return p;
   }
 
@@ -754,6 +783,7 @@ class Bench {
   }
 
   std::vector<SizeResult> results_;
+  std::vector<std::pair<long, PeerRun>> probes_;  // peer runs on probe journals, by their lines
   std::string machine_ = Machine();
   std::string peerVersions_;
 };
