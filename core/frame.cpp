@@ -89,6 +89,7 @@ void Program::StartUp() {
   kv.GetSharedValue(kValRunFlag);
   if (kv.number() != kRunFlagValue) throw HandOver{""};
   kv.PutSharedValue(kValProgramName, name_);
+  programNameAnswer = kv.number();
   if (!kv.text().empty()) throw HandOver{kv.text()};
   kv.PutSharedValue(kValVersion, version_);
   kv.GetSharedValue(kValMenuIdentity);

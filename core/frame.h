@@ -153,6 +153,7 @@ class Program : public ErrorHandler {
   int clientState = 0;
   int menuIdentity = 0;
   int reportOption52 = 0;
+  int programNameAnswer = 0;  // the number the service answered to the program-name write
   std::string nextProgram;
   std::string lastFileName() const { return files.lastFileName(); }
 

@@ -320,13 +320,18 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
       break;
     case kEndPrinting:
       // A report's last page ends when it is finished; printer output with
-      // no report open ends its page here.
-      if (!report_ && loose_) loose_->EndPage();
+      // no report open, and a report whose pages the program makes, end
+      // their page here.
+      if (report_ && !report_->paged()) {
+        report_->EndPage();
+      } else if (!report_ && loose_) {
+        loose_->EndPage();
+      }
       break;
     case kReportTitle24:
     case kReportOp26:
     case kReportOp29: break;
-    case kChooseOutput: r = ChooseOutput(); break;
+    case kChooseOutput: r = ChooseOutput(n == 1); break;
     case kReportOption52:
       r.number = (report_ && report_->device() == ReportJob::Device::kScreen) ? 1 : 0;
       break;
@@ -690,7 +695,7 @@ KvService::Result KvService::ResolvePath(int n, const std::string& text) {
 
 // --- reports -------------------------------------------------------------------
 
-KvService::Result KvService::ChooseOutput() {
+KvService::Result KvService::ChooseOutput(bool ownPages) {
   Result r;
   AbandonReport();
   BeforeScreen();
@@ -707,7 +712,8 @@ KvService::Result KvService::ChooseOutput() {
   report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), headings_, io_,
                                         [this](int number, const std::string& file) {
                                           return ui().ShowRunError(number, ErrorText(number), file);
-                                        });
+                                        },
+                                        !ownPages);
   stopRequested_ = false;
   if (std::string error = report_->Open(store_.ReportSpool()); !error.empty()) {
     report_.reset();

@@ -96,7 +96,9 @@ class KvService : public Service {
   Result EscapeKey();
   Result Message(int sub, int n, const std::string& text, const ServiceBlock& block);
   Result ResolvePath(int n, const std::string& text);
-  Result ChooseOutput();
+  // ownPages: the program makes its pages (no headings, pages end at
+  // EndPrinting).
+  Result ChooseOutput(bool ownPages);
   Result Pacing();
   static constexpr std::chrono::milliseconds kKeyPollInterval{15};
   std::chrono::steady_clock::time_point lastKeyPoll_{};
