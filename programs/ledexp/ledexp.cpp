@@ -69,6 +69,9 @@ ExportOptions Ledexp::AskOptions(std::string& fileName) {
         Ask(row, row == 12 ? "Do you want to use the default file name (" + current + ".PRN) ?"
                            : std::string(kQuestions[at]));
     if (answer == "@") {
+      // Back: the rows from the one asked again on are blanked, so no
+      // answer (nor the "@") of the way forward stays on the screen.
+      for (int r = kBack[at]; r <= row; ++r) PrintAt(0, r - 1, std::string(79, ' '));
       row = kBack[at];
       continue;
     }
