@@ -234,6 +234,7 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
 
     case kDefineMenuLine: ui().DefineMenuLine(n, in); break;
     case kShowMenu:
+      ui().OfferEntry({});  // an account picked in a list is for its own prompt only
       AbandonReport();
       BeforeScreen();
       ui().ShowMenu();
@@ -540,7 +541,19 @@ KvService::ClientDateFacts KvService::ClientFacts() {
 KvService::Result KvService::EscapeKey() {
   Result r;
   BeforeScreen();
-  const Key k = ui().ReadOneKey();
+  if (ui().WindowOpen() && !ui().PickRows().empty()) {
+    ui().StatusMessage("\x18\x19 pick an account, ENTER takes it; PgUp PgDn list more; Esc closes");
+  }
+  Key k = ui().ReadOneKey();
+  // A window that lists accounts: Up and Down pick one; past the listed ones
+  // they page as before. ENTER offers the picked number to the next entry.
+  while ((k.kind == Key::kUp || k.kind == Key::kDown) && ui().WindowOpen() && ui().MovePick(k.kind == Key::kDown ? 1 : -1)) {
+    k = ui().ReadOneKey();
+  }
+  if (k.kind == Key::kEnter) {
+    if (std::string picked = ui().PickedAccount(); !picked.empty()) ui().OfferEntry(std::move(picked));
+  }
+  if (k.kind != Key::kUp && k.kind != Key::kDown) ui().ResetPick();
   switch (k.kind) {
     case Key::kFunction:
       if (k.value >= 1 && k.value <= 10) {
@@ -569,6 +582,7 @@ KvService::Result KvService::EscapeKey() {
 
 KvService::Result KvService::Message(int sub, int n, const std::string& text, const ServiceBlock& block) {
   Result r;
+  if (sub == 1 || sub == 2) ui().ResetPick();
   switch (sub) {
     case 1:
       if (n != 0) {

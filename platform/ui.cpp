@@ -827,7 +827,9 @@ EntryAnswer Ui::ReadField(int row, int col, int width, std::string_view initial)
   row = std::clamp(row, 0, Console::kRows - 1);
   col = std::clamp(col, 0, Console::kCols - 1);
   if (width <= 0 || width > Console::kCols - col) width = Console::kCols - col;
+  if (initial.empty() && !offered_.empty()) initial = offered_;
   std::string text(initial.substr(0, static_cast<std::size_t>(width)));
+  offered_.clear();
   int pos = Len(text);
   bool insert = true;
   bool replace = !text.empty();
