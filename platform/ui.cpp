@@ -826,7 +826,11 @@ Key Ui::ReadOneKey() {
 EntryAnswer Ui::ReadField(int row, int col, int width, std::string_view initial) {
   row = std::clamp(row, 0, Console::kRows - 1);
   col = std::clamp(col, 0, Console::kCols - 1);
-  if (width <= 0 || width > Console::kCols - col) width = Console::kCols - col;
+  // Width 0 runs to the end of the row inside the window or area the field
+  // is in, so the field never blanks a frame's right border.
+  const int end = region_.Contains(row, col) ? region_.right + 1 : Console::kCols;
+  if (width <= 0) width = end - col;
+  if (width > Console::kCols - col) width = Console::kCols - col;
   if (initial.empty() && !offered_.empty()) initial = offered_;
   std::string text(initial.substr(0, static_cast<std::size_t>(width)));
   offered_.clear();
