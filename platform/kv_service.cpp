@@ -712,6 +712,9 @@ KvService::Result KvService::ResolvePath(int n, const std::string& text) {
 KvService::Result KvService::ChooseOutput(bool ownPages) {
   Result r;
   AbandonReport();
+  // A report starts on a clear screen: nothing of the screens before it
+  // (prompts, boxes) stays around the output choice.
+  if (!ui().WindowOpen()) ui().ClearWork();
   BeforeScreen();
   const int device =
       ui().ChooseOutput(printerAvailable(), printerAvailable() ? "" : "Printer: the lp command is not installed");

@@ -364,6 +364,10 @@ TEST_F(PlatformE2eTest, EveryExecutableAnswersHelpVersionAndUsageErrors) {
       }
     }
   }
+  // The source checkout's kp script: an unknown command is wrong usage.
+  const Outcome kp = Exec({"/bin/sh", (fs::path(KP_SOURCE_DIR) / "kp").string(), "frobnicate"});
+  EXPECT_EQ(kp.code, 2) << kp.out;
+  EXPECT_NE(kp.out.find("unknown command \"frobnicate\""), std::string::npos) << kp.out;
   // Nothing was done: clearkv left the vector, no program cleared the run flag.
   platform::SessionStore store(home);
   EXPECT_TRUE(store.Present());

@@ -519,6 +519,22 @@ TEST_F(KvServiceTest, AnAccountIsPickedFromTheLookupListWithTheArrowsAndEnter) {
   EXPECT_EQ(kv.text(), "");
 }
 
+TEST_F(KvServiceTest, TheOutputChoiceComesOnAClearScreen) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  kv.MessageBox(5, 0, "");  // a framed area the program left
+  service->Locate(20, 10);
+  service->Print("Enter the department number mask :");
+  console.PushKeys("\x1b");
+  kv.ChooseOutput();
+  ASSERT_TRUE(console.Showed("Report Output"));
+  for (const std::string& screen : console.screens) {
+    if (screen.find("Report Output") != std::string::npos) {
+      EXPECT_EQ(screen.find("department number mask"), std::string::npos) << screen;
+    }
+  }
+}
+
 TEST_F(KvServiceTest, FreeMemoryShowsTheFiguresOfThisProcess) {
   SetUpSession();
   console.PushKey(Key::Function(9));
