@@ -181,11 +181,12 @@ TEST_F(FrameTest, CtrlCEndsTheProgramWithFilesClosedAndTheRunFlagCleared) {
 
 TEST_F(FrameTest, ErrorsOfferRetryContinueAndTheMenu) {
   // The refused name is error 64: retry once (the open is tried again),
-  // then back to the menu, then continue.
-  service.Reply("2").Reply("", 2).Reply("", 3).Reply("2").Reply("", 1).Reply("4");
+  // then back to the menu; again, and continue, which tries the open again
+  // too, then the menu.
+  service.Reply("2").Reply("", 2).Reply("", 3).Reply("2").Reply("", 1).Reply("", 3).Reply("4");
   Run();
   auto errors = service.CallsOf(kShowRunError);
-  ASSERT_EQ(errors.size(), 3u);
+  ASSERT_EQ(errors.size(), 4u);
   EXPECT_EQ(errors[0].n, kErrBadFileName);
   EXPECT_EQ(errors[0].text, "../OUTSIDE.DAT");
   EXPECT_EQ(Count(kShowMenu), 3);

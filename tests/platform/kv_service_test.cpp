@@ -363,11 +363,12 @@ TEST_F(KvServiceTest, ResolvePathMapsDrivesAndRefusesNamesThatLeaveTheirDirector
 TEST_F(KvServiceTest, ARefusedNameIsABadFileNameForTheRecordFiles) {
   SetUpSession();
   ServiceClient kv(MakeService());
-  RecordingErrors errors;
+  RecordingErrors errors(ErrorChoice::kContinue, 1);
   RecordFiles files(kv, errors);
-  files.Open("../ESCAPE.DAT", 1, 128);
-  ASSERT_EQ(errors.numbers.size(), 1u);
-  EXPECT_EQ(errors.numbers[0], kErrBadFileName);
+  // Continue tries the locate again; the user then leaves for the menu.
+  EXPECT_THROW(files.Open("../ESCAPE.DAT", 1, 128), BackToMenu);
+  EXPECT_EQ(errors.numbers, (std::vector<int>{kErrBadFileName, kErrBadFileName}));
+  EXPECT_FALSE(files.IsOpen(1));
   EXPECT_FALSE(fs::exists(dir / "ESCAPE.DAT"));
 }
 

@@ -202,6 +202,19 @@ void ScriptedService::Call(ServiceBlock& block, std::string& text) {
       case kReportOption52:
         result = 1;
         break;
+      case kLocateFile:
+        if (call.n == 128 && !locateResults.empty()) {
+          result = locateResults.front();
+          locateResults.pop_front();
+        }
+        break;
+      case kLockFile:
+      case kLockRecord:
+        if (!lockResults.empty()) {
+          result = lockResults.front();
+          lockResults.pop_front();
+        }
+        break;
       case kMessageBox:
         if (call.sub == 5) result = 1;
         if (call.sub == 9) text = in;

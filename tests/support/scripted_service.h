@@ -62,6 +62,10 @@ class ScriptedService : public Service {
   std::string startAtOnce;
   // Escape state given by the Nth LinePrinted call (1-based), 0 = never.
   int stopReportAtLine = 0;
+  // Results of the next LocateFile checks (n 128) and of the next LockFile
+  // and LockRecord calls, taken in order; 0 (success) once used up.
+  std::deque<int> locateResults;
+  std::deque<int> lockResults;
 
   std::vector<RecordedCall> calls;
   std::string screen;            // console output, as printed
