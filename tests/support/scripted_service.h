@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/service.h"
@@ -68,6 +69,7 @@ class ScriptedService : public Service {
   std::deque<int> lockResults;
 
   std::vector<RecordedCall> calls;
+  std::vector<std::pair<int, int>> colours;  // every Color call: foreground, background
   std::string screen;            // console output, as printed
   std::string printed;           // printer output, as written
   std::vector<std::string> started;  // paths handed to StartProgram
@@ -84,7 +86,7 @@ class ScriptedService : public Service {
   bool Present() override { return present; }
   bool InstallUserLibrary() override;
   void Locate(int row, int column) override;
-  void Color(int, int) override {}
+  void Color(int fg, int bg) override { colours.emplace_back(fg, bg); }
   void Print(std::string_view text) override { screen.append(text); }
   void PrinterWrite(std::string_view text) override { printed.append(text); }
   bool StartProgram(const std::string& path) override;
