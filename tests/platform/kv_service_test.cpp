@@ -509,6 +509,59 @@ TEST_F(KvServiceTest, TheMenuKeepsTheClientUntilAnEmptyReplyDropsIt) {
   EXPECT_TRUE(console.Showed("Acme Ltd  (current)"));
 }
 
+TEST_F(KvServiceTest, AnAccountIsPickedFromTheLookupListWithTheArrowsAndEnter) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  auto openList = [&] {
+    kv.MessageBox(1, 15, "General Ledger Account Lookup");
+    service->Print("The account number entered *1500      *   ");
+    kv.NewLine();
+    service->Print("   is invalid.  You may PageUp/Down       ");
+    for (const char* line : {"1010        Cash in Bank", "1200        Receivables", "2000        Payables"}) {
+      kv.NewLine();
+      service->Print(line);
+    }
+  };
+  openList();
+  // Down, Down, Up, Down: the second account; ENTER takes it to the prompt.
+  for (Key k : {Key{Key::kDown, 0}, Key{Key::kDown, 0}, Key{Key::kUp, 0}, Key{Key::kDown, 0}, Key{Key::kEnter, 13}}) {
+    console.PushKey(k);
+  }
+  EXPECT_EQ(kv.EscapeMode(1), kKeyEnter);
+  kv.MessageBox(1, 0, "");
+  console.PushKeys("\r");
+  kv.ReadLine();
+  EXPECT_EQ(kv.text(), "1200");
+  // Past the last listed account Down pages on, as the list expects.
+  openList();
+  for (int i = 0; i < 4; ++i) console.PushKey(Key{Key::kDown, 0});
+  EXPECT_EQ(kv.EscapeMode(1), kKeyDown);
+  // Esc offers nothing.
+  console.PushKey(Key{Key::kUp, 0});
+  console.PushKeys("\x1b");
+  kv.EscapeMode(1);
+  kv.MessageBox(1, 0, "");
+  console.PushKeys("\r");
+  kv.ReadLine();
+  EXPECT_EQ(kv.text(), "");
+}
+
+TEST_F(KvServiceTest, TheOutputChoiceComesOnAClearScreen) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  kv.MessageBox(5, 0, "");  // a framed area the program left
+  service->Locate(20, 10);
+  service->Print("Enter the department number mask :");
+  console.PushKeys("\x1b");
+  kv.ChooseOutput();
+  ASSERT_TRUE(console.Showed("Report Output"));
+  for (const std::string& screen : console.screens) {
+    if (screen.find("Report Output") != std::string::npos) {
+      EXPECT_EQ(screen.find("department number mask"), std::string::npos) << screen;
+    }
+  }
+}
+
 TEST_F(KvServiceTest, FreeMemoryShowsTheFiguresOfThisProcess) {
   SetUpSession();
   console.PushKey(Key::Function(9));
