@@ -94,6 +94,7 @@ ColumnFormat Format(int description, int c1, std::string_view m1, int c2, std::s
 FincusTest::FincusTest() : data(root.path() / "data"), kv(root.path() / "data", root.path() / "program") {
   std::filesystem::create_directories(data);
   std::filesystem::create_directories(root.path() / "program");
+  kv.SetValue(kValUnused21, "99", 99);  // as the real service's session has it
 }
 
 void FincusTest::WriteChart(std::vector<Account> list) {
