@@ -451,6 +451,8 @@ void Parser::RecordLine(const std::vector<Token>& tokens) {
   CustomRecord r;
   r.bytes.fill(' ');
   std::fill(r.bytes.begin() + 126, r.bytes.end(), 0);
+  r.SetFormat(0);
+  r.SetPercentBase(0);
   r.SetPage(page_);
   int number = 0;
   if (!Byte(tokens[0], "the line number", number)) return;

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage =
-    "Usage: glcustom write DEFINITION --to DIR [--client CODE]\n"
+    "Usage: glcustom write DEFINITION --to DIR [--client CODE] [--only report|fielding]\n"
     "       glcustom read --from DIR --client CODE [--output FILE]\n"
     "       glcustom check DEFINITION\n"
     "\n"
@@ -34,6 +34,7 @@ constexpr std::string_view kUsage =
     "  write   writes the sections the definition holds: \"report\" into\n"
     "          DIR/C<CODE>.GL5 (CODE from --client or the \"client\" line),\n"
     "          \"fielding\" into DIR/FIELDING.GL5; each file is replaced whole\n"
+    "          (--only: that section alone)\n"
     "  read    prints the definition of DIR's files (to FILE with --output)\n"
     "  check   reads the definition and reports, writes nothing\n"
     "\n"
@@ -60,7 +61,8 @@ std::string Upper(std::string s) {
   return s;
 }
 
-int Write(const std::string& definition, const std::string& to, std::string client, bool checkOnly) {
+int Write(const std::string& definition, const std::string& to, std::string client, bool checkOnly,
+          const std::string& only) {
   std::ifstream in(definition, std::ios::binary);
   if (!in) {
     std::cerr << "glcustom: cannot read " << definition << "\n";
@@ -94,7 +96,7 @@ int Write(const std::string& definition, const std::string& to, std::string clie
     return 3;
   }
   std::vector<std::pair<fs::path, std::vector<std::uint8_t>>> out;
-  if (def.fielding) {
+  if (def.fielding && only != "report") {
     try {
       out.emplace_back(fs::path(to) / std::string(kp::kFieldingFileName), kp::EncodeFieldingFile(*def.fielding));
     } catch (const std::exception& e) {
@@ -102,7 +104,7 @@ int Write(const std::string& definition, const std::string& to, std::string clie
       return 1;
     }
   }
-  if (def.report) out.emplace_back(fs::path(to) / kp::CustomReportFileName(Upper(client)), kp::EncodeCustomReport(*def.report));
+  if (def.report && only != "fielding") out.emplace_back(fs::path(to) / kp::CustomReportFileName(Upper(client)), kp::EncodeCustomReport(*def.report));
   for (const auto& [path, bytes] : out) {
     if (const int error = kp::ReplaceFileAtomically(path, bytes); error != 0) {
       std::cerr << "glcustom: cannot write " << path.string() << ": " << kp::ErrorText(error) << "\n";
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const std::string command = args[0];
-  std::string definition, to, from, client, output;
+  std::string definition, to, from, client, output, only;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const auto value = [&](std::string& out) {
@@ -175,6 +177,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--client") {
       if (!value(client)) return Usage("--client needs a code");
       if (!ValidClient(client)) return Usage("the client code is one or two letters or digits");
+    } else if (arg == "--only") {
+      if (!value(only) || (only != "report" && only != "fielding")) return Usage("--only takes report or fielding");
     } else if (arg == "--output" || arg == "-o") {
       if (!value(output)) return Usage("--output needs a file");
     } else if (!arg.empty() && arg[0] == '-') {
@@ -187,11 +191,11 @@ int main(int argc, char** argv) {
   }
   if (command == "write") {
     if (definition.empty() || to.empty()) return Usage("write needs a DEFINITION and --to DIR");
-    return Write(definition, to, client, false);
+    return Write(definition, to, client, false, only);
   }
   if (command == "check") {
     if (definition.empty()) return Usage("check needs a DEFINITION");
-    return Write(definition, "", client, true);
+    return Write(definition, "", client, true, only);
   }
   if (command == "read") {
     if (from.empty() || client.empty()) return Usage("read needs --from DIR and --client CODE");
