@@ -86,6 +86,7 @@ void Fincus::PrintStatements() {
 
   StartOutput();
   loadedFormat_ = 0;
+  kv.ClearScreen();
   PrintAt(0, 3, "Report currently being printed : CUSTOM REPORT");
   LineBreak();
   Print("Press <F3> to halt printing :");
