@@ -175,6 +175,59 @@ TEST_F(ComputeTest, PercentageOfANegativeAmountIsPositive) {
   EXPECT_EQ(report.Record(4).ytdPercent(), 100.0f);
 }
 
+TEST_F(ComputeTest, MalformedRangesComputeByTheRules) {
+  Chart chart = ReadChart(ReadBytes(data / "CAB0388.GL1")).chart;
+  const AccountTables tables = AccountTables::FromChart(EncodeChart(chart));
+  std::string sixteen;
+  for (int i = 1; i <= 16; ++i) sixteen += "5" + std::to_string(i) + ",";
+  sixteen += "51";  // the 16th and 17th ranges are ignored
+  struct Case {
+    int type;
+    std::string parameter;
+    Pair want;
+  };
+  const std::vector<Case> cases = {
+      {kLineAccountRange, "6999-6000", {}},                              // reversed: nothing
+      {kLineStatementRange, "59-50", {}},
+      {kLineAccountRange, "9000-9999", {}},                              // beyond the chart
+      {kLineAccountRange, "0000-ZZZZ", Sum([](const Account&) { return true; })},
+      {kLineStatementRange, "0-99,50", Sum([](const Account&) { return true; })},
+      {kLineStatementRange, sixteen, Sum([](const Account& a) { return a.line >= 51 && a.line <= 59; })},
+      {kLineAccountRange, "4010,4010,4010*4020", Pair{Of("4010").current * 3, Of("4010").ytd * 3}},
+  };
+  for (const Case& c : cases) {
+    CustomReport report;
+    report.records = {Line(1, 0, kLineHeading), Line(1, 1, c.type, "", c.parameter)};
+    report.BuildTables();
+    SourcePass(report, tables);
+    ExpectAmounts(report.Record(2), c.want, c.parameter);
+  }
+}
+
+TEST_F(ComputeTest, PointersInALoopAndReportsBeyondAThousandLines) {
+  CustomReport report;
+  CustomRecord a = Line(1, 1, kLinePointer, "", "1,2");
+  a.SetAmounts(1, 1);
+  CustomRecord b = Line(1, 2, kLinePointer, "", "1,1");
+  b.SetAmounts(2, 2);
+  report.records = {Line(1, 0, kLineHeading), a, b};
+  for (int i = 0; i < 1500; ++i) {
+    CustomRecord s = Line(2, 1, kLineStored);
+    s.SetAmounts(1, 2);
+    report.records.push_back(s);
+  }
+  report.records.push_back(Line(2, 2, kLineTotal1));
+  report.BuildTables();
+  ComputeAll(report, AccountTables::FromChart(ReadBytes(data / "CAB0388.GL1")));
+  // One pointer round: the first takes what the second held, the second
+  // what the first holds then.
+  EXPECT_EQ(report.Record(2).currentAmount(), 2);
+  EXPECT_EQ(report.Record(3).currentAmount(), 2);
+  EXPECT_EQ(report.lineCount, 1504);
+  EXPECT_EQ(report.Record(1504).currentAmount(), 2 + 2 + 1500);
+  EXPECT_EQ(report.Record(1504).ytdAmount(), 2 + 2 + 3000);
+}
+
 TEST_F(ComputeTest, InputLinesAskedVerifiedAndRedone) {
   WriteReport(TwoPages());
   // Every input line asked (cents typed), then verified.
