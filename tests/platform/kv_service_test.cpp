@@ -218,6 +218,31 @@ TEST_F(KvServiceTest, AReportToTheFileDeviceHasPagesWithHeadings) {
   EXPECT_EQ(SpoolFiles(home).size(), 1u);
 }
 
+TEST_F(KvServiceTest, AReportWhosePagesTheProgramMakesHasNoHeadingsAndBreaksAtEndPrinting) {
+  SetUpSession();
+  console.PushKeys("2");  // Text file
+  console.PushKeys(" ");  // the notice naming the file
+  platform::KvService& kv = MakeService();
+  ServiceClient client(kv);
+  client.SetReportHeading(0, "CUSTOM REPORT");
+  client.Invoke(kChooseOutput, 0, 1);
+  ASSERT_EQ(client.number(), kOutputFile);
+  kv.PrinterWrite("first page\r\n");
+  EXPECT_EQ(client.LinePrinted(1), 1);  // no headings on the page
+  client.EndPrinting(1);
+  kv.PrinterWrite("second page\r\n");
+  EXPECT_EQ(client.LinePrinted(1), 1);
+  for (int i = 0; i < 70; ++i) {
+    kv.PrinterWrite("line\r\n");
+    client.LinePrinted(1);
+  }
+  client.RestoreAfterReport(kOutputFile);
+  const std::string text = ReadText(service->lastReportFile());
+  EXPECT_EQ(text.substr(0, 13), "first page\n\fs");
+  EXPECT_EQ(CountOf(text, "\f"), 1) << "only the program ends a page, however long";
+  EXPECT_EQ(text.find("Acme Ltd"), std::string::npos);
+}
+
 TEST_F(KvServiceTest, AReportToTheScreenIsShownInTheViewer) {
   SetUpSession();
   console.PushKeys("3");
