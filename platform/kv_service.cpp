@@ -365,6 +365,10 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
     case kShowRunError:
       BeforeScreen();
       r.number = ui().ShowRunError(n, ErrorText(n), in);
+      if (r.number == Ui::kCtrlCChoice) {
+        r.number = 3;
+        r.text = std::string(1, kCtrlC);
+      }
       break;
     default: break;
   }
@@ -591,7 +595,7 @@ KvService::Result KvService::Message(int sub, int n, const std::string& text, co
         ui().CloseWindow();
       }
       break;
-    case 2: ui().ClearWindow(); break;
+    case 2: r.number = ui().WindowRow(n); break;
     case 3: {
       // "{13}" asks for a typed answer; "{N}" shows the text for N seconds.
       int seconds = 0;
@@ -720,6 +724,7 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
       ui().ChooseOutput(printerAvailable(), printerAvailable() ? "" : "Printer: the lp command is not installed");
   if (device < 1 || device > 3) {
     r.escape = kEscapePressed;
+    if (device == Ui::kCtrlCChoice) r.text = std::string(1, kCtrlC);
     return r;
   }
   const SessionValues& v = store_.Values();
@@ -728,7 +733,10 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
   headings_.runDate = CurrentDate();
   report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), headings_, io_,
                                         [this](int number, const std::string& file) {
-                                          return ui().ShowRunError(number, ErrorText(number), file);
+                                          const int choice = ui().ShowRunError(number, ErrorText(number), file);
+                                          if (choice != Ui::kCtrlCChoice) return choice;
+                                          ctrlCPending_ = true;  // the report stops; the program next
+                                          return 3;
                                         },
                                         !ownPages);
   stopRequested_ = false;
@@ -761,14 +769,15 @@ void KvService::TitleLine(const std::string& text) {
 KvService::Result KvService::Pacing() {
   Result r;
   if (!report_ && !loose_) return r;
-  bool stop = stopRequested_ || (report_ && report_->stopped());
+  bool stop = stopRequested_ || ctrlCPending_ || (report_ && report_->stopped());
   // The keyboard is looked at every few milliseconds, not at every line, so
   // long reports are not slowed by it; a stop key is still seen at once.
   const auto now = std::chrono::steady_clock::now();
   if (now - lastKeyPoll_ >= kKeyPollInterval) {
     lastKeyPoll_ = now;
     for (Key k = console_.Poll(); k.kind != Key::kNone; k = console_.Poll()) {
-      if (IsStopKey(k)) {
+      if (k.kind == Key::kCtrlC) ctrlCPending_ = true;
+      if (IsStopKey(k) || k.kind == Key::kCtrlC) {
         stop = true;
       } else if (k.kind != Key::kResize) {
         console_.KeepAhead(k);
@@ -783,6 +792,11 @@ KvService::Result KvService::Pacing() {
   }
   r.escape = kEscapePressed;
   stopRequested_ = false;
+  // Ctrl+C while printing: the emergency stop, once the report is ended;
+  // nothing more is asked of the user.
+  const bool ctrlC = ctrlCPending_;
+  ctrlCPending_ = false;
+  if (ctrlC) r.text = std::string(1, kCtrlC);
   if (!report_) return r;  // printer output without a report: shown as it is
   const ReportJob::Device device = report_->device();
   const bool wasStopped = report_->stopped();
@@ -790,7 +804,12 @@ KvService::Result KvService::Pacing() {
   if (device == ReportJob::Device::kFile && !report_->path().empty()) {
     lastReportFile_ = report_->path();
     if (!wasStopped) {
-      ShowNotice("Report stopped. What was printed so far is in|" + ShownPath(lastReportFile_));
+      const std::string notice = "Report stopped. What was printed so far is in|" + ShownPath(lastReportFile_);
+      if (ctrlC) {
+        notices_.push_back(notice);
+      } else {
+        ShowNotice(notice);
+      }
     }
   } else if (ui_) {
     ui_->StatusMessage(device == ReportJob::Device::kPrinter ? "Report stopped; nothing was sent to the printer."

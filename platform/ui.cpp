@@ -587,6 +587,22 @@ void Ui::ClearWindow() {
   col_ = r.left;
 }
 
+int Ui::WindowRow(int row) {
+  if (windows_.empty()) {
+    row_ = std::clamp(row, kWorkTop, kWorkBottom);
+    col_ = 0;
+    return row;
+  }
+  const Rect r = windows_.back().inside;
+  const int top = std::clamp(r.top + row, r.top, r.bottom);
+  console_.Fill(top, r.left, r.bottom, r.right, normal_.fg, normal_.bg);
+  region_ = r;
+  inArea_ = false;
+  row_ = top;
+  col_ = r.left;
+  return row;
+}
+
 int Ui::MessageArea(int topLeft, int bottomRight, std::string_view title) {
   int top = topLeft / 100, left = topLeft % 100, bottom = bottomRight / 100, right = bottomRight % 100;
   if (top > bottom) std::swap(top, bottom);
@@ -951,7 +967,8 @@ int Ui::ShowRunError(int number, std::string_view meaning, std::string_view file
   while (result == 0) {
     const Pick p = PickFrom(items, selected, box, box.top + 3 + textRows, 1, "Your choice:");
     if (p.end == PickEnd::kChosen && p.index >= 0) result = p.index + 1;
-    else if (p.end == PickEnd::kEscape || p.end == PickEnd::kCtrlC) result = 3;
+    else if (p.end == PickEnd::kEscape) result = 3;
+    else if (p.end == PickEnd::kCtrlC) result = kCtrlCChoice;
     else console_.Beep();
   }
   Restore(under);
@@ -978,7 +995,8 @@ int Ui::ChooseOutput(bool printerAvailable, std::string_view printerNote) {
   while (result < 0) {
     const Pick p = PickFrom(items, selected, box, box.top + 4, 1, "Your choice:");
     if (p.end == PickEnd::kChosen && p.index >= 0) result = p.index + 1;
-    else if (p.end == PickEnd::kEscape || p.end == PickEnd::kCtrlC) result = 0;
+    else if (p.end == PickEnd::kEscape) result = 0;
+    else if (p.end == PickEnd::kCtrlC) result = kCtrlCChoice;
     else console_.Beep();
   }
   Restore(under);

@@ -87,6 +87,10 @@ class Ui {
   void OpenWindow(std::string_view title, int lines = 0);
   void CloseWindow();
   void ClearWindow();
+  // MessageBox 2: output goes on from line `row` (from 0) of the open
+  // window, which is cleared from there down; with no window open, from
+  // the start of that screen row. Returns the row.
+  int WindowRow(int row);
   bool WindowOpen() const { return !windows_.empty(); }
   // MessageBox 3: a box with the text. typed: reads an answer of `width`
   // after it; seconds > 0: shown for up to that long (a key ends it early);
@@ -118,11 +122,13 @@ class Ui {
   void SignalInvalid();  // flashes the status line and beeps
 
   // --- dialogs ----------------------------------------------------------------
-  // 2 retry, 3 menu (also Esc and Ctrl+C), 1 continue.
+  // What the two dialogs below return for Ctrl+C: the emergency stop.
+  static constexpr int kCtrlCChoice = 1003;
+  // 2 retry, 3 menu (also Esc), 1 continue; kCtrlCChoice.
   int ShowRunError(int number, std::string_view meaning, std::string_view fileName);
-  // 1 screen, 2 file, 3 printer (refused when not available), 0 Esc or
-  // Ctrl+C. The note follows "Printer" in brackets, or is the whole label
-  // when it starts with "Printer".
+  // 1 screen, 2 file, 3 printer (refused when not available), 0 Esc;
+  // kCtrlCChoice. The note follows "Printer" in brackets, or is the whole
+  // label when it starts with "Printer".
   int ChooseOutput(bool printerAvailable, std::string_view printerNote);
   // Scrollable viewer: Up/Down/PgUp/PgDn/Home/End, Left/Right for wide
   // lines, '/' search, n next, Esc or q leaves. The screen is restored.

@@ -274,10 +274,10 @@ TEST_F(PlatformE2eTest, TwoStationsRunAtOnceAndCtrlCInOneLeavesTheOtherGoing) {
   tmux.Keys("Enter", "a");
   ASSERT_TRUE(tmux.WaitFor("Amount :", "a")) << tmux.Screen("a");
 
-  // Ctrl+C ends station 1 only.
+  // Ctrl+C ends station 1 only, with the status of an interrupted command.
   tmux.Keys("C-c", "a");
   ASSERT_TRUE(WaitForFile(endedA));
-  EXPECT_EQ(ReadText(endedA), "exit=0\n");
+  EXPECT_EQ(ReadText(endedA), "exit=130\n");
   status = Kv({"status", "--home", home.string()});
   EXPECT_EQ(status.out.find("  1: "), std::string::npos) << status.out;
   EXPECT_NE(status.out.find("  2: "), std::string::npos) << status.out;
