@@ -374,6 +374,19 @@ TEST_F(PlatformE2eTest, EveryExecutableAnswersHelpVersionAndUsageErrors) {
   EXPECT_EQ(store.Values().Value(kValRunFlag).number, kRunFlagValue);
 }
 
+TEST_F(PlatformE2eTest, GlpostCountsTheSameWayWhenCheckingAndPosting) {
+  const std::string journal = (fs::path(KP_SOURCE_DIR) / "data" / "demo" / "demo.journal").string();
+  fs::create_directories(data);
+  const Outcome check = Exec({(kBin / "glpost").string(), journal, "--period", "0725", "--check"});
+  const Outcome post = Exec({(kBin / "glpost").string(), journal, "--period", "0725", "--to", data.string()});
+  ASSERT_EQ(check.code, 0) << check.out;
+  ASSERT_EQ(post.code, 0) << post.out;
+  const std::string counts = "transactions (45 in the fiscal year through 2025-07, 4 opening, 488 after the period";
+  EXPECT_NE(check.out.find(counts), std::string::npos) << check.out;
+  EXPECT_NE(post.out.find(counts), std::string::npos) << post.out;
+  EXPECT_NE(post.out.find(": 1 month, "), std::string::npos) << post.out;
+}
+
 TEST_F(PlatformE2eTest, SetupWithoutOptionsMakesAWorkingSession) {
   // A fresh machine: kv setup alone takes kv's own folder as the program
   // drive and the default data folder.
