@@ -172,7 +172,7 @@ PayrollProgram::Line& PayrollProgram::Line::At(int column, std::string_view text
 }
 
 void PayrollProgram::PrintLine(const Line& line) {
-  printer.Line(line.str());
+  printer.Line(TrimRight(line.str()));
   LinePrinted(1);
 }
 

@@ -48,7 +48,7 @@ void Payset::TaxTables() {
 void Payset::ShowTaxTable(int table) {
   ScreenTitle("Tax Table " + std::to_string(table));
   PrintAt(0, 2, "0.  Description : " + tax_.description(table));
-  PrintAt(0, 3, "Row   Lower limit   Additional    Percent");
+  PrintAt(0, 3, "Row  Lower limit    Additional    Percent");
   for (int row = 1; row <= kTaxBrackets; ++row) {
     const TaxBracket b = tax_.bracket(table, row);
     PrintAt(0, kFirstBracketRow + row - 1, std::to_string(row) + ".");
