@@ -34,6 +34,8 @@ void Payemp::Add() {
         CorrectPage(page);
       }
       first = false;
+      // A period count kept as it was still gets its regular hours.
+      if (e.master.regularHours() == 0) e.master.setRegularHours(DefaultRegularHours(e.master.payPeriods()));
       if (Validate()) break;
     }
     for (;;) {
