@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 
 namespace kp::payroll {
 namespace {

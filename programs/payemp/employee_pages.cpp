@@ -1,7 +1,7 @@
 // The screens of one employee: personal and pay data, pay rates and taxes,
 // permanent codes, leave hours; and, for inquiries, the accumulated pay.
 #include "core/basic_forms.h"
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payemp/payemp.h"
 
 namespace kp::payroll {

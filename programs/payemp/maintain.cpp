@@ -1,5 +1,5 @@
 // "Add New Employees", "Change Employee Records", "Inquire Employee Records".
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payemp/payemp.h"
 
 namespace kp::payroll {

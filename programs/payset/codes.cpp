@@ -1,7 +1,7 @@
 // "Change Earnings/Deduction/Tax Codes": the code file, line by line (1 to
 // 11: the SUTA lines of the eight state/local tables, FICA employer and
 // employee, FUTA) and code by letter (A to Z).
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
 namespace kp::payroll {

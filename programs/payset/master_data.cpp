@@ -1,6 +1,6 @@
 // "Change Client P/R Master File Data": the master record of the client's
 // payroll (record 1 of the master file).
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
 namespace kp::payroll {

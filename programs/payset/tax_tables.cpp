@@ -3,7 +3,7 @@
 // ascending order of their lower limits) and its G/L account.
 #include <cmath>
 
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
 namespace kp::payroll {

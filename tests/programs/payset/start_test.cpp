@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/mbf.h"
+#include "payroll/start_files.h"
 #include "tests/programs/payset/payset_fixture.h"
 
 namespace kp::payroll::test {
@@ -108,6 +109,14 @@ TEST_F(PaysetTest, StartFromScratchWritesTheDefaultsByteForByte) {
     EXPECT_NE(shown.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(service.ValueText(kValClientCode), "NW");
+
+  // The set-up tool writes the same files without the service.
+  const StartFiles tool = DefaultStartFiles();
+  EXPECT_EQ(File("CNW88.PR1"), tool.master);
+  EXPECT_EQ(File("CNW88.PR2"), tool.employeeData);
+  EXPECT_EQ(File("CNW88.PR3"), tool.tax);
+  EXPECT_EQ(File("CNW.PR4"), tool.codes);
+  EXPECT_EQ(File("CNW88.PR5"), tool.history);
 }
 
 TEST_F(PaysetTest, TemplatesOnTheProgramDriveAreCopiedRecordForRecord) {
