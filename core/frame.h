@@ -36,6 +36,7 @@ class Program : public ErrorHandler {
   ErrorChoice Handle(int number, const std::string& fileName) override;
 
   const std::string& name() const { return name_; }
+  const std::string& version() const { return version_; }
 
  protected:
   // --- what a program supplies -------------------------------------------
@@ -167,6 +168,7 @@ class Program : public ErrorHandler {
   void MenuLoop();
   void FreeMemoryReport();
   void AbandonReport();
+  void KeepClient();
   [[noreturn]] void LeaveTo(std::string next);
   int DoHandOver(const std::string& next);
 
