@@ -3,6 +3,7 @@
 // from scratch when the client has none, then adds the employees in number
 // order, each with its three records written as one.
 #include <cerrno>
+#include <iostream>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/paths.h"
 #include "payroll/code_file.h"
 #include "payroll/employee_files.h"
@@ -36,10 +38,7 @@ constexpr const char* kUsage =
     "Exit status: 0 done, 1 errors in the file, 2 wrong usage, 3 a file could not\n"
     "be written.\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "payimport: %s\n\n%s", problem.c_str(), kUsage);
-  return 2;
-}
+int Usage(const std::string& problem) { return kp::cli::UsageError("payimport", problem, std::cerr); }
 
 bool WriteNew(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   PayrollIo& io = PosixPayrollIo();
@@ -86,11 +85,14 @@ int main(int argc, char** argv) {
       fresh = true;
     } else if (a == "--quiet") {
       quiet = true;
-    } else if (a == "--help" || a == "-h") {
+    } else if (a == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (a == "--version") {
+      std::printf("%s\n", kp::cli::VersionLine("payimport", kp::cli::kSuiteRelease).c_str());
+      return 0;
     } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option " + a);
+      return Usage("unknown option \"" + a + "\"");
     } else if (employeesPath.empty()) {
       employeesPath = a;
     } else {
