@@ -100,8 +100,8 @@ void Payset::AccountCodes() {
       SignalInvalid();
       continue;
     }
+    AccountCode a = accountCodes_[static_cast<std::size_t>(*record - 1)];
     for (;;) {
-      AccountCode a = accountCodes_[static_cast<std::size_t>(*record - 1)];
       const FormPage page = AccountCodePage(*record, a);
       ShowPage(page);
       CorrectPage(page);

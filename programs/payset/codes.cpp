@@ -106,8 +106,8 @@ void Payset::Codes() {
       SignalInvalid();
       continue;
     }
+    CodeRecord c = codes_[static_cast<std::size_t>(record - 1)];
     for (;;) {
-      CodeRecord c = codes_[static_cast<std::size_t>(record - 1)];
       const FormPage page = CodePage(record, c);
       ShowPage(page);
       CorrectPage(page);

@@ -54,11 +54,12 @@ TEST_F(PaysetScreens, AnInteractivePayrollTakesOnlyAccountsOnTheChart) {
   // "*****" accounts are refused until the payroll is made not interactive.
   service.Reply("2").Reply("NW");
   service.Reply("3").Reply("Y").Reply("");  // interactive, done
-  service.Reply("");                        // the message
+  service.Reply("").Reply("");              // no chart; the accounts must be on it
   service.Reply("3").Reply("N").Reply("").Reply("");
   service.Reply("8");
   Run();
   EXPECT_FALSE(Master().glInteractive());
+  EXPECT_NE(service.Shown().find("There is no chart of accounts CNW0388.GL1"), std::string::npos);
   EXPECT_NE(service.Shown().find("must be on the chart of accounts"), std::string::npos);
 }
 
