@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/mbf.h"
+#include "ledger/chart.h"
 #include "tests/programs/payset/payset_fixture.h"
 
 namespace kp::payroll::test {
@@ -61,6 +62,28 @@ TEST_F(PaysetScreens, AnInteractivePayrollTakesOnlyAccountsOnTheChart) {
   EXPECT_FALSE(Master().glInteractive());
   EXPECT_NE(service.Shown().find("There is no chart of accounts CNW0388.GL1"), std::string::npos);
   EXPECT_NE(service.Shown().find("must be on the chart of accounts"), std::string::npos);
+}
+
+TEST_F(PaysetScreens, WithAChartTheAccountsMustBeOnIt) {
+  Chart chart;
+  chart.header = ChartHeader::Make("North Widget", 12);
+  for (const char* number : {"1020", "6010"}) {
+    ChartAccount a;
+    a.number = AccountNumber::From(number);
+    a.name = FixedText<30>::From("Account");
+    chart.accounts.push_back(a);
+  }
+  SaveChart(data / "CNW0388.GL1", chart);
+  service.Reply("2").Reply("NW");
+  service.Reply("3").Reply("Y");
+  service.Reply("4").Reply("1030").Reply("1020");  // 1030 is not on the chart
+  service.Reply("5").Reply("6010");
+  service.Reply("").Reply("").Reply("8");
+  Run();
+  EXPECT_TRUE(Master().glInteractive());
+  EXPECT_EQ(Master().cashAccount(), "1020      ");
+  EXPECT_EQ(Master().expenseAccount(), "6010      ");
+  EXPECT_EQ(InvalidSignals(), 1);
 }
 
 TEST_F(PaysetScreens, TaxBracketsStayInAscendingOrder) {
