@@ -36,8 +36,9 @@ void Payset::TaxTables() {
   EnsurePayroll();
   LoadTaxTable();
   for (;;) {
+    ScreenTitle("Change Tax Tables");
     std::vector<std::string> items;
-    for (int t = 1; t <= kTaxTables; ++t) items.push_back(std::to_string(t) + "  " + TrimRight(tax_.description(t)));
+    for (int t = 1; t <= kTaxTables; ++t) items.push_back(TrimRight(tax_.description(t)));
     const double choice = SubMenu("Which Tax Table", items);
     if (choice < 1 || choice > kTaxTables || choice != std::floor(choice)) break;
     EditTaxTable(static_cast<int>(choice));
