@@ -75,9 +75,15 @@ bool IsStationName(std::string_view name) {
   return true;
 }
 
-std::string CurrentStation() {
+std::string CurrentStation(const fs::path& home) {
   const char* name = std::getenv(kStationVariable);
-  return name != nullptr && IsStationName(name) ? std::string(name) : std::string();
+  if (name == nullptr || !IsStationName(name)) return {};
+  // Only the `kv start` that opened the station runs its programs (as its
+  // children); a station name inherited from elsewhere names another
+  // terminal's run, which this program must not disturb.
+  std::optional<Owner> owner = ReadOwner(StationsDir(home) / name);
+  if (!owner || owner->pid != static_cast<long>(::getppid())) return {};
+  return name;
 }
 
 bool IsKeptSetting(int value) {

@@ -21,8 +21,9 @@ inline constexpr const char* kStationVariable = "KV_STATION";
 
 // Station names are what OpenStation hands out: 1 to 4 digits.
 bool IsStationName(std::string_view name);
-// $KV_STATION when it holds a station name, else empty (the home itself).
-std::string CurrentStation();
+// $KV_STATION when it names a station of `home` opened by this process's
+// parent (the `kv start` that runs it), else empty: the home itself.
+std::string CurrentStation(const std::filesystem::path& home);
 
 struct StationInfo {
   std::string name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,27 @@ TEST_F(StationsTest, NotesReachTheStationOnceAndTheNameIsChecked) {
   EXPECT_EQ(station.TakeNotice(), "");
   for (const char* bad : {"", "0", "01", "12345", "../1", "a"}) EXPECT_FALSE(IsStationName(bad)) << bad;
   EXPECT_TRUE(IsStationName("9999"));
+}
+
+TEST_F(StationsTest, AProgramTakesItsStationOnlyFromTheKvStartThatRunsIt) {
+  // This test process stands for the program: its parent is the owner.
+  OpenedStation mine = OpenStation(home, ::getppid(), "");
+  OpenedStation other = OpenStation(home, ::getpid(), "");
+  ASSERT_EQ(mine.name, "1");
+  ASSERT_EQ(other.name, "2");
+  const char* saved = std::getenv(kStationVariable);
+  const std::string before = saved != nullptr ? saved : "";
+  ::setenv(kStationVariable, "1", 1);
+  EXPECT_EQ(CurrentStation(home.home()), "1");
+  ::setenv(kStationVariable, "2", 1);
+  EXPECT_EQ(CurrentStation(home.home()), "") << "another terminal's station";
+  ::setenv(kStationVariable, "../1", 1);
+  EXPECT_EQ(CurrentStation(home.home()), "");
+  if (saved != nullptr) {
+    ::setenv(kStationVariable, before.c_str(), 1);
+  } else {
+    ::unsetenv(kStationVariable);
+  }
 }
 
 }  // namespace
