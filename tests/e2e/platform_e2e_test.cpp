@@ -374,6 +374,15 @@ TEST_F(PlatformE2eTest, EveryExecutableAnswersHelpVersionAndUsageErrors) {
   EXPECT_EQ(store.Values().Value(kValRunFlag).number, kRunFlagValue);
 }
 
+TEST_F(PlatformE2eTest, AProgramRefusedForWantOfTheRunFlagExitsNonZero) {
+  ASSERT_EQ(SetUpSession().code, 0);
+  ASSERT_EQ(platform::SessionStore(home).UpdateValues([](platform::SessionValues& v) { v.Set(kValRunFlag, "", 0); }),
+            "");
+  const Outcome o = Exec({kDemo.string()}, {"KV_HOME=" + home.string()});
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_NE(o.out.find("the run flag is not set"), std::string::npos) << o.out;
+}
+
 TEST_F(PlatformE2eTest, GlpostCountsTheSameWayWhenCheckingAndPosting) {
   const std::string journal = (fs::path(KP_SOURCE_DIR) / "data" / "demo" / "demo.journal").string();
   fs::create_directories(data);
