@@ -234,6 +234,7 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
 
     case kDefineMenuLine: ui().DefineMenuLine(n, in); break;
     case kShowMenu:
+      ui().OfferEntry({});  // an account picked in a list is for its own prompt only
       AbandonReport();
       BeforeScreen();
       ui().ShowMenu();
@@ -544,7 +545,19 @@ KvService::ClientDateFacts KvService::ClientFacts() {
 KvService::Result KvService::EscapeKey() {
   Result r;
   BeforeScreen();
-  const Key k = ui().ReadOneKey();
+  if (ui().WindowOpen() && !ui().PickRows().empty()) {
+    ui().StatusMessage("\x18\x19 pick an account, ENTER takes it; PgUp PgDn list more; Esc closes");
+  }
+  Key k = ui().ReadOneKey();
+  // A window that lists accounts: Up and Down pick one; past the listed ones
+  // they page as before. ENTER offers the picked number to the next entry.
+  while ((k.kind == Key::kUp || k.kind == Key::kDown) && ui().WindowOpen() && ui().MovePick(k.kind == Key::kDown ? 1 : -1)) {
+    k = ui().ReadOneKey();
+  }
+  if (k.kind == Key::kEnter) {
+    if (std::string picked = ui().PickedAccount(); !picked.empty()) ui().OfferEntry(std::move(picked));
+  }
+  if (k.kind != Key::kUp && k.kind != Key::kDown) ui().ResetPick();
   switch (k.kind) {
     case Key::kFunction:
       if (k.value >= 1 && k.value <= 10) {
@@ -573,6 +586,7 @@ KvService::Result KvService::EscapeKey() {
 
 KvService::Result KvService::Message(int sub, int n, const std::string& text, const ServiceBlock& block) {
   Result r;
+  if (sub == 1 || sub == 2) ui().ResetPick();
   switch (sub) {
     case 1:
       if (n != 0) {
@@ -702,6 +716,9 @@ KvService::Result KvService::ResolvePath(int n, const std::string& text) {
 KvService::Result KvService::ChooseOutput(bool ownPages) {
   Result r;
   AbandonReport();
+  // A report starts on a clear screen: nothing of the screens before it
+  // (prompts, boxes) stays around the output choice.
+  if (!ui().WindowOpen()) ui().ClearWork();
   BeforeScreen();
   const int device =
       ui().ChooseOutput(printerAvailable(), printerAvailable() ? "" : "Printer: the lp command is not installed");

@@ -145,6 +145,21 @@ class Ui {
   EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view client = {},
                                std::string_view suggestedDate = {});
 
+  // --- picking a listed account in a window (window_pick.cpp) -------------------
+  // The rows of the open window that list an account: a 10-character number
+  // that starts with no blank, two blanks, then the name.
+  std::vector<int> PickRows() const;
+  // Moves the highlight by `delta` rows among them (from the first or last
+  // when none is highlighted). False, with no highlight left, when it would
+  // leave them: the caller lists the next or the previous ones.
+  bool MovePick(int delta);
+  void ResetPick();
+  // The highlighted row's account number, trimmed; empty when none.
+  std::string PickedAccount() const;
+  // The next entry field starts with `text` (ENTER takes it, typing
+  // replaces it).
+  void OfferEntry(std::string text) { offered_ = std::move(text); }
+
   // A date typed as M/D/YY, MM-DD-YY, MMDDYY...: as "MM/DD/YY", or "" when
   // it is no valid date.
   static std::string NormaliseDate(std::string_view typed);
@@ -236,6 +251,8 @@ class Ui {
   std::vector<Window> windows_;
   std::vector<Area> areas_;
   std::string lastSearch_;
+  int pickRow_ = -1;     // the highlighted row of a window's list
+  std::string offered_;  // the next entry field's initial text
 
   Colour Bar() const;
   Colour Selected() const;

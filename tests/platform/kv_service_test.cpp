@@ -218,6 +218,31 @@ TEST_F(KvServiceTest, AReportToTheFileDeviceHasPagesWithHeadings) {
   EXPECT_EQ(SpoolFiles(home).size(), 1u);
 }
 
+TEST_F(KvServiceTest, AReportWhosePagesTheProgramMakesHasNoHeadingsAndBreaksAtEndPrinting) {
+  SetUpSession();
+  console.PushKeys("2");  // Text file
+  console.PushKeys(" ");  // the notice naming the file
+  platform::KvService& kv = MakeService();
+  ServiceClient client(kv);
+  client.SetReportHeading(0, "CUSTOM REPORT");
+  client.Invoke(kChooseOutput, 0, 1);
+  ASSERT_EQ(client.number(), kOutputFile);
+  kv.PrinterWrite("first page\r\n");
+  EXPECT_EQ(client.LinePrinted(1), 1);  // no headings on the page
+  client.EndPrinting(1);
+  kv.PrinterWrite("second page\r\n");
+  EXPECT_EQ(client.LinePrinted(1), 1);
+  for (int i = 0; i < 70; ++i) {
+    kv.PrinterWrite("line\r\n");
+    client.LinePrinted(1);
+  }
+  client.RestoreAfterReport(kOutputFile);
+  const std::string text = ReadText(service->lastReportFile());
+  EXPECT_EQ(text.substr(0, 13), "first page\n\fs");
+  EXPECT_EQ(CountOf(text, "\f"), 1) << "only the program ends a page, however long";
+  EXPECT_EQ(text.find("Acme Ltd"), std::string::npos);
+}
+
 TEST_F(KvServiceTest, AReportToTheScreenIsShownInTheViewer) {
   SetUpSession();
   console.PushKeys("3");
@@ -507,6 +532,59 @@ TEST_F(KvServiceTest, TheMenuKeepsTheClientUntilAnEmptyReplyDropsIt) {
   EXPECT_EQ(Value(kValClientCode), "AB");
   EXPECT_EQ(Value(kValStatementDate), "04/30/88");
   EXPECT_TRUE(console.Showed("Acme Ltd  (current)"));
+}
+
+TEST_F(KvServiceTest, AnAccountIsPickedFromTheLookupListWithTheArrowsAndEnter) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  auto openList = [&] {
+    kv.MessageBox(1, 15, "General Ledger Account Lookup");
+    service->Print("The account number entered *1500      *   ");
+    kv.NewLine();
+    service->Print("   is invalid.  You may PageUp/Down       ");
+    for (const char* line : {"1010        Cash in Bank", "1200        Receivables", "2000        Payables"}) {
+      kv.NewLine();
+      service->Print(line);
+    }
+  };
+  openList();
+  // Down, Down, Up, Down: the second account; ENTER takes it to the prompt.
+  for (Key k : {Key{Key::kDown, 0}, Key{Key::kDown, 0}, Key{Key::kUp, 0}, Key{Key::kDown, 0}, Key{Key::kEnter, 13}}) {
+    console.PushKey(k);
+  }
+  EXPECT_EQ(kv.EscapeMode(1), kKeyEnter);
+  kv.MessageBox(1, 0, "");
+  console.PushKeys("\r");
+  kv.ReadLine();
+  EXPECT_EQ(kv.text(), "1200");
+  // Past the last listed account Down pages on, as the list expects.
+  openList();
+  for (int i = 0; i < 4; ++i) console.PushKey(Key{Key::kDown, 0});
+  EXPECT_EQ(kv.EscapeMode(1), kKeyDown);
+  // Esc offers nothing.
+  console.PushKey(Key{Key::kUp, 0});
+  console.PushKeys("\x1b");
+  kv.EscapeMode(1);
+  kv.MessageBox(1, 0, "");
+  console.PushKeys("\r");
+  kv.ReadLine();
+  EXPECT_EQ(kv.text(), "");
+}
+
+TEST_F(KvServiceTest, TheOutputChoiceComesOnAClearScreen) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  kv.MessageBox(5, 0, "");  // a framed area the program left
+  service->Locate(20, 10);
+  service->Print("Enter the department number mask :");
+  console.PushKeys("\x1b");
+  kv.ChooseOutput();
+  ASSERT_TRUE(console.Showed("Report Output"));
+  for (const std::string& screen : console.screens) {
+    if (screen.find("Report Output") != std::string::npos) {
+      EXPECT_EQ(screen.find("department number mask"), std::string::npos) << screen;
+    }
+  }
 }
 
 TEST_F(KvServiceTest, FreeMemoryShowsTheFiguresOfThisProcess) {
