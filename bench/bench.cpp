@@ -797,6 +797,22 @@ class Bench {
     } else {
       o << "- no 10M-line run in this set of sizes (`bench/run.sh --size 10M`)\n";
     }
+    // Growth between the two largest sizes: near 0 for a bounded path.
+    if (results_.size() >= 2) {
+      const SizeResult& a = results_[results_.size() - 2];
+      const SizeResult& b = results_.back();
+      o << "\nPeak memory for each further line, " << Lines(a.lines) << " to " << Lines(b.lines) << ": ";
+      std::string list;
+      for (const char* op : {"glpost", "audit", "audit-year", "check", "ytd-build", "ytd-print"}) {
+        const Series* sa = a.Find(op);
+        const Series* sb = b.Find(op);
+        if (sa == nullptr || sb == nullptr || !sa->ok() || !sb->ok()) continue;
+        const double perLine = static_cast<double>(sb->Rss() - sa->Rss()) * 1024.0 /
+                               static_cast<double>(b.lines - a.lines);
+        list += (list.empty() ? "" : ", ") + OpName(op) + " " + Fixed(perLine, 0) + " bytes";
+      }
+      o << (list.empty() ? "not measured" : list) << ".\n";
+    }
 
     o << "\nLinear time: the time for ten times the lines (median process times; 10.0 is linear, above 12 "
          "counts as superlinear):\n\n";
