@@ -22,9 +22,9 @@ LineBuilder& LineBuilder::Char(char c) {
   return *this;
 }
 
-LineBuilder& LineBuilder::Tab(int position) {
+LineBuilder& LineBuilder::Tab(int column) {
   Begin();
-  if (position < 1) position = 1;
+  const int position = PrintPosition(column);
   if (column_ + 1 > position) EndLine();
   if (column_ + 1 < position) {
     text_.append(static_cast<std::size_t>(position - 1 - column_), ' ');
@@ -121,6 +121,14 @@ void AppendNumberMask(std::string& out, double number) {
     return;
   }
   out += FormatUsing(kNumberMask, number);
+}
+
+void AppendNumberMaskSingle(std::string& out, float number) {
+  if (number >= 0 && number <= 999999 && number == std::floor(number)) {
+    AppendNumberMask(out, static_cast<double>(number));
+    return;
+  }
+  out += FormatUsingSingle(kNumberMask, number);
 }
 
 void AppendPlainNumber(std::string& out, double value) {

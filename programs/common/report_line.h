@@ -12,9 +12,9 @@
 
 namespace kp {
 
-// Text for the printer with its print positions: Tab(n) moves to 1-based
-// position n; a Tab to a position already passed ends the line and goes on
-// at that position on the next one; a carriage return or line feed starts
+// Text for the printer with its print positions: Tab(column) moves to the
+// print position of that report column (PrintPosition); a position already
+// passed ends the line and goes on at that position on the next one; a carriage return or line feed starts
 // the count again. The same rules as ReportPrinter, which receives the text.
 class LineBuilder {
  public:
@@ -31,7 +31,7 @@ class LineBuilder {
 
   LineBuilder& Text(std::string_view text);
   LineBuilder& Char(char c);
-  LineBuilder& Tab(int position);
+  LineBuilder& Tab(int column);
   LineBuilder& EndLine();
   // Hands what was built to the printer and starts again (empty). Text
   // that starts and ends at the start of a line is written straight to the
@@ -65,6 +65,9 @@ void AppendAmount(std::string& out, double amount);
 std::string Amount(double amount);
 // FormatUsing(kNumberMask, number).
 void AppendNumberMask(std::string& out, double number);
+// A check or voucher number held as a single: FormatUsingSingle(kNumberMask).
+void AppendNumberMaskSingle(std::string& out, float number);
+
 // The plain number form: STR$ and one blank (" 12 ", "-3 ").
 void AppendPlainNumber(std::string& out, double value);
 // The same for a single-precision value.

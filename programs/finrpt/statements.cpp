@@ -32,7 +32,7 @@ Finrpt::Amounts Finrpt::LineAmounts(Kind kind, double balance, double change) co
   return {change, balance};
 }
 
-void Finrpt::LineStart() { Col(1); }
+void Finrpt::LineStart() { Col(0); }
 
 void Finrpt::BeginStatement(Kind kind, std::string_view title) {
   std::string dateLine, h1, h2, h3, h4;
@@ -59,7 +59,7 @@ void Finrpt::BeginStatement(Kind kind, std::string_view title) {
 void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, double sign, bool total) {
   const bool isBalanceSheet = kind == Kind::kBalanceSheet;
   LineStart();
-  printer.Text(text.substr(0, std::min<std::size_t>(text.size(), isBalanceSheet ? 35 : 32)));
+  printer.Text(ReportText(text.substr(0, std::min<std::size_t>(text.size(), isBalanceSheet ? 35 : 32))));
   const double first = sign * raw.first;
   const double second = sign * raw.second;
   const bool withDollar = total || dollar_.dollarNext();
@@ -249,18 +249,16 @@ void Finrpt::PrintSchedule(int line) {
   BeginStatement(kind, "Schedule of " + description);
 
   Amounts sums;
-  // The summary accounts make up the line's total; detail accounts follow,
-  // as the statement prints them under the line.
-  for (int side : {1, 2}) {
-    for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-      const ChartAccount& account = chart_.accounts[i];
-      if (account.Line() != line || side_[i] != side) continue;
-      const Amounts a = LineAmounts(kind, account.balance, account.periodChange);
-      if (!NonZero(a.first) && !NonZero(a.second)) continue;
-      PrintRow(kind, account.name.view(), a, sign, false);
-      LinePrinted(1);
-      sums += a;
-    }
+  // The summary accounts make up the line's total, so they alone support it;
+  // detail accounts are printed under the line on the statement itself.
+  for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
+    const ChartAccount& account = chart_.accounts[i];
+    if (account.Line() != line || side_[i] != 1) continue;
+    const Amounts a = LineAmounts(kind, account.balance, account.periodChange);
+    if (!NonZero(a.first) && !NonZero(a.second)) continue;
+    PrintRow(kind, account.name.view(), a, sign, false);
+    LinePrinted(1);
+    sums += a;
   }
   Underline(kind, '-');
   PrintRow(kind, "  Total " + description, sums, sign, true);

@@ -41,10 +41,10 @@ TEST_F(GroupingTest, UnmatchedAccountsAreListedAndKeepTheStatementsBlocked) {
 
   const std::vector<std::string> lines = Printed();
   ASSERT_EQ(lines.size(), 12u);
-  EXPECT_EQ(lines[0], "1300       - F/S # 15" + std::string(2, ' ') + FormatUsing(kMaskDollar, 250.00));
-  EXPECT_EQ(lines[0].find('$'), 24u);
+  EXPECT_EQ(lines[0], "1300       - F/S # 15" + std::string(3, ' ') + FormatUsing(kMaskDollar, 250.00));
+  EXPECT_EQ(lines[0].find('$'), 25u);  // the mask's blank at column 24
   EXPECT_EQ(lines[1], "    >>> No Such Line No. <<<");
-  EXPECT_EQ(lines[2], "Unmatched Items" + std::string(8, ' ') + FormatUsing(kMaskDollar, 250.00));
+  EXPECT_EQ(lines[2], "Unmatched Items" + std::string(9, ' ') + FormatUsing(kMaskDollar, 250.00));
   EXPECT_EQ(lines[3], "");
   EXPECT_EQ(lines[4], "Please adjust the above accounts");
   EXPECT_EQ(lines[5], "before printing reports");
@@ -111,7 +111,7 @@ TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
   EXPECT_EQ(AmountAt(lines[0], 58), StatementAmount(8500, true));
   EXPECT_EQ(AmountAt(lines[1], 40), StatementAmount(1234.56, false));
   EXPECT_EQ(AmountAt(lines[1], 58), StatementAmount(734.56, false));
-  EXPECT_EQ(lines[2], std::string(40, ' ') + std::string(15, '-') + "   " + std::string(15, '-'));
+  EXPECT_EQ(lines[2], std::string(41, ' ') + std::string(15, '-') + "   " + std::string(15, '-'));
   EXPECT_EQ(lines[3].substr(0, 35), "  Total Accounts receivable - trade");
   EXPECT_EQ(AmountAt(lines[3], 40), StatementAmount(9234.56, true));
   EXPECT_FALSE(LineStarting("Closed receivable"));
