@@ -343,7 +343,7 @@ std::string Program::ReadField(int column, int row, int width) {
 }
 
 std::string Program::ReadOneKey() {
-  kv.ReadLine();
+  kv.ReadLine(1);  // the service takes the first key as the answer
   TakeReply();
   kv.ReadKeyField();
   TakeReply();

@@ -270,7 +270,7 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
 
     case kReadLine:
       BeforeScreen();
-      Entry(ui().ReadField(ui().CursorRow(), ui().CursorCol(), 0), r);
+      Entry(n == 1 ? ui().ReadKeyAnswer() : ui().ReadField(ui().CursorRow(), ui().CursorCol(), 0), r);
       lastEntry_ = r.text;
       break;
     case kReadField:

@@ -862,6 +862,25 @@ Key Ui::ReadOneKey() {
   return NextKey();
 }
 
+EntryAnswer Ui::ReadKeyAnswer() {
+  EntryAnswer answer;
+  for (;;) {
+    console_.SetCursor(row_, col_, true);
+    const Key key = NextKey();
+    switch (key.kind) {
+      case Key::kChar:
+        answer.text = std::string(1, static_cast<char>(key.value));
+        Print(answer.text);
+        return answer;
+      case Key::kEnter: return answer;
+      case Key::kEsc: answer.escape = true; return answer;
+      case Key::kCtrlC: answer.ctrlC = true; answer.text = std::string(1, '\x03'); return answer;
+      case Key::kFunction: answer.text = FunctionText(key.value); return answer;
+      default: console_.Beep(); break;
+    }
+  }
+}
+
 EntryAnswer Ui::ReadField(int row, int col, int width, std::string_view initial) {
   row = std::clamp(row, 0, Console::kRows - 1);
   col = std::clamp(col, 0, Console::kCols - 1);

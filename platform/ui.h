@@ -114,6 +114,9 @@ class Ui {
   // character as the text. Width 0 runs to the end of the row.
   EntryAnswer ReadField(int row, int col, int width, std::string_view initial = "");
   Key ReadOneKey();
+  // A one-key answer at the cursor: the first character typed is the answer
+  // (shown), ENTER alone an empty one; Esc, Ctrl+C and F-keys as in a field.
+  EntryAnswer ReadKeyAnswer();
   EntryAnswer AskValidate(std::string_view prompt);  // "" for ENTER, "@" for F1
   void SignalInvalid();  // flashes the status line and beeps
 

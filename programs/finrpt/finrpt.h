@@ -100,6 +100,8 @@ class Finrpt : public Program {
 
   // --- notes to financial statements (notes.cpp) ---------------------------
   void PrintNotes();
+  void ShowDriveFolders();
+  void PrintNoteText(const std::vector<std::uint8_t>& bytes, std::size_t length);
 
   std::array<std::string, 5> memo_{};  // lines 1 to 4
   int bypass_ = 0;                      // 5 while an automatic grouping runs, 4 past its first prompt
