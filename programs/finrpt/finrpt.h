@@ -85,6 +85,8 @@ class Finrpt : public Program {
   void PrintStatement(Kind kind);
   void SupportSchedules();
   void PrintSchedule(int line);
+  // "Specified F/S Lines": asked until a line with a schedule or ENTER alone.
+  void SpecifiedSchedule();
   bool ScheduleWanted(int line) const;
   void BeginStatement(Kind kind, std::string_view title);
   void PrintRow(Kind kind, std::string_view text, const Amounts& raw, double sign, bool total);

@@ -219,14 +219,7 @@ void Finrpt::SupportSchedules() {
   for (;;) {
     if (reply.empty()) return;
     if (choice == 1) {
-      kv.ClearScreen();
-      Home();
-      Print("What F/S Line Number do you want to print ?");
-      ReadLine();
-      if (replyNumber >= 0.5 && replyNumber < kLineSlots + 0.5) {
-        const int line = static_cast<int>(std::lround(replyNumber));
-        if (ScheduleWanted(line)) PrintSchedule(line);
-      }
+      SpecifiedSchedule();
     } else if (choice == 2) {
       for (int line = 1; line <= kLineSlots; ++line) {
         if (ScheduleWanted(line)) PrintSchedule(line);
@@ -237,6 +230,52 @@ void Finrpt::SupportSchedules() {
       continue;
     }
     choice = SubMenu(title, items);
+  }
+}
+
+void Finrpt::SpecifiedSchedule() {
+  kv.ClearScreen();
+  Home();
+  for (;;) {
+    Print("What F/S Line Number do you want to print ?");
+    ReadLine();
+    LineBreak();
+    if (reply.empty()) return;
+    const int line = replyNumber >= 0.5 && replyNumber < kLineSlots + 0.5 ? static_cast<int>(std::lround(replyNumber)) : 0;
+    if (ScheduleWanted(line)) {
+      PrintSchedule(line);
+      return;
+    }
+    // Refused with the reason and the lines that do have a schedule.
+    SignalInvalid();
+    const std::string number = line > 0 ? std::to_string(line) : TrimRight(reply);
+    if (line == 0 || !lines_.Exists(line)) {
+      Print(">>> There is no F/S line " + number + " <<<");
+    } else if (line == grouping_.lastBalanceSheetLine) {
+      Print(">>> F/S line " + number + " closes the balance sheet and has no schedule <<<");
+    } else {
+      Print(">>> F/S line " + number + " has no amounts to schedule <<<");
+    }
+    LineBreak();
+    std::string list = "Lines with schedules:";
+    bool any = false;
+    for (int j = 1; j <= kLineSlots; ++j) {
+      if (!ScheduleWanted(j)) continue;
+      const std::string item = (any ? ", " : " ") + std::to_string(j);
+      if (list.size() + item.size() > 78) {
+        Print(list + ",");
+        LineBreak();
+        list = " " + std::to_string(j);
+      } else {
+        list += item;
+      }
+      any = true;
+    }
+    Print(any ? list : "No line has amounts to schedule.");
+    LineBreak();
+    Print("Press ENTER alone to return.");
+    LineBreak();
+    LineBreak();
   }
 }
 

@@ -96,7 +96,9 @@ TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
   kv.Reply("2");
   kv.Reply("1").Reply("3").Reply("");  // line 3
   kv.Reply("1").Reply("49");           // the last balance-sheet line: no schedule
-  kv.Reply("1").Reply("150");          // no such line
+  kv.Reply("150");                     // asked again: no such line
+  kv.Reply("2");                       // a line without amounts
+  kv.Reply("");                        // ENTER alone: back to the box
   kv.Reply("").Reply("");
   EndReplies();
   ASSERT_EQ(Run(), 0);
@@ -115,12 +117,49 @@ TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
   EXPECT_EQ(lines[3].substr(0, 35), "  Total Accounts receivable - trade");
   EXPECT_EQ(AmountAt(lines[3], 40), StatementAmount(9234.56, true));
   EXPECT_FALSE(LineStarting("Closed receivable"));
+  // Each refusal says why and offers the lines that have a schedule.
+  EXPECT_TRUE(ScreenShows(">>> F/S line 49 closes the balance sheet and has no schedule <<<"));
+  EXPECT_TRUE(ScreenShows(">>> There is no F/S line 150 <<<"));
+  EXPECT_TRUE(ScreenShows(">>> F/S line 2 has no amounts to schedule <<<"));
+  EXPECT_TRUE(ScreenShows("Lines with schedules: 1, 3, 5"));
+  EXPECT_EQ(CountOf(kSignalInvalidEntry), 3u);
+}
+
+// A schedule supports its balance-sheet line: the summary accounts that make
+// up the line's total, not the detail accounts printed under it.
+TEST_F(GroupingTest, ScheduleTotalsWhatItsBalanceSheetLineShows) {
+  WriteChart({{"1000", "Cash", 1, -2000, 0},
+              {"1200", "Trade receivables", 3, 1000.00, 0},
+              {"1201", "Customer A", 3, 600.00, 0, true},
+              {"1202", "Customer B", 3, 400.00, 0, true}});
+  ConsolidateReplies();
+  kv.Reply("2").Reply("1").Reply("3").Reply("");
+  kv.Reply("").Reply("");
+  kv.Reply("3").Reply("");  // the balance sheet
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+
+  const std::vector<std::string> lines = Printed();
+  const auto total = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("  Total Accounts receivable - trade", 0) == 0;
+  });
+  ASSERT_NE(total, lines.end());
+  EXPECT_EQ(AmountAt(*total, 40), StatementAmount(1000, true));
+  EXPECT_EQ(std::count_if(lines.begin(), total, [](const std::string& l) { return l.rfind("Customer", 0) == 0; }), 0);
+  // The balance sheet shows the same 1,000.00 on the line, the customers under it.
+  const auto line = std::find_if(total, lines.end(), [](const std::string& l) {
+    return l.rfind("Accounts receivable - trade", 0) == 0;
+  });
+  ASSERT_NE(line, lines.end());
+  EXPECT_EQ(AmountAt(*line, 40), AmountAt(*total, 40).replace(1, 1, " ")) << *line;
+  EXPECT_TRUE(std::find_if(line, lines.end(), [](const std::string& l) { return l.rfind("Customer A", 0) == 0; }) !=
+              lines.end());
 }
 
 TEST_F(GroupingTest, ScheduleOfALineWithinHalfACentPrintsNothing) {
   WriteChart({{"1000", "Cash", 1, -0.004, -0.004}, {"1400", "Notes from officers", 5, 0.004, 0.004}});
   ConsolidateReplies();
-  kv.Reply("2").Reply("1").Reply("5").Reply("2").Reply("").Reply("");
+  kv.Reply("2").Reply("1").Reply("5").Reply("").Reply("2").Reply("").Reply("");
   EndReplies();
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(CountOf(kChooseOutput), 0u);
