@@ -77,6 +77,7 @@ void Finrpt::PrintChanges() {
     decreases[static_cast<std::size_t>(depreciationRange.low)] -= categories_[kRangeDepreciation];
   }
 
+  ShowStatementWarnings();
   const std::string title = "Statement of Changes in Financial Position";
   const std::string dateLine = "Period Ending " + statementDate + " - Unaudited";
   const std::string h1 = "Sources and Uses of Funds";

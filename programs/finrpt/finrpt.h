@@ -100,6 +100,11 @@ class Finrpt : public Program {
   // --- statement of changes in financial position (changes.cpp) -----------
   void PrintChanges();
 
+  // --- warnings before a statement prints (warnings.cpp) -------------------
+  std::vector<std::string> StatementWarnings() const;
+  // Shows them in a window; Esc there returns to the menu.
+  void ShowStatementWarnings();
+
   // --- notes to financial statements (notes.cpp) ---------------------------
   void PrintNotes();
   void ShowDriveFolders();
@@ -111,6 +116,8 @@ class Finrpt : public Program {
   std::string chartName_;
   Chart chart_;
   std::vector<int> side_;  // per account: 1 summary, 2 detail; negative when masked out
+  std::string mask_;       // the department mask of the last grouping, empty for none
+  bool maskMatchesNone_ = false;
   int layoutVariant_ = 1;
   bool secondDate_ = false;
 

@@ -108,6 +108,7 @@ void Finrpt::PrintStatement(Kind kind) {
   const bool isBalanceSheet = kind == Kind::kBalanceSheet;
   const char* title = isBalanceSheet ? "Balance Sheet" : "Income Statement";
   levels_ = {};
+  ShowStatementWarnings();
   BeginStatement(kind, title);
   if (isBalanceSheet) {
     Col(25).Text("Assets").EndLine();

@@ -156,6 +156,29 @@ TEST_F(GroupingTest, ScheduleTotalsWhatItsBalanceSheetLineShows) {
               lines.end());
 }
 
+// The net income line takes up what the statements leave out: before the
+// first page the user is told what that is, and may go back.
+TEST_F(GroupingTest, WhatTheStatementsLeaveOutIsShownBeforeTheFirstPage) {
+  WriteChart({{"1000", "Cash main office", 1, -700, 0},
+              {"1030", "Receivable dept 3", 3, 300, 0},
+              {"1099", "Suspense", 0, 400, 0}});
+  ConsolidateReplies("9");  // matches no account
+  kv.Reply("").Reply("");    // leave the sub-menu
+  kv.Reply("3").Escape();    // the balance sheet: Esc at the warnings
+  kv.Reply("3").Reply("");   // again: ENTER prints
+  kv.Reply("");              // output choice
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+
+  EXPECT_TRUE(ScreenShows("Before printing"));
+  EXPECT_TRUE(ScreenShows("1 account with amounts but no F/S line number (example: 1099) are left out; the net "
+                          "income line takes up their balances."));
+  EXPECT_TRUE(ScreenShows("The department mask >9< is in force: only the accounts it matches are in these "
+                          "figures, and it matches none."));
+  EXPECT_TRUE(ScreenShows(" The mask matches no account: every total will be zero."));
+  EXPECT_EQ(CountOf(kChooseOutput), 1u) << "Esc at the warnings prints nothing";
+}
+
 TEST_F(GroupingTest, ScheduleOfALineWithinHalfACentPrintsNothing) {
   WriteChart({{"1000", "Cash", 1, -0.004, -0.004}, {"1400", "Notes from officers", 5, 0.004, 0.004}});
   ConsolidateReplies();
