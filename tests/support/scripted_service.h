@@ -64,6 +64,7 @@ class ScriptedService : public Service {
   int stopReportAtLine = 0;
 
   std::vector<RecordedCall> calls;
+  std::vector<std::size_t> printedAt;  // the size of `printed` at each recorded call
   std::string screen;            // console output, as printed
   std::string printed;           // printer output, as written
   std::vector<std::string> started;  // paths handed to StartProgram
