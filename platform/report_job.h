@@ -88,6 +88,7 @@ class ReportJob {
 
   Device device() const { return device_; }
   bool stopped() const { return stopped_; }
+  bool paged() const { return paged_; }
   int page() const { return page_; }
   // Lines on the current page; a page break that is due counts as the next
   // page's headings.

@@ -112,20 +112,12 @@ std::string Amount(double amount) {
   return s;
 }
 
-void AppendNumberMask(std::string& out, double number) {
+void AppendNumberMask(std::string& out, float number) {
   if (number >= 0 && number <= 999999 && number == std::floor(number)) {
     char digits[24];
     const int n = Digits(static_cast<std::uint64_t>(number), digits);
     out.append(static_cast<std::size_t>(6 - n), ' ');
     out.append(digits, static_cast<std::size_t>(n));
-    return;
-  }
-  out += FormatUsing(kNumberMask, number);
-}
-
-void AppendNumberMaskSingle(std::string& out, float number) {
-  if (number >= 0 && number <= 999999 && number == std::floor(number)) {
-    AppendNumberMask(out, static_cast<double>(number));
     return;
   }
   out += FormatUsingSingle(kNumberMask, number);

@@ -40,7 +40,7 @@ bool TextCode(int code) { return code == 2 || code == 4 || code == 5 || code == 
 // number mask, ":" and the description.
 void AppendNumbered(std::string& t, std::string_view label, const TransactionEntry& entry) {
   t += label;
-  AppendNumberMaskSingle(t, entry.ReferenceNumber());
+  AppendNumberMask(t, entry.ReferenceNumber());
   t += ':';
   AppendReportText(t, entry.description.view());
 }
