@@ -579,8 +579,6 @@ MenuAnswer Ui::ShowSubMenu() {
   PutCentred(box.top + 1, box.left + 1, box.right - 1, subTitle_, highlight_);
   DrawSeparator(box, box.top + 2);
   DrawSeparator(box, box.bottom - 2);
-  const std::string back = "ENTER alone: back";
-  PutText(box.bottom - 1, box.right - 2 - Len(back), back, normal_);
   const Pick p = PickFrom(items, subSelected_, box, box.top + 3, 1, "Your choice:", true);
   Restore(under);
   console_.Refresh();
