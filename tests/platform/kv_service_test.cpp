@@ -281,6 +281,48 @@ TEST_F(KvServiceTest, F3WhilePrintingStopsTheReportAndTypedAheadKeysStay) {
   EXPECT_EQ(kv.text(), "x");
 }
 
+// A one-key answer ends with its key: no ENTER is read after it.
+TEST_F(KvServiceTest, AOneKeyAnswerTakesTheFirstKey) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  console.PushKeys("b");
+  kv.ReadLine(1);
+  EXPECT_EQ(kv.text(), "b");
+  console.PushKeys("\r");
+  kv.ReadLine(1);
+  EXPECT_EQ(kv.text(), "") << "ENTER alone: an empty answer";
+  console.PushKey({Key::kEsc, 0});
+  kv.ReadLine(1);
+  EXPECT_EQ(kv.escape(), kEscapePressed);
+}
+
+// F4 while a report prints: the next report of the job asks for the output
+// again, and the first job is finished there.
+TEST_F(KvServiceTest, F4WhilePrintingAsksForTheNextPartsOutput) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  kv.SetReportHeading(0, "First");
+  console.PushKeys("2");  // Text file
+  kv.ChooseOutput();
+  console.PushKey(Key::Function(4));
+  service->PrinterWrite("first part\r\n");
+  kv.LinePrinted(1);
+  kv.RestoreAfterReport(2);
+  kv.SetReportHeading(0, "Second");
+  console.PushKeys(" 2");  // the notice naming the first file; asked again: text file
+  EXPECT_EQ(kv.ChooseOutput(), 2);
+  service->PrinterWrite("second part\r\n");
+  kv.RestoreAfterReport(2);
+  console.PushKeys(" \r");  // the second notice, then the entry that finishes the job
+  kv.ReadField(5);
+  const std::vector<fs::path> files = SpoolFiles(home);
+  ASSERT_EQ(files.size(), 2u);
+  std::string all;
+  for (const fs::path& f : files) all += ReadText(f);
+  EXPECT_EQ(CountOf(all, "first part"), 1);
+  EXPECT_EQ(CountOf(all, "second part"), 1);
+}
+
 TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
   SetUpSession();
   FailingIo io(2);  // the report file is written page by page: the second page fails
