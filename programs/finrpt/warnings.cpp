@@ -28,6 +28,19 @@ std::vector<std::string> Finrpt::StatementWarnings() const {
                        " with amounts but no F/S line number (example: " + example +
                        ") are left out; the net income line takes up their balances.");
   }
+  // Lines after the last group's end line are never printed.
+  const int lastLine = grouping_.incomeStatement.empty() ? grouping_.lastBalanceSheetLine
+                                                         : grouping_.incomeStatement.back().endLine;
+  int uncovered = 0;
+  for (const ChartAccount& a : chart_.accounts) {
+    if (a.Line() <= lastLine || !lines_.Exists(a.Line()) || !HasAmounts(a)) continue;
+    if (uncovered++ == 0) example = TrimRight(a.number.view());
+  }
+  if (uncovered > 0) {
+    warnings.push_back(std::to_string(uncovered) + (uncovered == 1 ? " account" : " accounts") +
+                       " with amounts on a line no group prints (example: " + example +
+                       ") are left out; the net income line takes up their balances.");
+  }
   if (!mask_.empty()) {
     warnings.push_back("The department mask >" + mask_ + "< is in force: only the accounts it matches are in "
                        "these figures" + (maskMatchesNone_ ? ", and it matches none." : "."));

@@ -179,6 +179,24 @@ TEST_F(GroupingTest, WhatTheStatementsLeaveOutIsShownBeforeTheFirstPage) {
   EXPECT_EQ(CountOf(kChooseOutput), 1u) << "Esc at the warnings prints nothing";
 }
 
+TEST_F(GroupingTest, AnAccountOnALineNoGroupPrintsIsNamedBeforePrinting) {
+  GroupingFile grouping = DefaultGrouping();
+  // The income statement ends at line 89: line 90 (income taxes) is printed by no group.
+  for (StatementGroup& g : grouping.groups) {
+    if (g.endLine == 94) g = StatementGroup{};
+  }
+  WriteClientGrouping(grouping);
+  WriteChart(SmallBusinessLedger());
+  StatementReplies("4");
+  kv.Reply("");  // the warnings
+  kv.Reply("");  // output choice
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(ScreenShows("1 account with amounts on a line no group prints (example: 9000) are left out; the "
+                          "net income line takes up their balances."));
+  EXPECT_TRUE(ScreenShows("Layout: line 90 lies above the last group and is never printed."));
+}
+
 TEST_F(GroupingTest, ScheduleOfALineWithinHalfACentPrintsNothing) {
   WriteChart({{"1000", "Cash", 1, -0.004, -0.004}, {"1400", "Notes from officers", 5, 0.004, 0.004}});
   ConsolidateReplies();
