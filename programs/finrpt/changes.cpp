@@ -94,7 +94,7 @@ void Finrpt::PrintChanges() {
       PageControl(1);
       captionShown = true;
     }
-    Col(6).Text(text);
+    Col(6).Text(ReportText(text));
     Col(60).Text(FormatUsing(firstOfHalf ? kMaskDollar : kMaskPlain, amount)).EndLine();
     LinePrinted(1);
     firstOfHalf = false;

@@ -143,7 +143,7 @@ void Finrpt::PrintStatement(Kind kind) {
       if (text.empty()) return;
       printer.EndLine();
       LineStart();
-      printer.Line(text);
+      printer.Line(ReportText(text));
       PageControl(2);
     };
     const auto print = [&](std::string_view text, const Amounts& a) {
