@@ -2,7 +2,6 @@
 // compared whole with the files in golden/; and the rules they show, checked
 // at every margin: amounts under their heading dashes, no line wrapped.
 #include <algorithm>
-#include <regex>
 
 #include "core/report.h"
 #include "tests/programs/finrpt/finrpt_fixture.h"
@@ -104,10 +103,17 @@ TEST_F(GoldenTest, AmountDigitsStandUnderTheHeadingDashes) {
       std::string dashes = std::string(static_cast<std::size_t>(margin), ' ') +
                            (r.name == std::string("balance-sheet") ? headings[3] : headings[2]);
       int amounts = 0;
-      static const std::regex amount(R"(\d\.\d\d?[ ->])");
+      // Lines with amounts ("d.d" past column 30; the closing sentence has
+      // dates, no amounts).
+      const auto hasAmount = [](const std::string& line) {
+        const auto digit = [&](std::size_t i) { return line[i] >= '0' && line[i] <= '9'; };
+        for (std::size_t i = 31; i + 1 < line.size(); ++i) {
+          if (line[i] == '.' && digit(i - 1) && digit(i + 1)) return true;
+        }
+        return false;
+      };
       for (const std::string& line : Printed()) {
-        // Lines with amounts (the closing sentence has dates, no amounts).
-        if (line.size() <= 30 || !std::regex_search(line.substr(30), amount)) continue;
+        if (!hasAmount(line)) continue;
         for (std::size_t i = 30; i < line.size(); ++i) {
           if (line[i] < '0' || line[i] > '9') continue;
           ++amounts;
