@@ -680,7 +680,8 @@ KvService::Result KvService::ResolvePath(int n, const std::string& text) {
     if (std::optional<fs::path> path = PathOf(text)) {
       r.text = path->string();
       r.number = 1;
-    } else if (ui_) {
+    } else if (ui_ && Drives().Directory(text.substr(0, text.find('^')))) {
+      // (A drive no folder stands for has no file to refuse.)
       ui_->StatusMessage("The name \"" + text.substr(text.find('^') + 1) +
                          "\" is refused: it is no plain file name of its drive.");
     }
