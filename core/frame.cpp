@@ -352,7 +352,7 @@ std::string Program::ReadField(int column, int row, int width) {
 }
 
 std::string Program::ReadOneKey() {
-  kv.ReadLine(1);  // the service takes the first key as the answer
+  kv.ReadLine();
   TakeReply();
   kv.ReadKeyField();
   TakeReply();

@@ -108,6 +108,7 @@ class Finrpt : public Program {
   // --- notes to financial statements (notes.cpp) ---------------------------
   void PrintNotes();
   void ShowDriveFolders();
+  std::string ReadDriveLetter();
   void PrintNoteText(const std::vector<std::uint8_t>& bytes, std::size_t length);
 
   std::array<std::string, 5> memo_{};  // lines 1 to 4

@@ -28,6 +28,15 @@ std::string Shortened(const std::string& folder, std::size_t width) {
 
 }  // namespace
 
+std::string Finrpt::ReadDriveLetter() {
+  // A one-key answer: the read asks the service for one key (n 1), then the
+  // answer is taken back as every one-key answer is.
+  kv.ReadLine(1);
+  TakeReply();
+  kv.ReadKeyField();
+  return TakeReply();
+}
+
 void Finrpt::ShowDriveFolders() {
   Print("The drives are these folders:");
   LineBreak();
@@ -102,7 +111,7 @@ void Finrpt::PrintNotes() {
     std::string drive;
     for (;;) {
       Print("What drive is " + name + " on ?");
-      const std::string key = UpperCase(ReadOneKey());
+      const std::string key = UpperCase(ReadDriveLetter());
       LineBreak();
       if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'J') {
         drive = key;
