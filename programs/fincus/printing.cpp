@@ -47,6 +47,8 @@ std::string UsingSingle(const std::string& mask, float value) {
 
 }  // namespace
 
+// A column counts the characters before it on the line, after the margin
+// (the frame's Col maps it to BASIC's TAB(margin + column + 1)).
 void Fincus::AtColumn(int column) { Col(column); }
 
 void Fincus::Printed(int lines) {
@@ -84,6 +86,7 @@ void Fincus::PrintStatements() {
 
   StartOutput();
   loadedFormat_ = 0;
+  kv.ClearScreen();
   PrintAt(0, 3, "Report currently being printed : CUSTOM REPORT");
   LineBreak();
   Print("Press <F3> to halt printing :");
