@@ -267,8 +267,8 @@ bool ReportJob::Flush() {
 }
 
 int ReportJob::linesOnPage() const {
-  if (breakDue_ && paged_) return static_cast<int>(HeadingBlock(headings_, page_ + 1).size());
-  return linesOnPage_;
+  if (!breakDue_) return linesOnPage_;
+  return paged_ ? static_cast<int>(HeadingBlock(headings_, page_ + 1).size()) : 0;
 }
 
 void ReportJob::EmitLine(std::string_view line) {

@@ -192,6 +192,18 @@ TEST(ReportJobTest, AReportEndingAtAPageEndHasNoEmptyLastPage) {
     EXPECT_NE(pages[0].find("line " + std::to_string(lines) + "\n"), std::string::npos);
     EXPECT_EQ(job.page(), 1);
   }
+  // A page the program ends counts as empty until its next line.
+  {
+    TempDir own;
+    ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr, false);
+    ASSERT_EQ(job.Open(own.path()), "");
+    job.Write("a\r\nb\r\n");
+    EXPECT_EQ(job.linesOnPage(), 2);
+    job.EndPage();
+    EXPECT_EQ(job.linesOnPage(), 0);
+    job.Finish();
+    EXPECT_EQ(ReadText(job.path()), "a\nb\n") << "no form feed without a page after it";
+  }
   // One more line starts the second page, headings and all.
   TempDir spool;
   ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
