@@ -12,8 +12,26 @@ namespace {
 
 const std::string kDate = "063026";
 
+struct Register {
+  const char* name;
+  std::vector<std::string> replies;  // menu choice first
+};
+
 class LedregGolden : public LedregFixture {
  protected:
+  // The register's reports as read, at `margin`.
+  std::string Print(const Register& r, int margin) {
+    kv = LedregService(dir.path());
+    kv.SetValue(kValReportMargin, std::to_string(margin));
+    entries.clear();
+    chart.accounts.clear();
+    Sample();
+    StartWith(r.replies.front());
+    for (std::size_t i = 1; i < r.replies.size(); ++i) kv.Reply(r.replies[i]);
+    kv.Reply("6");
+    Run();
+    return ReportsAsRead(kv, margin);
+  }
   void Sample() {
     Cash("1000");
     Account("1000", "Cash in Bank", -30, 9970);
@@ -36,11 +54,6 @@ class LedregGolden : public LedregFixture {
   }
 };
 
-struct Register {
-  const char* name;
-  std::vector<std::string> replies;  // menu choice first
-};
-
 const std::vector<Register> kRegisters = {
     {"audit-trail", {"2", "1", "2"}},
     {"audit-trail-cash", {"2", "2", "1000", "2"}},
@@ -53,19 +66,31 @@ TEST_F(LedregGolden, RegistersAtMarginsZeroAndTwo) {
   for (const Register& r : kRegisters) {
     for (int margin : {0, 2}) {
       SCOPED_TRACE(std::string(r.name) + " at margin " + std::to_string(margin));
-      kv = LedregService(dir.path());
-      kv.SetValue(kValReportMargin, std::to_string(margin));
-      entries.clear();
-      chart.accounts.clear();
-      Sample();
-      StartWith(r.replies.front());
-      for (std::size_t i = 1; i < r.replies.size(); ++i) kv.Reply(r.replies[i]);
-      kv.Reply("6");
-      Run();
-      const std::string read = ReportsAsRead(kv, margin);
+      const std::string read = Print(r, margin);
       EXPECT_EQ(read.find("\x87"), std::string::npos) << "no raw reference bytes";
       ExpectGolden("tests/programs/ledreg/golden/" + std::string(r.name) + "-m" + std::to_string(margin) + ".txt",
                    read);
+    }
+  }
+}
+
+// At every margin from 0 to 10 a register is the margin-0 one moved right
+// as a whole: no text passed its column and wrapped.
+TEST_F(LedregGolden, EveryMarginMovesTheWholeLineAndWrapsNone) {
+  for (const Register& r : kRegisters) {
+    const std::string base = Print(r, 0);
+    for (int margin = 1; margin <= 10; ++margin) {
+      SCOPED_TRACE(std::string(r.name) + " at margin " + std::to_string(margin));
+      std::string moved;
+      for (std::size_t start = 0; start < base.size();) {
+        const std::size_t end = base.find('\n', start);
+        const std::string line = base.substr(start, end - start);
+        start = end + 1;
+        const bool keep = line.find_first_not_of(' ') == std::string::npos || line == "----" ||
+                          line.rfind("==== ", 0) == 0;
+        moved += (keep ? line : std::string(static_cast<std::size_t>(margin), ' ') + line) + "\n";
+      }
+      EXPECT_EQ(Print(r, margin), moved);
     }
   }
 }
