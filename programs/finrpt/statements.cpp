@@ -222,6 +222,7 @@ void Finrpt::SupportSchedules() {
     if (choice == 1) {
       SpecifiedSchedule();
     } else if (choice == 2) {
+      ShowStatementWarnings();
       for (int line = 1; line <= kLineSlots; ++line) {
         if (ScheduleWanted(line)) PrintSchedule(line);
       }
@@ -244,6 +245,7 @@ void Finrpt::SpecifiedSchedule() {
     if (reply.empty()) return;
     const int line = replyNumber >= 0.5 && replyNumber < kLineSlots + 0.5 ? static_cast<int>(std::lround(replyNumber)) : 0;
     if (ScheduleWanted(line)) {
+      ShowStatementWarnings();
       PrintSchedule(line);
       return;
     }

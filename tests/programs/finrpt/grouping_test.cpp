@@ -71,7 +71,9 @@ TEST_F(GroupingTest, DepartmentMaskLeavesOtherAccountsOutOfTheTotals) {
               {"2030", "Payable dept 3", 30, 50, 0}});
   ConsolidateReplies("1 3");
   kv.Reply("2");  // support schedules
-  kv.Reply("1").Reply("3").Reply("");  // line 3, output choice
+  kv.Reply("1").Reply("3");            // line 3
+  kv.Reply("");                        // the mask in force is named first
+  kv.Reply("");                        // output choice
   kv.Reply("");                        // leave the schedules
   kv.Reply("");                        // leave the sub-menu
   EndReplies();
@@ -82,6 +84,8 @@ TEST_F(GroupingTest, DepartmentMaskLeavesOtherAccountsOutOfTheTotals) {
   EXPECT_FALSE(LineStarting("Receivable dept 4"));
   EXPECT_EQ(AmountAt(*LineStarting("  Total Accounts receivable - trade"), 40), StatementAmount(450, true));
   EXPECT_TRUE(ScreenShows(" Calculating account mask ..."));
+  EXPECT_TRUE(ScreenShows("The department mask >1 3< is in force: only the accounts it matches are in these "
+                          "figures."));
 }
 
 TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
