@@ -120,6 +120,7 @@ TEST(CustomText, ErrorsNameTheirLine) {
        "format 2 comes where format 1 is due"},
       {"fielding\nformat 1 description 0 current 1 \"#\"\n", 2, "gives description, current, current%, ytd and ytd%"},
       {"page 1\n", 1, "\"fielding\" or \"report\" is due"},
+      {"# nothing\nreport\n", 2, "the report section holds no lines"},
   };
   for (const ErrorCase& c : cases) {
     std::vector<TextError> errors, warnings;
