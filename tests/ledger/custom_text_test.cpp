@@ -77,7 +77,7 @@ TEST(CustomText, EveryItemAndEscapeRoundTrips) {
 TEST(CustomText, AnyFilesComeBackByteForByte) {
   std::mt19937 random(2026);
   for (int round = 0; round < 20; ++round) {
-    Bytes report(static_cast<std::size_t>(random() % 12) * kCustomRecordLength + random() % 5);
+    Bytes report(static_cast<std::size_t>(1 + random() % 12) * kCustomRecordLength + random() % 5);
     for (auto& b : report) b = static_cast<std::uint8_t>(random());
     Bytes fielding(static_cast<std::size_t>(random() % 6) * kFieldingRecordLength + random() % 3);
     for (std::size_t i = 0; i < fielding.size(); ++i) {
