@@ -23,7 +23,8 @@ class PaysetScreens : public PaysetTest {
 TEST_F(PaysetScreens, MasterDataIsChangedAndThePasswordAskedOnTheNextLoad) {
   service.Reply("2").Reply("NW");
   service.Reply("1").Reply("Acme Payroll Co");
-  service.Reply("2").Reply("SECRET");
+  service.Reply("2");
+  TypeSecret("SECRET");
   service.Reply("7").Reply("4");        // paycheck form 4: refused
   service.Reply("3");                   // then 3
   service.Reply("8").Reply("9");        // state table 9: refused
@@ -44,10 +45,16 @@ TEST_F(PaysetScreens, MasterDataIsChangedAndThePasswordAskedOnTheNextLoad) {
 
   // Loading the client again asks for the password until it is right.
   service.calls.clear();
-  service.Reply("2").Reply("NW").Reply("WRONG").Reply("SECRET").Reply("").Reply("").Reply("8");
+  service.Reply("2").Reply("NW");
+  TypeSecret("WRONG");
+  TypeSecret("SECRET");
+  service.Reply("").Reply("").Reply("8");
   Run();
   EXPECT_EQ(InvalidSignals(), 1);
   EXPECT_EQ(service.ValueText(kValCompanyName), "Acme Payroll Co");
+  // The password is never shown: each key prints as "*".
+  EXPECT_EQ(service.Shown().find("SECRET"), std::string::npos);
+  EXPECT_NE(service.screen.find("******"), std::string::npos);
 }
 
 TEST_F(PaysetScreens, AnInteractivePayrollTakesOnlyAccountsOnTheChart) {
