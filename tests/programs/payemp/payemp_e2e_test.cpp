@@ -97,5 +97,31 @@ TEST(PayrollDemo, PayempListsTheDemoEmployeesOnAFreshSetUp) {
   tm({"kill-server"});
 }
 
+TEST(PayrollDemo, PayimportWritesNothingWhenTheFileHasErrors) {
+  TempDir dir;
+  std::string out;
+  const std::string demo = std::string(KP_SOURCE_DIR) + "/data/demo/employees.txt";
+  ASSERT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626", "--to",
+                        dir.path().string()},
+                       &out),
+            0)
+      << out;
+  const std::vector<std::uint8_t> master = ReadBytes(dir / "CDM26.PR1");
+  WriteText(dir / "bad.txt", "7 | Seven | | | | S | A | H | 25 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 |\n");
+  EXPECT_EQ(RunProgram({(kBin / "payimport").string(), (dir / "bad.txt").string(), "--client", "DM", "--period", "0626",
+                        "--to", dir.path().string(), "--fresh"},
+                       &out),
+            1);
+  EXPECT_NE(out.find("bad.txt:1: pay periods \"25\" is not accepted"), std::string::npos) << out;
+  EXPECT_EQ(ReadBytes(dir / "CDM26.PR1"), master);
+  // Run again, the employees on file already are left as they are.
+  EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626", "--to",
+                        dir.path().string()},
+                       &out),
+            0);
+  EXPECT_NE(out.find("0 employees added"), std::string::npos) << out;
+  EXPECT_EQ(ReadBytes(dir / "CDM26.PR1"), master);
+}
+
 }  // namespace
 }  // namespace kp::test
