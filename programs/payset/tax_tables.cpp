@@ -30,6 +30,12 @@ void Payset::LoadTaxTable() {
     files.Read(3, row + 1);
     tax_.SetRecord(row, files.Buffer(3).data());
   }
+  if (const std::optional<std::string> damage = tax_.Damage()) {
+    files.Close(3);
+    Tell(FileName(PayrollFile::kTax) + " is damaged: the bracket of " + *damage +
+         " holds no usable amount.  The tax file is left as it is.");
+    throw BackToMenu{};
+  }
 }
 
 void Payset::TaxTables() {
