@@ -107,6 +107,30 @@ TEST_F(PayempTest, EmployeesAreAddedInNumberOrderWithTheirThreeRecords) {
   EXPECT_EQ(InvalidSignals(), 0);
 }
 
+TEST_F(PayempTest, PayPeriodsGiveTheirRegularHoursWhenTheHoursAreZero) {
+  struct Case {
+    const char* hours;
+    const char* periods;
+    int expected;
+  };
+  const Case cases[] = {{"0", "52", 40}, {"0", "26", 80}, {"0", "24", 88}, {"0", "12", 176}, {"37", "52", 37}};
+  int number = 1;
+  service.Reply("2").Reply("NW");
+  for (const Case& c : cases) {
+    // Walk the first page as it stands, then set the hours and the periods.
+    service.Reply(std::to_string(number++));
+    for (int f = 0; f < 16; ++f) service.Reply("");
+    service.Reply("9").Reply(c.hours).Reply("8").Reply(c.periods).Reply("");
+    for (int f = 0; f < 14 + 20 + 7; ++f) service.Reply("");
+    service.Reply("").Reply("").Reply("").Reply("");
+  }
+  service.Escape().Reply("7");
+  Run();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(EmployeeAt(static_cast<long>(i) + 2).regularHours(), cases[i].expected) << i;
+  }
+}
+
 TEST_F(PayempTest, BadEntriesAreRefusedAndAskedAgain) {
   service.Reply("2").Reply("NW");
   for (const char* bad : {"0", "32001", "1.5", "abc", "-3"}) service.Reply(bad);
