@@ -191,6 +191,10 @@ class Service {
 
   // Free memory of this process, in bytes (string space and array space).
   virtual long FreeMemory() { return 0; }
+
+  // The process's exit status for a program that ended with `code`: a
+  // service that refused the run (no run flag) makes a 0 a failure.
+  virtual int ExitStatus(int code) { return code; }
 };
 
 // The frame's side of the interface: the program-wide service state (service

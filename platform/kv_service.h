@@ -55,6 +55,8 @@ class KvService : public Service {
   void PrinterWrite(std::string_view text) override;
   bool StartProgram(const std::string& path) override;
   long FreeMemory() override;
+  // 1 when the program ended because the run flag was not set.
+  int ExitStatus(int code) override { return code == 0 && runFlagRefused_ ? 1 : code; }
 
   SessionStore& store() { return store_; }
   // The file of the last report written to the text-file device (or kept

@@ -699,8 +699,9 @@ TEST_F(MenuTest, ChoosingAClientTakesItsCompanyName) {
   EXPECT_EQ(Value(kValCompanyName), "Xylo Trading");
 }
 
-TEST_F(MenuTest, ChangingTheDateSelectsTheNewPeriod) {
-  SetUpSession();
+TEST_F(MenuTest, ChangingTheDateSelectsTheNewPeriodAndKeepsTheClient) {
+  SetUpSession();  // client AB
+  WriteChart("CAB0488.GL1", "Acme Ltd");
   console.PushKeys("1");
   console.PushKeys("1");          // Change the statement date
   console.PushKeys("04/30/88\r");
@@ -709,6 +710,8 @@ TEST_F(MenuTest, ChangingTheDateSelectsTheNewPeriod) {
   menu.Run();
   EXPECT_EQ(Value(kValStatementDate), "04/30/88");
   EXPECT_EQ(Value(kValPeriodSettings).substr(0, 4), "0488");
+  EXPECT_EQ(Value(kValClientCode), "AB");
+  EXPECT_EQ(Value(kValCompanyName), "Acme Ltd");
 }
 
 }  // namespace
