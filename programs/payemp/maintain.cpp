@@ -14,7 +14,7 @@ void Payemp::Add() {
     PrintAt(0, 2, prompt);
     const std::string typed = TrimRight(ReadField(static_cast<int>(prompt.size()) + 1, 2, 6));
     const std::optional<int> number = typed.empty() ? std::optional<int>(next) : ParseEmployeeNumber(typed);
-    if (!number || *number > EmployeeRecord::kMaxNumber) {
+    if (!number) {
       SignalInvalid();
       continue;
     }
