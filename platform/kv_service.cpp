@@ -736,6 +736,12 @@ ReportHeadings KvService::JobHeadings() {
 
 KvService::Result KvService::ContinueJob() {
   Result r;
+  if (ui_ && ui_->TakeStop()) {
+    // Ctrl+C at a screen between the parts: the emergency stop.
+    r.escape = kEscapePressed;
+    r.text = std::string(1, kCtrlC);
+    return r;
+  }
   report_->NextPart(JobHeadings());
   held_ = false;
   r.number = static_cast<int>(report_->device());
@@ -798,7 +804,15 @@ void KvService::TitleLine(const std::string& text) {
 
 KvService::Result KvService::Pacing() {
   Result r;
-  if (held_ || (!report_ && !loose_)) return r;
+  if (ui_ && ui_->TakeStop()) ctrlCPending_ = true;  // Ctrl+C at a notice or the viewer
+  if (held_ || (!report_ && !loose_)) {
+    if (ctrlCPending_) {
+      ctrlCPending_ = false;
+      r.escape = kEscapePressed;
+      r.text = std::string(1, kCtrlC);
+    }
+    return r;
+  }
   bool stop = stopRequested_ || ctrlCPending_ || (report_ && report_->stopped());
   // The keyboard is looked at every few milliseconds, not at every line, so
   // long reports are not slowed by it; a stop key is still seen at once.

@@ -134,7 +134,8 @@ void Ui::ViewReport(std::string_view title, const std::vector<std::string>& line
 
   auto readKey = [&] {
     for (;;) {
-      const Key key = console_.ReadKey();
+      const Key key = ReadKeyOrStop();
+      if (key.kind == Key::kCtrlC) stopAsked_ = true;  // the viewer closes; the program stops
       if (key.kind != Key::kResize) return key;
       measure();
       top = std::min(top, lastTop);
@@ -190,6 +191,10 @@ void Ui::ViewReport(std::string_view title, const std::vector<std::string>& line
   };
 
   for (;;) {
+    if (stopAsked_) {
+      leave();
+      return;
+    }
     draw();
     const Key key = readKey();
     note.clear();

@@ -135,6 +135,46 @@ TEST_F(KvServiceTest, CtrlCIsTheEmergencyStopAtTheMenuTheOutputChoiceTheErrorBox
   }
 }
 
+// The service's own screens that only show something (a notice, the key
+// list, the viewer) end the program on Ctrl+C as every entry does.
+TEST_F(KvServiceTest, CtrlCAtTheServicesOwnScreensIsTheEmergencyStopToo) {
+  struct Case {
+    const char* where;
+    std::vector<Key> keys;
+    const char* shown;  // once this is on the screen, `then` is typed
+    std::vector<Key> then;
+    bool damagedSession = false;
+  };
+  const Key ctrlC{Key::kCtrlC, 3};
+  const Key one = Key::Char('1'), two = Key::Char('2'), three = Key::Char('3');
+  const Case cases[] = {
+      {"the menu's key list", {Key::Function(1), ctrlC}, "", {}},
+      {"the free-memory box", {Key::Function(9), ctrlC}, "", {}},
+      {"the statement date box", {Key::Function(2), ctrlC}, "", {}},
+      {"the client list", {one, ctrlC}, "", {}},
+      {"the report viewer", {three, one}, "Lines 1-", {ctrlC}},
+      {"the viewer's search", {three, one}, "Lines 1-", {Key::Char('/'), Key::Char('a'), ctrlC}},
+      {"the viewer's key list", {three, one}, "Lines 1-", {Key::Function(1), ctrlC}},
+      {"the notice that names the report file", {three, two}, "The report is in", {ctrlC}},
+      {"the notice of a damaged session", {ctrlC}, "", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    fs::remove_all(home);
+    SetUpSession();
+    if (c.damagedSession) WriteText(home / "session", "kestrovan-session 1\nvalue 1 0 \"AB");
+    for (const Key& k : c.keys) console.PushKey(k);
+    if (!c.then.empty()) console.PushKeysWhenShown(c.shown, c.then);
+    DemoProgram program(MakeService());
+    program.reportLines = 5;
+    EXPECT_EQ(program.Run(), Program::kEmergencyStopExit);
+    service.reset();  // the service ends with the program
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    EXPECT_NE(platform::SessionStore(home).Values().Value(kValRunFlag).number, kRunFlagValue);
+  }
+}
+
 TEST_F(KvServiceTest, ADamagedSessionFileIsReportedAndAFreshSessionRuns) {
   SetUpSession();
   const std::string damaged = "kestrovan-session 1\nvalue 1 0 \"AB\"\nvalue 2 0 \"Acme";
