@@ -73,18 +73,14 @@ void Program::StartUp() {
   drives[0] = kv.text();
   for (int i = 2; i <= 10; ++i) drives[i] = drives[1];
 
-  int fg = kv.PeekSharedByte(kCellNormalFg);
-  int bg = kv.PeekSharedByte(kCellNormalBg);
-  int hi = kv.PeekSharedByte(kCellHighlightFg);
-  const auto rule = [](int foreground, int background) {
-    return foreground == background ? Colours{7, 0} : Colours{foreground, background};
-  };
-  const Colours normal = rule(fg, bg);
-  const Colours highlight = rule(hi, bg);
-  normalFg_ = normal.fg;
-  normalBg_ = normal.bg;
-  highlightFg_ = highlight.fg;
-  highlightBg_ = highlight.bg;
+  const int fg = kv.PeekSharedByte(kCellNormalFg);
+  const int bg = kv.PeekSharedByte(kCellNormalBg);
+  const int hi = kv.PeekSharedByte(kCellHighlightFg);
+  const ScreenColours colours = ColoursFromCells(fg, bg, hi);
+  normalFg_ = colours.normal.fg;
+  normalBg_ = colours.normal.bg;
+  highlightFg_ = colours.highlight.fg;
+  highlightBg_ = colours.highlight.bg;
   NormalColours();
 
   kv.GetSharedValue(kValRunFlag);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/colours.h"
 #include "core/errors.h"
 #include "core/record_file.h"
 #include "core/report.h"
@@ -95,11 +96,9 @@ class Program : public ErrorHandler {
   void PrintCentredBody(int row, std::string_view text);
   void NormalColours();
   void HighlightColours();
-  // The colour rule: cells 91 and 92 (normal), 93 and 92 (highlight); a
-  // pair whose two cells are equal is white (7) on black (0).
-  struct Colours {
-    int fg, bg;
-  };
+  // The colour rule (core/colours.h): cells 91 and 92 (normal), 93 and 92
+  // (highlight); a pair whose two cells are equal is white (7) on black (0).
+  using Colours = ColourPair;
   Colours normalColours() const { return {normalFg_, normalBg_}; }
   Colours highlightColours() const { return {highlightFg_, highlightBg_}; }
   void ScreenTitle(std::string_view title) { kv.ShowScreenTitle(title); }

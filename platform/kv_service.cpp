@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/basic_forms.h"
+#include "core/colours.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "platform/clients.h"
@@ -170,13 +171,8 @@ const DriveMap& KvService::Drives() {
 
 void KvService::ApplyColours() {
   const SessionValues& v = store_.Values();
-  int fg = v.Cell(kCellNormalFg) & 15, bg = v.Cell(kCellNormalBg) & 15, hi = v.Cell(kCellHighlightFg) & 15;
-  if (fg == bg) {
-    fg = 7;
-    bg = 0;
-  }
-  if (hi == bg) hi = 15;
-  ui().SetColours(fg, bg, hi);
+  ui().SetColours(ColoursFromCells(v.Cell(kCellNormalFg) & 15, v.Cell(kCellNormalBg) & 15,
+                                   v.Cell(kCellHighlightFg) & 15));
 }
 
 void KvService::BeforeScreen() {

@@ -56,9 +56,9 @@ Ui::Colour Ui::Selected() const { return Bar(); }
 
 Ui::Colour Ui::FieldColour() const { return normal_.bg == 1 ? Colour{0, 3} : Colour{15, 1}; }
 
-void Ui::SetColours(int normalFg, int normalBg, int highlightFg) {
-  normal_ = {normalFg & 15, normalBg & 15};
-  highlight_ = {highlightFg & 15, normalBg & 15};
+void Ui::SetColours(const ScreenColours& colours) {
+  normal_ = {colours.normal.fg & 15, colours.normal.bg & 15};
+  highlight_ = {colours.highlight.fg & 15, colours.highlight.bg & 15};
   text_ = normal_;
 }
 

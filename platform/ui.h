@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/colours.h"
 #include "platform/console.h"
 
 namespace kp::platform {
@@ -41,9 +42,8 @@ class Ui {
 
   Console& console() { return console_; }
 
-  // DOS colours 0-15; the caller has already applied the "equal means 7 on
-  // 0" rule.
-  void SetColours(int normalFg, int normalBg, int highlightFg);
+  // DOS colours 0-15, as the colour rule gives them (core/colours.h).
+  void SetColours(const ScreenColours& colours);
   void SetStatus(std::string program, std::string version, std::string company, std::string client,
                  std::string date);
   // A one-off note on the status line, gone at the next key.
@@ -281,7 +281,9 @@ class Ui {
   Colour Bar() const;
   Colour Selected() const;
   Colour FieldColour() const;
-  Colour Frame() const { return {highlight_.fg, normal_.bg}; }
+  // Frames: the highlight foreground on the window's background; when the
+  // rule made the highlight white on black, that pair.
+  Colour Frame() const { return highlight_.bg == normal_.bg ? Colour{highlight_.fg, normal_.bg} : highlight_; }
   Colour Shadow() const { return {8, 0}; }
   Colour Alert() const { return {15, 4}; }
 };

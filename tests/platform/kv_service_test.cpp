@@ -749,6 +749,44 @@ TEST_F(KvServiceTest, ShowRunErrorGivesTheUsersChoice) {
   EXPECT_TRUE(console.Showed("CAB0388.GL1"));
 }
 
+// The service's heading text and frames follow the programs' colour rule: a
+// pair whose two cells are equal is white on black.
+TEST_F(KvServiceTest, HeadingTextAndFramesFollowTheColourRule) {
+  struct Case {
+    int fg, bg, hi;
+    ColourPair normal, highlight;
+  };
+  const Case cases[] = {
+      {14, 1, 15, {14, 1}, {15, 1}},
+      {14, 1, 1, {14, 1}, {7, 0}},  // highlight cell equals the background
+      {3, 3, 15, {7, 0}, {15, 3}},  // normal cells equal: only the normal pair
+      {5, 5, 5, {7, 0}, {7, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fg) + "/" + std::to_string(c.bg) + "/" + std::to_string(c.hi));
+    fs::remove_all(home);
+    SetUpSession();
+    ServiceClient kv(MakeService());
+    kv.PokeSharedByte(kCellNormalFg, c.fg);
+    kv.PokeSharedByte(kCellNormalBg, c.bg);
+    kv.PokeSharedByte(kCellHighlightFg, c.hi);
+    kv.ShowScreenTitle("Colours");
+    service->Locate(6, 3);
+    kv.BodyTextMode();
+    service->Print("BODY");
+    kv.HeadingTextMode();
+    service->Print("HEAD");
+    EXPECT_EQ((ColourPair{console.FgAt(5, 2), console.BgAt(5, 2)}), c.normal);
+    EXPECT_EQ((ColourPair{console.FgAt(5, 6), console.BgAt(5, 6)}), c.highlight);
+    kv.MessageBox(1, 1, "Box");
+    const int top = console.FindRow("Box");
+    ASSERT_GE(top, 0);
+    const int col = console.FindInRow(top, "Box") - 2;  // the frame's line left of the title
+    EXPECT_EQ(console.FgAt(top, col), c.highlight.fg);
+    EXPECT_NE(console.FgAt(top, col), console.BgAt(top, col)) << "the frame can be seen";
+  }
+}
+
 TEST_F(KvServiceTest, MessageBoxRowAndDigitSubFunctions) {
   SetUpSession();
   ServiceClient kv(MakeService());
