@@ -67,6 +67,14 @@ class Program : public ErrorHandler {
   void AskClientCode();
 
   // --- reply conversion and checks ------------------------------------------
+  // The key set: an entry that is one of the F-keys' characters
+  // "@*=\_|{}[]", backspace, Esc or carriage return is a command, not data.
+  static bool IsCommandKey(std::string_view entry);
+  // For an entry that names a client, an account, a file or a number (the
+  // last reply): a command key is no such name, so it is refused with the
+  // invalid-entry signal. Returns whether it was; the caller asks again.
+  // Where an option reads a key there as a command, it acts on it first.
+  bool RefuseCommandKey();
   // Takes the last call's reply: text, reply number, escape and emergency
   // checks.
   const std::string& TakeReply();
