@@ -1,9 +1,11 @@
 #include "core/mbf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kp {
 namespace {
@@ -37,7 +39,136 @@ bool Split(double value, int bits, int& exponent, std::uint64_t& mantissa) {
   return true;
 }
 
+// Unsigned integers of any size for the exact decimal conversion: 32-bit
+// limbs, least significant first, no leading zero limbs.
+class BigUnsigned {
+ public:
+  void MultiplyAdd(std::uint32_t factor, std::uint32_t addend) {
+    std::uint64_t carry = addend;
+    for (std::uint32_t& limb : limbs_) {
+      const std::uint64_t v = std::uint64_t{limb} * factor + carry;
+      limb = static_cast<std::uint32_t>(v);
+      carry = v >> 32;
+    }
+    if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
+  }
+  BigUnsigned Shifted(int bits) const {
+    BigUnsigned r;
+    if (limbs_.empty()) return r;
+    const int whole = bits / 32;
+    const int part = bits % 32;
+    r.limbs_.assign(static_cast<std::size_t>(whole), 0);
+    std::uint32_t carry = 0;
+    for (std::uint32_t limb : limbs_) {
+      r.limbs_.push_back(part == 0 ? limb : (limb << part) | carry);
+      carry = part == 0 ? 0 : limb >> (32 - part);
+    }
+    if (carry != 0) r.limbs_.push_back(carry);
+    return r;
+  }
+  bool IsZero() const { return limbs_.empty(); }
+  int BitLength() const {
+    if (limbs_.empty()) return 0;
+    int bits = 32 * static_cast<int>(limbs_.size() - 1);
+    for (std::uint32_t top = limbs_.back(); top != 0; top >>= 1) ++bits;
+    return bits;
+  }
+  friend int Compare(const BigUnsigned& a, const BigUnsigned& b) {
+    if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
+    for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+      if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+  // *this -= other; other must not be larger.
+  void Subtract(const BigUnsigned& other) {
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < limbs_.size(); ++i) {
+      std::int64_t v = std::int64_t{limbs_[i]} - borrow - (i < other.limbs_.size() ? std::int64_t{other.limbs_[i]} : 0);
+      borrow = v < 0 ? 1 : 0;
+      limbs_[i] = static_cast<std::uint32_t>(v + (borrow << 32));
+    }
+    while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+  }
+
+ private:
+  std::vector<std::uint32_t> limbs_;
+};
+
+// floor(numerator / denominator) for a quotient below 2^58, by binary long
+// division; the numerator is left holding the remainder.
+std::uint64_t DivideSmallQuotient(BigUnsigned& numerator, const BigUnsigned& denominator) {
+  std::uint64_t quotient = 0;
+  for (int bit = 57; bit >= 0; --bit) {
+    const BigUnsigned step = denominator.Shifted(bit);
+    if (Compare(step, numerator) <= 0) {
+      numerator.Subtract(step);
+      quotient |= std::uint64_t{1} << bit;
+    }
+  }
+  return quotient;
+}
+
 }  // namespace
+
+std::array<std::uint8_t, 8> DecimalToMbfDouble(std::string_view text) {
+  const std::string shown(text);
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  BigUnsigned digits;
+  BigUnsigned scale;  // 10^(decimals)
+  scale.MultiplyAdd(1, 1);
+  int digitCount = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digits.MultiplyAdd(10, static_cast<std::uint32_t>(c - '0'));
+      if (point) scale.MultiplyAdd(10, 0);
+      ++digitCount;
+    } else {
+      break;
+    }
+  }
+  if (digitCount == 0 || i != text.size()) {
+    throw std::invalid_argument("\"" + shown + "\" is not a decimal number");
+  }
+  std::array<std::uint8_t, 8> bytes{};
+  if (digits.IsZero()) return bytes;
+  // The value is digits / scale. Find k with 2^55 <= value * 2^k < 2^56: the
+  // first guess from the bit lengths is at most one too small.
+  int k = 55 - (digits.BitLength() - scale.BitLength());
+  std::uint64_t q = 0;
+  BigUnsigned remainder;
+  BigUnsigned divisor;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    remainder = digits.Shifted(std::max(k, 0));
+    divisor = scale.Shifted(std::max(-k, 0));
+    q = DivideSmallQuotient(remainder, divisor);
+    if (q >= std::uint64_t{1} << 55) break;
+    ++k;
+  }
+  // To nearest, ties to even: compare twice the remainder with the divisor.
+  const int half = Compare(remainder.Shifted(1), divisor);
+  if (half > 0 || (half == 0 && (q & 1) != 0)) ++q;
+  if (q == std::uint64_t{1} << 56) {
+    q >>= 1;
+    --k;
+  }
+  // value = q * 2^-k = 0.1m * 2^(56 - k), so the exponent byte is 184 - k.
+  const int exponent = 56 - k + kMbfBias;
+  if (exponent > 255) {
+    throw std::range_error("value " + shown + " is too large for a Microsoft Binary Format number");
+  }
+  if (exponent < 1) return bytes;
+  for (int b = 0; b < 6; ++b) bytes[b] = static_cast<std::uint8_t>(q >> (8 * b));
+  bytes[6] = static_cast<std::uint8_t>(((q >> 48) & 0x7F) | (negative ? 0x80 : 0));
+  bytes[7] = static_cast<std::uint8_t>(exponent);
+  return bytes;
+}
 
 std::array<std::uint8_t, 8> ToMbfDouble(double value) {
   std::array<std::uint8_t, 8> bytes{};
@@ -52,6 +183,12 @@ std::array<std::uint8_t, 8> ToMbfDouble(double value) {
                                        (std::signbit(value) ? 0x80 : 0));
   bytes[7] = static_cast<std::uint8_t>(exponent);
   return bytes;
+}
+
+std::array<std::uint8_t, 8> ToMbfDoubleKeeping(double value,
+                                               const std::optional<std::array<std::uint8_t, 8>>& stored) {
+  if (stored && FromMbfDouble(stored->data()) == value) return *stored;
+  return ToMbfDouble(value);
 }
 
 double FromMbfDouble(const std::uint8_t* bytes) {

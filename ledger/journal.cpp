@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "core/mbf.h"
 #include "ledger/gl2_file_bytes.h"
 
 namespace kp {
@@ -723,7 +724,13 @@ namespace {
 
 int MonthIndex(YearMonth ym) { return ym.year * 12 + (ym.month - 1); }
 
-double Amount(long long cents) { return static_cast<double>(cents) / 100.0; }
+// What the old posting programs stored: the MBF number nearest the decimal
+// amount; in memory the value a reader of that number gets.
+struct StoredAmount {
+  explicit StoredAmount(long long cents) : mbf(DecimalToMbfDouble(Money(cents))), value(FromMbfDouble(mbf.data())) {}
+  std::array<std::uint8_t, 8> mbf;
+  double value;
+};
 
 ChartHeader HeaderOf(const JournalHeader& h) {
   ChartHeader header = ChartHeader::Make(h.company, h.yearEndMonth);
@@ -804,8 +811,12 @@ Posting PostJournal(const Journal& journal, YearMonth period) {
       c.name = account.name;
       c.lineField = ChartAccount::LineText(account.line);
       c.sideCode = account.detail ? 'D' : ' ';
-      c.periodChange = Amount(change[m][a]);
-      c.balance = Amount(running[a]);
+      const StoredAmount periodChange(change[m][a]);
+      const StoredAmount balance(running[a]);
+      c.periodChange = periodChange.value;
+      c.periodChangeMbf = periodChange.mbf;
+      c.balance = balance.value;
+      c.balanceMbf = balance.mbf;
       pm.chart.accounts.push_back(c);
     }
     std::stable_sort(byMonth[m].begin(), byMonth[m].end(), [&](std::size_t x, std::size_t y) {
@@ -818,7 +829,10 @@ Posting PostJournal(const Journal& journal, YearMonth period) {
       e.reference = t.reference;
       e.description = t.description;
       e.date = FixedText<6>::From(t.date.Digits());
-      for (const JournalPosting& p : t.postings) e.lines.push_back({journal.accounts[p.account].number, Amount(p.cents)});
+      for (const JournalPosting& p : t.postings) {
+        const StoredAmount amount(p.cents);
+        e.lines.push_back({journal.accounts[p.account].number, amount.value, amount.mbf});
+      }
       pm.entries.push_back(std::move(e));
     }
     posting.months.push_back(std::move(pm));
