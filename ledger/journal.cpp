@@ -147,11 +147,34 @@ std::optional<JournalDate> ParseDate(std::string_view s) {
   return d;
 }
 
-// Decodes UTF-8 and maps each character to a CP437 byte.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The byte of an escape "\xHH" at text[i], or -1 when there is none there.
+int EscapedByte(std::string_view text, std::size_t i) {
+  if (i + 4 > text.size()) return -1;
+  if (text[i] != '\\' || text[i + 1] != 'x') return -1;
+  const int high = HexDigit(text[i + 2]);
+  const int low = HexDigit(text[i + 3]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// Decodes UTF-8 and maps each character to a CP437 byte; "\xHH" stands for
+// the byte HH itself, whatever it is (how glexport writes bytes that a
+// journal line cannot carry as they stand).
 std::optional<std::string> ToCp437(std::string_view utf8, Cp437Lookup lookup, std::string& why) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
+    if (const int escaped = EscapedByte(utf8, i); escaped >= 0) {
+      out += static_cast<char>(escaped);
+      i += 4;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(utf8[i]);
     char32_t cp = 0;
     int extra = 0;
@@ -390,10 +413,12 @@ class Parser {
         Error(n, "second-date is yes or no");
       }
     } else if (key == "cash-account") {
-      if (value.empty() || value.size() > kAccountWidth) {
+      std::string why;
+      const std::optional<std::string> number = ToCp437(value, nullptr, why);
+      if (!number || number->empty() || number->size() > kAccountWidth) {
         Error(n, "the cash account is an account number of 1 to 10 characters");
       } else {
-        h.cashAccount = std::string(value);
+        h.cashAccount = *number;
         cashAccountLine_ = n;
       }
     } else if (key == "income-line") {
@@ -435,18 +460,21 @@ class Parser {
       if (key == "side") sideTag = value;
     }
     const std::string_view firstWord = journalName.substr(0, journalName.find(' '));
-    const std::string number = numberTag ? *numberTag : std::string(firstWord);
-    if (number.empty() || number.size() > kAccountWidth) {
-      Error(n, "the account number \"" + number + "\" is not 1 to 10 characters");
-      return;
-    }
-    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= 32 && c < 127; })) {
+    const std::string numberText = numberTag ? *numberTag : std::string(firstWord);
+    std::string numberWhy;
+    const std::optional<std::string> escapedNumber = ToCp437(numberText, nullptr, numberWhy);
+    if (!escapedNumber) {
       Error(n, "the account number holds a character that is not printable ASCII");
       return;
     }
+    const std::string number = *escapedNumber;
+    if (number.empty() || number.size() > kAccountWidth) {
+      Error(n, "the account number \"" + numberText + "\" is not 1 to 10 characters");
+      return;
+    }
     std::string_view name = journalName;
-    if (name.starts_with(number) && (name.size() == number.size() || name[number.size()] == ' ')) {
-      name = Trim(name.substr(number.size()));
+    if (name.starts_with(numberText) && (name.size() == numberText.size() || name[numberText.size()] == ' ')) {
+      name = Trim(name.substr(numberText.size()));
     }
     std::string why;
     const std::optional<std::string> name437 = ToCp437(name, lookup_, why);
@@ -658,6 +686,11 @@ class Parser {
         return;
       }
       p.t.reference = ReferenceFromText(*ref);
+    } else if (p.codeText.size() == 16 && EscapedByte(p.codeText, 0) >= 0 && EscapedByte(p.codeText, 4) >= 0 &&
+               EscapedByte(p.codeText, 8) >= 0 && EscapedByte(p.codeText, 12) >= 0) {
+      // Four escaped bytes: the reference field exactly as stored.
+      std::string bytesWhy;
+      p.t.reference = ReferenceFromText(*ToCp437(p.codeText, nullptr, bytesWhy));
     } else {
       const std::string_view digits = voucher ? std::string_view(p.codeText).substr(1) : std::string_view(p.codeText);
       const std::optional<int> number = digits.empty() ? std::optional<int>(0) : SmallNumber(digits);
