@@ -416,12 +416,14 @@ class Exporter {
       const std::string_view text = TrimRight(e.ReferenceText());
       if (!text.empty()) reference = "(" + Escape(text, Place::kReference, glyph_) + ")";
     } else {
+      // A number: for codes 2, 4, 5 and 6 glpost writes one only as a voucher
+      // ("#" and digits, the NUL in the description's last byte); anything
+      // else goes as the four bytes themselves.
       const std::optional<long> number = PlainReferenceNumber(e.reference);
-      const bool voucher = textCode && description.find('\0') == 19;
-      if (voucher && number) {
+      if (textCode && number && description[19] == '\0') {
         reference = "(#" + std::to_string(*number) + ")";
         shown = description.substr(0, 19);
-      } else if (voucher || !number) {
+      } else if (textCode || !number) {
         reference = "(" + RawReference(e.reference) + ")";
       } else if (*number != 0) {
         reference = "(" + std::to_string(*number) + ")";
