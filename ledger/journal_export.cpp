@@ -64,7 +64,7 @@ enum class Place {
 
 // CP437 bytes (trailing blanks already cut where they are padding) as
 // journal text.
-std::string Escape(std::string_view bytes, Place place, Cp437Glyph glyph) {
+std::string Escape(std::string_view bytes, Place place, GlyphOfByte glyph) {
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
@@ -166,7 +166,7 @@ struct Account {
 
 class Exporter {
  public:
-  Exporter(std::string_view client, std::span<const LedgerMonth> months, Cp437Glyph glyph)
+  Exporter(std::string_view client, std::span<const LedgerMonth> months, GlyphOfByte glyph)
       : client_(client), months_(months), glyph_(glyph) {}
 
   JournalExport Run() {
@@ -464,7 +464,7 @@ class Exporter {
 
   std::string client_;
   std::span<const LedgerMonth> months_;
-  Cp437Glyph glyph_;
+  GlyphOfByte glyph_;
   JournalExport result_;
   std::vector<MonthBooks> books_;
   std::vector<Account> accounts_;
@@ -476,7 +476,7 @@ class Exporter {
 
 }  // namespace
 
-JournalExport ExportJournal(std::string_view client, std::span<const LedgerMonth> months, Cp437Glyph glyph) {
+JournalExport ExportJournal(std::string_view client, std::span<const LedgerMonth> months, GlyphOfByte glyph) {
   return Exporter(client, months, glyph).Run();
 }
 

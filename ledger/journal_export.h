@@ -28,7 +28,7 @@ struct LedgerMonth {
 };
 
 // The Unicode character of a CP437 byte (0x80 and above).
-using Cp437Glyph = char32_t (*)(unsigned char);
+using GlyphOfByte = char32_t (*)(unsigned char);
 
 struct JournalExport {
   std::string text;                   // the journal; empty when there are errors
@@ -45,7 +45,7 @@ struct JournalExport {
 // order. Errors: damaged files, an entry dated outside its month or not in
 // balance, a line on an account the chart lacks, a chart whose period changes
 // or balances disagree with the entries or the month before.
-JournalExport ExportJournal(std::string_view client, std::span<const LedgerMonth> months, Cp437Glyph glyph);
+JournalExport ExportJournal(std::string_view client, std::span<const LedgerMonth> months, GlyphOfByte glyph);
 
 // Posts `text` again as glpost would (through the last month) and compares
 // the files of the months with theirs: one line per file that would differ,

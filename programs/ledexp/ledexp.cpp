@@ -1,6 +1,8 @@
 #include "programs/ledexp/ledexp.h"
 
 #include "ledger/chart.h"
+#include "programs/ledexp/export_csv.h"
+#include "programs/ledexp/export_xlsx.h"
 
 namespace kp {
 namespace {
@@ -54,19 +56,20 @@ ExportOptions Ledexp::AskOptions(std::string& fileName) {
       "Do you want to include account numbers and account names (Y) ?",
       "Do you want to print year-to-date amounts (Y) ?",
       "Do you want to include a heading (Y) ?",
+      "Do you want a Lotus .PRN (P), CSV (C) or Excel .XLSX (X) file (P) ?",
   };
-  static constexpr int kBack[] = {10, 10, 11, 12, 12, 14, 15, 16};
+  static constexpr int kBack[] = {10, 10, 11, 12, 12, 14, 15, 16, 17};
 
   ExportOptions o;
   std::string current = DefaultName();
   int row = 10;
-  while (row <= 17) {
+  while (row <= 18) {
     const std::size_t at = static_cast<std::size_t>(row - 10);
     const std::string answer =
         Ask(row, row == 12 ? "Do you want to use the default file name (" + current + ".PRN) ?"
                            : std::string(kQuestions[at]));
     if (answer == "@") {
-      row = kBack[at];
+      row = row == 18 && !o.numbersAndNames ? 16 : kBack[at];
       continue;
     }
     const bool yes = answer != "N";
@@ -111,8 +114,13 @@ ExportOptions Ledexp::AskOptions(std::string& fileName) {
         o.yearToDate = yes;
         if (!o.numbersAndNames) row = 17;  // no heading question
         break;
-      default:
+      case 17:
         o.heading = yes;
+        break;
+      default:
+        o.form = answer == "C" ? ExportOptions::Form::kCsv
+                 : answer == "X" ? ExportOptions::Form::kXlsx
+                                 : ExportOptions::Form::kPrn;
         break;
     }
     ++row;
@@ -145,7 +153,19 @@ void Ledexp::Export() {
   }
   const std::string text = ExportText(accounts, read.chart.header.FirstIncomeLine(),
                                       {read.chart.header.CompanyName(), statementDate}, options);
-  const std::string bytes = ExportRecords(text);
+  std::string bytes = ExportRecords(text);
+  if (options.form != ExportOptions::Form::kPrn) {
+    const ExportTable table = MakeExportTable(accounts, read.chart.header.FirstIncomeLine(),
+                                              {read.chart.header.CompanyName(), statementDate}, options);
+    const bool csv = options.form == ExportOptions::Form::kCsv;
+    fileName = fileName.substr(0, fileName.find('.')) + (csv ? ".CSV" : ".XLSX");
+    if (csv) {
+      bytes = ExportCsv(table);
+    } else {
+      const std::vector<std::uint8_t> book = ExportXlsx(table);
+      bytes.assign(book.begin(), book.end());
+    }
+  }
 
   const std::filesystem::path path = FilePath(3, fileName);
   LineBreak();
