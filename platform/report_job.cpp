@@ -299,7 +299,8 @@ void ReportJob::Finish() {
   if (finished_) return;
   if (!partial_.empty()) EmitLine(partial_);
   partial_.clear();
-  if (device_ == Device::kPrinter && !stopped_) Put("\f");
+  // A page the program ended already had its form feed.
+  if (device_ == Device::kPrinter && !stopped_ && linesOnPage_ > 0) Put("\f");
   Flush();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

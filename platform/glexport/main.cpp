@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/errors.h"
 #include "ledger/chart.h"
 #include "ledger/journal_export.h"
@@ -43,10 +45,7 @@ constexpr std::string_view kUsage =
     "Exit status: 0 written, 1 the books cannot be written as a journal\n"
     "(nothing written), 2 wrong usage, 3 a file could not be read or written.\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "glexport: %s\n\n%.*s", problem.c_str(), static_cast<int>(kUsage.size()), kUsage.data());
-  return 2;
-}
+int Usage(const std::string& problem) { return kp::cli::UsageError("glexport", problem, std::cerr); }
 
 std::string MonthText(kp::YearMonth ym) {
   char text[16];
@@ -88,6 +87,9 @@ int main(int argc, char** argv) {
     };
     if (arg == "--help" || arg == "-h") {
       std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("%s\n", kp::cli::VersionLine("glexport", kp::cli::kSuiteRelease).c_str());
       return 0;
     } else if (arg == "--from") {
       if (!value(from)) return Usage("--from needs a directory");
