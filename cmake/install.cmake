@@ -6,7 +6,7 @@ if(TARGET kv)
 endif()
 
 # Commands a user types.
-foreach(command kv glpost glexport kpdefaults glcustom payimport)
+foreach(command kv glpost glexport glimport kpdefaults glcustom payimport)
   if(TARGET ${command})
     install(TARGETS ${command} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
