@@ -29,7 +29,7 @@ root=$work/root
 bin=$root/usr/bin
 programs=$root/usr/libexec/kestrovan
 
-for f in "$bin/kv" "$bin/glpost" "$bin/glexport" "$programs/menu" "$programs/finrpt" "$programs/ledreg" \
+for f in "$bin/kv" "$bin/glpost" "$bin/glexport" "$bin/glimport" "$programs/menu" "$programs/finrpt" "$programs/ledreg" \
   "$programs/ledytd" "$programs/ledexp" "$programs/CLN.GL3" "$programs/CRG.GL3" \
   "$root/usr/share/kestrovan/demo.journal" "$root/usr/share/man/man1/kv.1" "$root/usr/share/man/man1/glpost.1" \
   "$root/usr/share/man/man7/kestrovan.7"; do
