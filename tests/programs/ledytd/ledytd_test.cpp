@@ -574,7 +574,7 @@ TEST_F(LedytdPrintTest, ACutChainIsReportedOnTheScreenAndInTheReport) {
   EXPECT_EQ(printed[5], Totals(100, 700, false));
   const auto boxes = s.CallsOf(kMessageBox);
   const bool warned = std::any_of(boxes.begin(), boxes.end(), [](const test::RecordedCall& c) {
-    return c.sub == 4 && c.text.starts_with("The Y-T-D General Ledger file is damaged: lines of 1 account cannot be read.");
+    return c.sub == 4 && c.text.starts_with("The Y-T-D General Ledger file is damaged.|Lines of 1 account cannot be read");
   });
   EXPECT_TRUE(warned);
 }
