@@ -110,16 +110,73 @@ std::uint64_t DivideSmallQuotient(BigUnsigned& numerator, const BigUnsigned& den
   return quotient;
 }
 
+// The 56-bit mantissa q (leading 1 in bit 55) and the scale k of
+// digits / scale = q * 2^-k, before rounding, with how the dropped remainder
+// compares with one half (-1, 0, 1).
+struct Scaled {
+  std::uint64_t q = 0;
+  int k = 0;
+  int half = 0;
+};
+
+__extension__ typedef unsigned __int128 Wide;
+
+int BitLength(Wide v) {
+  int bits = 0;
+  for (; v != 0; v >>= 1) ++bits;
+  return bits;
+}
+
+// Up to 18 digits: both numbers fit 64 bits, every shifted one 128.
+Scaled ScaleNarrow(std::uint64_t digits, std::uint64_t scale) {
+  Scaled s;
+  s.k = 55 - (BitLength(digits) - BitLength(scale));
+  Wide remainder = 0;
+  Wide divisor = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const Wide a = s.k >= 0 ? Wide{digits} << s.k : Wide{digits};
+    divisor = s.k >= 0 ? Wide{scale} : Wide{scale} << -s.k;
+    s.q = static_cast<std::uint64_t>(a / divisor);
+    remainder = a % divisor;
+    if (s.q >= std::uint64_t{1} << 55) break;
+    ++s.k;
+  }
+  const Wide twice = remainder << 1;
+  s.half = twice < divisor ? -1 : (twice == divisor ? 0 : 1);
+  return s;
+}
+
+// Any number of digits.
+Scaled ScaleWide(const BigUnsigned& digits, const BigUnsigned& scale) {
+  Scaled s;
+  s.k = 55 - (digits.BitLength() - scale.BitLength());
+  BigUnsigned remainder;
+  BigUnsigned divisor;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    remainder = digits.Shifted(std::max(s.k, 0));
+    divisor = scale.Shifted(std::max(-s.k, 0));
+    s.q = DivideSmallQuotient(remainder, divisor);
+    if (s.q >= std::uint64_t{1} << 55) break;
+    ++s.k;
+  }
+  s.half = Compare(remainder.Shifted(1), divisor);
+  return s;
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 8> DecimalToMbfDouble(std::string_view text) {
-  const std::string shown(text);
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  BigUnsigned digits;
-  BigUnsigned scale;  // 10^(decimals)
-  scale.MultiplyAdd(1, 1);
+  // The digits as a number over a power of ten; leading zeros do not count
+  // towards the 18 digits of the 128-bit path, and only longer texts build
+  // big integers.
+  const std::size_t first = i;
+  std::uint64_t narrowDigits = 0;
+  std::uint64_t narrowScale = 1;
+  int significant = 0;
+  int decimals = 0;
   int digitCount = 0;
   bool point = false;
   for (; i < text.size(); ++i) {
@@ -127,46 +184,55 @@ std::array<std::uint8_t, 8> DecimalToMbfDouble(std::string_view text) {
     if (c == '.' && !point) {
       point = true;
     } else if (c >= '0' && c <= '9') {
-      digits.MultiplyAdd(10, static_cast<std::uint32_t>(c - '0'));
-      if (point) scale.MultiplyAdd(10, 0);
+      const auto d = static_cast<std::uint64_t>(c - '0');
+      if (significant > 0 || d != 0) ++significant;
+      if (point) ++decimals;
+      if (significant <= 18 && decimals <= 18) {
+        narrowDigits = narrowDigits * 10 + d;
+        if (point) narrowScale *= 10;
+      }
       ++digitCount;
     } else {
       break;
     }
   }
   if (digitCount == 0 || i != text.size()) {
-    throw std::invalid_argument("\"" + shown + "\" is not a decimal number");
+    throw std::invalid_argument("\"" + std::string(text) + "\" is not a decimal number");
   }
   std::array<std::uint8_t, 8> bytes{};
-  if (digits.IsZero()) return bytes;
-  // The value is digits / scale. Find k with 2^55 <= value * 2^k < 2^56: the
-  // first guess from the bit lengths is at most one too small.
-  int k = 55 - (digits.BitLength() - scale.BitLength());
-  std::uint64_t q = 0;
-  BigUnsigned remainder;
-  BigUnsigned divisor;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    remainder = digits.Shifted(std::max(k, 0));
-    divisor = scale.Shifted(std::max(-k, 0));
-    q = DivideSmallQuotient(remainder, divisor);
-    if (q >= std::uint64_t{1} << 55) break;
-    ++k;
+  if (significant == 0) return bytes;
+  Scaled s;
+  if (significant <= 18 && decimals <= 18) {
+    s = ScaleNarrow(narrowDigits, narrowScale);
+  } else {
+    BigUnsigned digits;
+    BigUnsigned scale;
+    scale.MultiplyAdd(1, 1);
+    bool inFraction = false;
+    for (std::size_t j = first; j < text.size(); ++j) {
+      if (text[j] == '.') {
+        inFraction = true;
+        continue;
+      }
+      digits.MultiplyAdd(10, static_cast<std::uint32_t>(text[j] - '0'));
+      if (inFraction) scale.MultiplyAdd(10, 0);
+    }
+    s = ScaleWide(digits, scale);
   }
-  // To nearest, ties to even: compare twice the remainder with the divisor.
-  const int half = Compare(remainder.Shifted(1), divisor);
-  if (half > 0 || (half == 0 && (q & 1) != 0)) ++q;
-  if (q == std::uint64_t{1} << 56) {
-    q >>= 1;
-    --k;
+  // To nearest, ties to even.
+  if (s.half > 0 || (s.half == 0 && (s.q & 1) != 0)) ++s.q;
+  if (s.q == std::uint64_t{1} << 56) {
+    s.q >>= 1;
+    --s.k;
   }
   // value = q * 2^-k = 0.1m * 2^(56 - k), so the exponent byte is 184 - k.
-  const int exponent = 56 - k + kMbfBias;
+  const int exponent = 56 - s.k + kMbfBias;
   if (exponent > 255) {
-    throw std::range_error("value " + shown + " is too large for a Microsoft Binary Format number");
+    throw std::range_error("value " + std::string(text) + " is too large for a Microsoft Binary Format number");
   }
   if (exponent < 1) return bytes;
-  for (int b = 0; b < 6; ++b) bytes[b] = static_cast<std::uint8_t>(q >> (8 * b));
-  bytes[6] = static_cast<std::uint8_t>(((q >> 48) & 0x7F) | (negative ? 0x80 : 0));
+  for (int b = 0; b < 6; ++b) bytes[b] = static_cast<std::uint8_t>(s.q >> (8 * b));
+  bytes[6] = static_cast<std::uint8_t>(((s.q >> 48) & 0x7F) | (negative ? 0x80 : 0));
   bytes[7] = static_cast<std::uint8_t>(exponent);
   return bytes;
 }

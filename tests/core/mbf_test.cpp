@@ -107,6 +107,9 @@ TEST(MbfDecimal, NearestMbfOfTheDecimalNotOfTheDouble) {
       {"1", {0, 0, 0, 0, 0, 0, 0x00, 0x81}},
       {"0.5", {0, 0, 0, 0, 0, 0, 0x00, 0x80}},
       {"-0.00", {0, 0, 0, 0, 0, 0, 0, 0}},
+      // More than 18 digits take the big-integer path.
+      {"1234.560000000000000000000", {0x52, 0xB8, 0x1E, 0x85, 0xEB, 0x51, 0x1A, 0x8B}},
+      {"0.1000000000000000000000", {0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x4C, 0x7D}},
   };
   for (const Case& c : cases) EXPECT_EQ(DecimalToMbfDouble(c.text), c.bytes) << c.text;
   // The old path: the MBF image of the nearest IEEE double is one step off.
@@ -124,6 +127,8 @@ TEST(MbfDecimal, AgreesWithTheExactPathAndReadsBackToTheCent) {
     const double back = FromMbfDouble(b.data());
     ASSERT_EQ(std::llround(back * 100), c) << text;
     ASSERT_LE(std::fabs(back - std::strtod(text, nullptr)), std::fabs(std::nextafter(back, 0.0) - back)) << text;
+    // The 128-bit path and the big-integer one (trailing zeros force it) agree.
+    ASSERT_EQ(b, DecimalToMbfDouble(std::string(text) + "00000000000000000")) << text;
     // Quarters are exact in binary: then both paths give the same bytes.
     if (c % 25 == 0) {
       ASSERT_EQ(b, ToMbfDouble(static_cast<double>(c) / 100)) << text;
