@@ -163,6 +163,26 @@ Scaled ScaleWide(const BigUnsigned& digits, const BigUnsigned& scale) {
   return s;
 }
 
+// The bytes of q * 2^-k rounded to 56 bits, to nearest with ties to even.
+std::array<std::uint8_t, 8> Rounded(Scaled s, bool negative, std::string_view text) {
+  std::array<std::uint8_t, 8> bytes{};
+  if (s.half > 0 || (s.half == 0 && (s.q & 1) != 0)) ++s.q;
+  if (s.q == std::uint64_t{1} << 56) {
+    s.q >>= 1;
+    --s.k;
+  }
+  // value = q * 2^-k = 0.1m * 2^(56 - k), so the exponent byte is 184 - k.
+  const int exponent = 56 - s.k + kMbfBias;
+  if (exponent > 255) {
+    throw std::range_error("value " + std::string(text) + " is too large for a Microsoft Binary Format number");
+  }
+  if (exponent < 1) return bytes;
+  for (int b = 0; b < 6; ++b) bytes[b] = static_cast<std::uint8_t>(s.q >> (8 * b));
+  bytes[6] = static_cast<std::uint8_t>(((s.q >> 48) & 0x7F) | (negative ? 0x80 : 0));
+  bytes[7] = static_cast<std::uint8_t>(exponent);
+  return bytes;
+}
+
 }  // namespace
 
 std::array<std::uint8_t, 8> DecimalToMbfDouble(std::string_view text) {
@@ -219,22 +239,14 @@ std::array<std::uint8_t, 8> DecimalToMbfDouble(std::string_view text) {
     }
     s = ScaleWide(digits, scale);
   }
-  // To nearest, ties to even.
-  if (s.half > 0 || (s.half == 0 && (s.q & 1) != 0)) ++s.q;
-  if (s.q == std::uint64_t{1} << 56) {
-    s.q >>= 1;
-    --s.k;
-  }
-  // value = q * 2^-k = 0.1m * 2^(56 - k), so the exponent byte is 184 - k.
-  const int exponent = 56 - s.k + kMbfBias;
-  if (exponent > 255) {
-    throw std::range_error("value " + std::string(text) + " is too large for a Microsoft Binary Format number");
-  }
-  if (exponent < 1) return bytes;
-  for (int b = 0; b < 6; ++b) bytes[b] = static_cast<std::uint8_t>(s.q >> (8 * b));
-  bytes[6] = static_cast<std::uint8_t>(((s.q >> 48) & 0x7F) | (negative ? 0x80 : 0));
-  bytes[7] = static_cast<std::uint8_t>(exponent);
-  return bytes;
+  return Rounded(s, negative, text);
+}
+
+std::array<std::uint8_t, 8> CentsToMbfDouble(long long cents) {
+  if (cents == 0) return {};
+  const std::uint64_t magnitude =
+      cents < 0 ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
+  return Rounded(ScaleNarrow(magnitude, 100), cents < 0, "");
 }
 
 std::array<std::uint8_t, 8> ToMbfDouble(double value) {

@@ -34,6 +34,8 @@ double FromMbfDouble(const std::uint8_t* bytes);
 // and std::range_error for magnitudes of 2^127 and above; magnitudes below
 // 2^-128, and every zero, store as all eight bytes 0.
 std::array<std::uint8_t, 8> DecimalToMbfDouble(std::string_view text);
+// The same for a whole number of cents (cents / 100), without the text.
+std::array<std::uint8_t, 8> CentsToMbfDouble(long long cents);
 
 // The bytes `stored` when they read back as `value`, else ToMbfDouble(value):
 // a field that keeps its stored form until the value itself changes.

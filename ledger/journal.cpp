@@ -792,7 +792,7 @@ int MonthIndex(YearMonth ym) { return ym.year * 12 + (ym.month - 1); }
 // What the old posting programs stored: the MBF number nearest the decimal
 // amount; in memory the value a reader of that number gets.
 struct StoredAmount {
-  explicit StoredAmount(long long cents) : mbf(DecimalToMbfDouble(Money(cents))), value(FromMbfDouble(mbf.data())) {}
+  explicit StoredAmount(long long cents) : mbf(CentsToMbfDouble(cents)), value(FromMbfDouble(mbf.data())) {}
   std::array<std::uint8_t, 8> mbf;
   double value;
 };

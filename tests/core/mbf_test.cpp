@@ -124,6 +124,7 @@ TEST(MbfDecimal, AgreesWithTheExactPathAndReadsBackToTheCent) {
     char text[32];
     std::snprintf(text, sizeof text, "%s%lld.%02lld", c < 0 ? "-" : "", std::llabs(c) / 100, std::llabs(c) % 100);
     const Bytes8 b = DecimalToMbfDouble(text);
+    ASSERT_EQ(CentsToMbfDouble(c), b) << text;
     const double back = FromMbfDouble(b.data());
     ASSERT_EQ(std::llround(back * 100), c) << text;
     ASSERT_LE(std::fabs(back - std::strtod(text, nullptr)), std::fabs(std::nextafter(back, 0.0) - back)) << text;
