@@ -563,7 +563,8 @@ TEST_F(LedytdPrintTest, ACutChainIsReportedOnTheScreenAndInTheReport) {
 
   ScriptedService s(dir.path());
   s.SetValue(kValReportMargin, "2");
-  s.Reply("3").Reply("AB").Reply("").Reply("1").Reply("").Escape().Reply("4");
+  // The warning follows the report.
+  s.Reply("3").Reply("AB").Reply("1").Reply("").Reply("").Escape().Reply("4");
   Ledytd reader(s);
   reader.Run();
   const std::vector<std::string> printed = s.PrintedLines();
