@@ -78,8 +78,8 @@ struct ChartAccount {
   // Stored forms of the period change and the balance, written in place of
   // the doubles while they still read back as them: a posting keeps the MBF
   // number nearest its decimal amount here.
-  std::optional<std::array<std::uint8_t, 8>> periodChangeMbf;
-  std::optional<std::array<std::uint8_t, 8>> balanceMbf;
+  std::optional<std::array<std::uint8_t, 8>> periodChangeMbf = std::nullopt;
+  std::optional<std::array<std::uint8_t, 8>> balanceMbf = std::nullopt;
 
   // Integer part of the numeric value of the line field (BASIC VAL).
   int Line() const;
