@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "core/errors.h"
 #include "core/mbf.h"
 #include "ledger/journal.h"
 #include "platform/cp437.h"
@@ -314,6 +315,29 @@ TEST(Glexport, CommandsRoundTripAndHledgerAgrees) {
       EXPECT_NEAR(hledger[number], a.balance, 0.001) << month << " " << number;
     }
   }
+}
+
+// The months read: the fiscal year from its first month with a chart; a gap
+// between charts is an error, not a journal that skips a month.
+TEST(Glexport, MonthsOfTheYearFromTheFirstChart) {
+  test::TempDir dir;
+  const JournalParse p = ParseJournalFile(kDemo, &platform::CodePointToCp437);
+  ASSERT_TRUE(p.ok()) << Errors(p);
+  WriteLedgerFiles(PostJournal(p.journal, {2026, 6}), "DM", dir.path());
+  EXPECT_EQ(LoadLedgerMonths(dir.path(), "DM", {2026, 6}, true).size(), 12u);
+  EXPECT_EQ(LoadLedgerMonths(dir.path(), "DM", {2026, 6}, false).size(), 1u);
+  fs::remove(dir / "CDM0725.GL1");
+  fs::remove(dir / "CDM0825.GL1");
+  const std::vector<LedgerMonth> fromSeptember = LoadLedgerMonths(dir.path(), "DM", {2026, 6}, true);
+  ASSERT_EQ(fromSeptember.size(), 10u);
+  EXPECT_EQ(fromSeptember.front().month, (YearMonth{2025, 9}));
+  // The year from September exports and posts back to the same files.
+  const JournalExport e = ExportJournal("DM", fromSeptember, &platform::Cp437Glyph);
+  ASSERT_TRUE(e.ok()) << Lines(e.errors);
+  EXPECT_EQ(Lines(RepostDifferences(e.text, "DM", fromSeptember, &platform::CodePointToCp437)), "");
+  fs::remove(dir / "CDM1225.GL1");
+  EXPECT_THROW(LoadLedgerMonths(dir.path(), "DM", {2026, 6}, true), RunError);
+  EXPECT_THROW(LoadLedgerMonths(dir.path(), "DM", {2026, 7}, false), RunError);
 }
 
 TEST(Glexport, CommandErrors) {
