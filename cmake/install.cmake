@@ -25,21 +25,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/journal
 
 # Man pages: scdoc sources in docs/man, roff built beside the programs.
 find_program(SCDOC scdoc REQUIRED)
+find_program(GZIP gzip REQUIRED)
 file(GLOB kp_man_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.scd)
 set(kp_man_pages)
 foreach(source ${kp_man_sources})
   get_filename_component(page ${source} NAME_WLE)   # kv.1
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
   set(output ${CMAKE_BINARY_DIR}/man/${page})
+  # Installed compressed, as Debian keeps man pages; `man -l` reads both.
   add_custom_command(
-    OUTPUT ${output}
+    OUTPUT ${output} ${output}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     COMMAND ${SCDOC} < ${source} > ${output}
+    COMMAND ${GZIP} -9nkf ${output}
     DEPENDS ${source}
     COMMENT "Man page ${page}"
     VERBATIM)
-  list(APPEND kp_man_pages ${output})
-  install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  list(APPEND kp_man_pages ${output} ${output}.gz)
+  install(FILES ${output}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 add_custom_target(kp_man_pages ALL DEPENDS ${kp_man_pages})
 

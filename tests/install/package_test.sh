@@ -31,11 +31,12 @@ programs=$root/usr/libexec/kestrovan
 
 for f in "$bin/kv" "$bin/glpost" "$bin/glexport" "$bin/glimport" "$programs/menu" "$programs/finrpt" "$programs/ledreg" \
   "$programs/ledytd" "$programs/ledexp" "$programs/CLN.GL3" "$programs/CRG.GL3" \
-  "$root/usr/share/kestrovan/demo.journal" "$root/usr/share/man/man1/kv.1" "$root/usr/share/man/man1/glpost.1" \
-  "$root/usr/share/man/man7/kestrovan.7"; do
+  "$root/usr/share/kestrovan/demo.journal" "$root/usr/share/man/man1/kv.1.gz" "$root/usr/share/man/man1/glpost.1.gz" \
+  "$root/usr/share/man/man1/glexport.1.gz" "$root/usr/share/man/man1/glimport.1.gz" \
+  "$root/usr/share/man/man7/kestrovan.7.gz"; do
   [ -s "$f" ] || fail "the package lacks $f"
 done
-grep -q '^\.TH "kv" "1"' "$root/usr/share/man/man1/kv.1" || fail "kv.1 is no man page"
+gzip -dc "$root/usr/share/man/man1/kv.1.gz" | grep -q '^\.TH "kv" "1"' || fail "kv.1 is no man page"
 for p in menu finrpt ledreg ledytd ledexp; do
   "$programs/$p" --version | grep -q "^$p (Kestrovan Plus) " || fail "$p --version"
 done
