@@ -278,7 +278,10 @@ class PlainReader {
       return;
     }
     const std::string word(line.substr(0, line.find_first_of(" \t")));
-    if (word == "account") return;  // hledger's declarations: the postings say it all
+    if (word == "account") {
+      AccountDirective(Trim(line.substr(word.size())));
+      return;
+    }
     if (word == "commodity") {
       Commodity(n, Trim(line.substr(word.size())));
       return;
@@ -292,6 +295,27 @@ class PlainReader {
     } else {
       Error(n, "\"" + word + "\" cannot be kept: this import reads transactions, comments and account and "
                              "commodity directives");
+    }
+  }
+
+  // hledger's declaration may give the type ("; type: A", or Asset,
+  // Liability, Equity, Revenue, Expense, Cash); the postings say the rest.
+  void AccountDirective(std::string_view rest) {
+    const std::size_t end = FieldEnd(rest);
+    const std::string name(Trim(rest.substr(0, end)));
+    const std::string comment = Lower(rest.substr(end));
+    const std::size_t at = comment.find("type:");
+    if (name.empty() || at == std::string::npos) return;
+    std::string_view value = Trim(std::string_view(comment).substr(at + 5));
+    std::size_t letters = 0;
+    while (letters < value.size() && std::isalpha(static_cast<unsigned char>(value[letters]))) ++letters;
+    const std::string word(value.substr(0, letters));
+    static const std::map<std::string, char> kTypes = {
+        {"a", 'A'}, {"asset", 'A'},  {"c", 'A'}, {"cash", 'A'},    {"l", 'L'}, {"liability", 'L'},
+        {"e", 'E'}, {"equity", 'E'}, {"r", 'I'}, {"revenue", 'I'}, {"x", 'X'}, {"expense", 'X'}};
+    if (const auto it = kTypes.find(word); it != kTypes.end()) {
+      declaredType_[name] = it->second;
+      if (word == "c" || word == "cash") cash_.insert(name);
     }
   }
 
@@ -402,7 +426,10 @@ class PlainReader {
       if (a->cents != 0 || !a->commodity.empty()) Currency(n, a->commodity);
       posting.cents = a->cents;
     }
-    if (!uses_.count(posting.account)) uses_[posting.account] = {n, AccountTypeOf(posting.account)};
+    if (!uses_.count(posting.account)) {
+      const auto declared = declaredType_.find(posting.account);
+      uses_[posting.account] = {n, declared != declaredType_.end() ? declared->second : AccountTypeOf(posting.account)};
+    }
     p.postings.push_back(std::move(posting));
   }
 
@@ -496,7 +523,7 @@ class PlainReader {
         std::string bytes = Cp437(shown).value_or(Utf8ToCp437(shown));
         if (bytes.size() > 30) bytes.resize(30);
         a.name = FixedText<30>::From(bytes);
-        a.line = DefaultLine(type, name);
+        a.line = cash_.count(name) != 0 ? 1 : DefaultLine(type, name);
         result_.assumptions.push_back("account " + name + ": number " + std::to_string(next) + ", line " +
                                       std::to_string(a.line) + ", name \"" + Cp437ToUtf8(bytes) + "\"");
       }
@@ -512,6 +539,8 @@ class PlainReader {
   std::map<std::string, AccountUse> uses_;
   std::map<std::string, std::size_t> accountIndex_;
   std::vector<std::string> names_;
+  std::map<std::string, char> declaredType_;
+  std::set<std::string> cash_;
   int commodityLine_ = 0;
   std::string commodity_;
 };

@@ -78,6 +78,23 @@ TEST(PlainJournal, AccountsGetNumbersAndLinesByTypeUnlessMapped) {
   EXPECT_EQ(p.journal.transactions[0].postings[3].cents, -1290050);
 }
 
+TEST(PlainJournal, HledgerAccountTypesPlaceOtherNames) {
+  const PlainImport p = ImportPlainJournal(
+      "account Checking  ; type: C\n"
+      "account Owner  ; type: Equity\n"
+      "account Fees  ; type: R\n"
+      "account Postage  ; type: Expense\n"
+      "\n"
+      "2025-01-01 x\n    Checking  $5\n    Owner\n\n"
+      "2025-01-02 y\n    Checking  $7\n    Fees\n\n"
+      "2025-01-03 z\n    Postage  $1\n    Checking\n",
+      {}, &platform::CodePointToCp437);
+  ASSERT_TRUE(p.ok()) << Errors(p.errors);
+  std::map<std::string, int> lines;
+  for (const JournalAccount& a : p.journal.accounts) lines[a.journalName] = a.line;
+  EXPECT_EQ(lines, (std::map<std::string, int>{{"Checking", 1}, {"Owner", 47}, {"Fees", 50}, {"Postage", 79}}));
+}
+
 TEST(PlainJournal, AmountForms) {
   struct Case {
     const char* amount;
