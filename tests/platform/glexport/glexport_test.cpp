@@ -142,7 +142,27 @@ std::string GeneratedJournal(unsigned seed) {
   return j.str();
 }
 
+int Shell(const std::string& command);
+
+// hledger's balances of an exported journal, by account number (the first
+// word of each account name glexport writes).
+std::map<std::string, long long> HledgerCents(const test::TempDir& dir, const std::string& text) {
+  test::WriteText(dir / "export.journal", text);
+  const std::string out = (dir / "bal.txt").string();
+  EXPECT_EQ(Shell("hledger -f " + (dir / "export.journal").string() + " bal -N --flat > " + out), 0);
+  std::map<std::string, long long> cents;
+  std::istringstream in(test::ReadText(out));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string amount, number;
+    fields >> amount >> number;
+    cents[number] = amount == "0" ? 0 : std::llround(std::stod(amount) * 100);
+  }
+  return cents;
+}
+
 TEST(Glexport, GeneratedClientsRoundTripByteForByte) {
+  const bool hledger = std::system("hledger --version >/dev/null 2>&1") == 0;
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     const std::string journal = GeneratedJournal(seed);
@@ -150,7 +170,19 @@ TEST(Glexport, GeneratedClientsRoundTripByteForByte) {
     ASSERT_TRUE(p.ok()) << Errors(p) << journal;
     YearMonth latest{2020, 1};
     for (const JournalTransaction& t : p.journal.transactions) latest = std::max(latest, t.date.yearMonth());
-    ExpectRoundTrip(journal, latest, "G" + std::to_string(seed % 10));
+    const std::string client = "G" + std::to_string(seed % 10);
+    ExpectRoundTrip(journal, latest, client);
+    if (!hledger || seed > 4) continue;
+    // hledger reads the export, names with escapes and CP437 letters too,
+    // and its balances are the last chart's.
+    const std::vector<LedgerMonth> months = MonthsOf(PostJournal(p.journal, latest), client);
+    const JournalExport e = ExportJournal(client, months, &platform::Cp437Glyph);
+    test::TempDir dir;
+    std::map<std::string, long long> balances = HledgerCents(dir, e.text);
+    for (const ChartAccount& a : ReadChart(months.back().chart).chart.accounts) {
+      const std::string number(a.number.view().substr(0, a.number.view().find(' ')));
+      EXPECT_EQ(balances[number], std::llround(a.balance * 100)) << number;
+    }
   }
 }
 
