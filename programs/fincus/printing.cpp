@@ -65,7 +65,9 @@ void Fincus::PrintStatements() {
   Open(kFieldingFileName, kFieldingFile, kFieldingRecordLength, 1);
   // Print what the files hold now (another station may have computed).
   report_ = ReadCustomReport(FileBytes(kReportFile));
-  fielding_ = files.Count(kFieldingFile) > 0 ? ReadFieldingFile(FileBytes(kFieldingFile)) : FieldingFile{};
+  const std::vector<std::uint8_t> fieldingBytes = FileBytes(kFieldingFile);
+  fielding_ = ReadFieldingFile(fieldingBytes);
+  if (fieldingBytes.empty()) files.Delete(kFieldingFile);  // the open made it
 
   const int selected = AskPage();
   // Column formats the pages name must be there, or the amounts would be
