@@ -146,6 +146,12 @@ YtdLineRecord DecodeYtdLine(const std::uint8_t* p, bool wide) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// Line records kept in memory while streaming (4 MB): most links of a chain
+// land inside it, the rest are stored into the sink.
+constexpr std::size_t kWindowRecords = 65536;
+}  // namespace
+
 long YtdWriter::AddAccount(YtdAccountRecord record) {
   if (static_cast<std::uint8_t>(record.account.bytes[0]) == kEndMarkerByte &&
       static_cast<std::uint8_t>(record.account.bytes[1]) == kEndMarkerByte) {
@@ -163,32 +169,92 @@ AccountSearch YtdWriter::FindAccount(std::string_view account) const {
                         [this](long r) { return accounts_[static_cast<std::size_t>(r - 1)].account.view(); });
 }
 
+YtdLineRecord YtdWriter::line(long record) const {
+  if (record < base_ || record > lineCount_) {
+    throw std::out_of_range("YTD line record " + std::to_string(record) + " is not in memory");
+  }
+  return DecodeYtdLine(lines_.data() + static_cast<std::size_t>(record - base_) * kYtdRecordSize, true);
+}
+
+void YtdWriter::Flush() {
+  if (sink_ == nullptr || lines_.empty()) return;
+  sink_->Append(lines_);
+  base_ += static_cast<long>(lines_.size() / kYtdRecordSize);
+  lines_.clear();
+}
+
 long YtdWriter::AppendLine(long accountRecord, YtdLineRecord line) {
   YtdAccountRecord& a = account(accountRecord);  // throws std::out_of_range
   if (lineCount() >= kMaxYtdLines) {
     throw LedgerFormatError("the YTD line file is full: it can hold " + std::to_string(kMaxYtdLines) +
                             " lines");
   }
+  auto push = [this](const YtdRecordBytes& b) {
+    if (sink_ != nullptr && lines_.size() >= kWindowRecords * kYtdRecordSize) Flush();
+    if (lines_.capacity() == 0 && sink_ != nullptr) lines_.reserve(kWindowRecords * kYtdRecordSize);
+    lines_.insert(lines_.end(), b.begin(), b.end());
+    ++lineCount_;
+  };
   // A record whose number has the low half FD FD would make the next field
   // pointing at it begin with the end-marker bytes: that number holds a
   // filler record outside every chain instead.
-  if (((lineCount() + 1) & 0xFFFF) == kSkippedLowHalf) lines_.push_back(YtdLineRecord{});
+  if (((lineCount() + 1) & 0xFFFF) == kSkippedLowHalf) push(EncodeYtdLine(YtdLineRecord{}, true));
   const auto n = static_cast<std::uint32_t>(lineCount() + 1);
   if (a.firstLine == 0) {
     a.firstLine = n;
   } else {
-    lines_.at(a.lastLine - 1).next = n;
+    // The link into the previous last line: in the window, or already written.
+    std::uint8_t link[kYtdRecordSize] = {};
+    PutRecordNumber(link, link + kNextHigh, n, true);
+    const long last = static_cast<long>(a.lastLine);
+    if (last >= base_) {
+      std::uint8_t* r = lines_.data() + static_cast<std::size_t>(last - base_) * kYtdRecordSize;
+      r[0] = link[0];
+      r[1] = link[1];
+      r[kNextHigh] = link[kNextHigh];
+      r[kNextHigh + 1] = link[kNextHigh + 1];
+    } else {
+      const std::uint64_t at = static_cast<std::uint64_t>(last - 1) * kYtdRecordSize;
+      sink_->WriteAt(std::span<const std::uint8_t>(link, 2), at);
+      if (n > kMaxNarrowYtdLines) sink_->WriteAt(std::span<const std::uint8_t>(link + kNextHigh, 2), at + kNextHigh);
+    }
   }
   line.next = 0;
-  lines_.push_back(line);
+  push(EncodeYtdLine(line, true));
   a.lastLine = n;
   return n;
+}
+
+void YtdWriter::FinishLines() {
+  if (sink_ == nullptr) return;
+  if (lineCount_ > 0) {
+    // The end marker repeats the last record, which the window holds.
+    YtdRecordBytes marker;
+    std::memcpy(marker.data(), lines_.data() + lines_.size() - kYtdRecordSize, kYtdRecordSize);
+    marker[0] = kEndMarkerByte;
+    marker[1] = kEndMarkerByte;
+    lines_.insert(lines_.end(), marker.begin(), marker.end());
+  }
+  if (!lines_.empty()) sink_->Append(lines_);
+  lines_.clear();
+  lines_.shrink_to_fit();
 }
 
 std::vector<std::uint8_t> YtdWriter::IndexImage() const {
   return Image(accounts_, EncodeYtdAccount, IsWideYtd(lineCount()));
 }
-std::vector<std::uint8_t> YtdWriter::LineImage() const { return Image(lines_, EncodeYtdLine, IsWideYtd(lineCount())); }
+
+std::vector<std::uint8_t> YtdWriter::LineImage() const {
+  if (sink_ != nullptr) throw std::logic_error("the YTD line file was streamed");
+  std::vector<std::uint8_t> out;
+  if (lines_.empty()) return out;
+  out.reserve(lines_.size() + kYtdRecordSize);
+  out = lines_;
+  out.insert(out.end(), lines_.end() - kYtdRecordSize, lines_.end());
+  out[out.size() - kYtdRecordSize] = kEndMarkerByte;
+  out[out.size() - kYtdRecordSize + 1] = kEndMarkerByte;
+  return out;
+}
 
 // ---------------------------------------------------------------------------
 

@@ -99,9 +99,23 @@ YtdRecordBytes EncodeYtdLine(const YtdLineRecord& record, bool wide = false);
 YtdLineRecord DecodeYtdLine(const std::uint8_t* record, bool wide = false);
 
 // ---------------------------------------------------------------------------
-// Writer: builds both files in memory with the chain-append rule and gives
-// their complete images. Every operation is O(1) amortised, images linear.
+// Writer
 
+// Where a streaming writer puts the line file: appended in order, with
+// stores over bytes already appended (a chain's link to a later line).
+// Failures throw.
+class YtdLineSink {
+ public:
+  virtual ~YtdLineSink() = default;
+  virtual void Append(std::span<const std::uint8_t> bytes) = 0;
+  virtual void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) = 0;
+};
+
+// Builds both files with the chain-append rule. Without a sink the lines stay
+// in memory and LineImage gives them; with one (StreamLinesTo) the line file
+// is written as it grows: only the index and a window of the latest line
+// records stay in memory, and a link from a line outside the window is
+// stored into the sink. Every operation is O(1) amortised, images linear.
 class YtdWriter {
  public:
   // Appends an index record (its first/last line are cleared) and returns
@@ -110,11 +124,17 @@ class YtdWriter {
   long AddAccount(YtdAccountRecord record);
   long AddCatchAll() { return AddAccount(CatchAllRecord()); }
 
+  // From here on, line records go to `sink` (before the first line).
+  void StreamLinesTo(YtdLineSink* sink) { sink_ = sink; }
+  // Writes what the window holds and the end marker into the sink.
+  void FinishLines();
+
   long accountCount() const { return static_cast<long>(accounts_.size()); }
-  long lineCount() const { return static_cast<long>(lines_.size()); }
+  long lineCount() const { return lineCount_; }
   YtdAccountRecord& account(long record) { return accounts_.at(static_cast<std::size_t>(record - 1)); }
   const YtdAccountRecord& account(long record) const { return accounts_.at(static_cast<std::size_t>(record - 1)); }
-  const YtdLineRecord& line(long record) const { return lines_.at(static_cast<std::size_t>(record - 1)); }
+  // A line record still in memory (every one without a sink).
+  YtdLineRecord line(long record) const;
 
   // Binary search over index records 1..accountCount.
   AccountSearch FindAccount(std::string_view account) const;
@@ -125,18 +145,27 @@ class YtdWriter {
   // last line. Returns its record number. Throws std::out_of_range for a bad
   // accountRecord and LedgerFormatError beyond kMaxYtdLines.
   long AppendLine(long accountRecord, YtdLineRecord line);
-  // Room for `count` more lines, so a large build does not copy its lines
-  // each time the table grows.
-  void ReserveLines(std::size_t count) { lines_.reserve(lines_.size() + count); }
+  // Room for `count` more lines in memory (without a sink).
+  void ReserveLines(std::size_t count) {
+    if (sink_ == nullptr) lines_.reserve(lines_.size() + count * kYtdRecordSize);
+  }
 
   // Complete file images, each with its end marker (empty when no records);
-  // wide when the lines are more than 65535.
+  // wide when the lines are more than 65535. LineImage only without a sink.
   std::vector<std::uint8_t> IndexImage() const;
   std::vector<std::uint8_t> LineImage() const;
 
  private:
+  void Flush();
+
   std::vector<YtdAccountRecord> accounts_;
-  std::vector<YtdLineRecord> lines_;
+  // Encoded line records from record base_ on (from 1 without a sink). A
+  // next field is stored with its high half, which is zero in a file of
+  // 16-bit record numbers, so the bytes are those of either layout.
+  std::vector<std::uint8_t> lines_;
+  long base_ = 1;
+  long lineCount_ = 0;
+  YtdLineSink* sink_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------

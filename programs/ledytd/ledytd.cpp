@@ -195,44 +195,42 @@ void Ledytd::BuildAndReplace() {
     months.push_back(kp::PeriodCode(ym));
   }
 
+  // The line file is written as it is built; the index, which its chains
+  // fill in, after it.
   std::vector<std::uint8_t> index;
-  std::vector<std::uint8_t> lines;
-  try {
-    YtdBuilder builder(current.chart, currentFile);
-    builder.SetBeginningBalances(ReadFileBytes(FilePath(1, ChartFileName(clientCode, months.front())))
-                                     .value_or(std::vector<std::uint8_t>{}));
-    Progress progress(*this);
-    std::uintmax_t monthBytes = 0;
-    for (const std::string& code : months) {
-      std::error_code ec;
-      const std::uintmax_t size = std::filesystem::file_size(FilePath(2, "C" + clientCode + code + ".GL2"), ec);
-      if (!ec) monthBytes += size;
-    }
-    builder.ReserveForTransactions(monthBytes);
-    for (const std::string& code : months) {
-      const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
-      const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
-      if (!bytes) continue;
-      if (bytes->empty()) {
-        // What opening a missing file used to leave behind.
-        RemoveEmptyFile(path);
-        continue;
+  const auto buildLines = [&](YtdLineSink& sink) {
+    try {
+      YtdBuilder builder(current.chart, currentFile);
+      builder.SetBeginningBalances(ReadFileBytes(FilePath(1, ChartFileName(clientCode, months.front())))
+                                       .value_or(std::vector<std::uint8_t>{}));
+      builder.StreamLinesTo(&sink);
+      Progress progress(*this);
+      for (const std::string& code : months) {
+        const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
+        const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+        if (!bytes) continue;
+        if (bytes->empty()) {
+          // What opening a missing file used to leave behind.
+          RemoveEmptyFile(path);
+          continue;
+        }
+        builder.AddMonth(*bytes, &progress);
       }
-      builder.AddMonth(*bytes, &progress);
+      builder.FinishLines();
+      index = builder.writer().IndexImage();
+    } catch (const LedgerFormatError& e) {
+      throw RunError(kErrOverflow, LineName(), e.what());
+    } catch (const std::range_error& e) {
+      throw RunError(kErrOverflow, IndexName(), e.what());
     }
-    index = builder.writer().IndexImage();
-    lines = builder.writer().LineImage();
-  } catch (const LedgerFormatError& e) {
-    throw RunError(kErrOverflow, LineName(), e.what());
-  } catch (const std::range_error& e) {
-    throw RunError(kErrOverflow, IndexName(), e.what());
-  }
-  // The index's end marker repeats the catch-all record as it was appended,
-  // before any line was chained to it.
-  const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
-  std::copy(appended.begin() + 2, appended.end(), index.end() - kYtdRecordSize + 2);
+    // The index's end marker repeats the catch-all record as it was
+    // appended, before any line was chained to it.
+    const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
+    std::copy(appended.begin() + 2, appended.end(), index.end() - kYtdRecordSize + 2);
+  };
+  const auto writeIndex = [&](YtdLineSink& sink) { sink.Append(index); };
 
-  Must([&] { return ReplaceFileSet(io_, {{paths[0], index}, {paths[1], lines}}); });
+  Must([&] { return ReplaceFileSet(io_, {{paths[0], {}, writeIndex}, {paths[1], {}, buildLines}}); });
 }
 
 void Ledytd::ShowCompleted() {

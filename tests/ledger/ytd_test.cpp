@@ -364,6 +364,46 @@ TEST(YtdWriter, LineFilesBeyondSixteenBits) {
   for (std::uint32_t r : a.records) ASSERT_NE(r & 0xFFFF, static_cast<std::uint32_t>(kSkippedLowHalf));
 }
 
+// A sink that keeps what a streaming writer writes, and counts the stores
+// over bytes already written.
+class MemorySink : public YtdLineSink {
+ public:
+  void Append(std::span<const std::uint8_t> bytes) override { file.insert(file.end(), bytes.begin(), bytes.end()); }
+  void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
+    ASSERT_LE(offset + bytes.size(), file.size());
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+    ++stores;
+  }
+  Bytes file;
+  int stores = 0;
+};
+
+TEST(YtdWriter, StreamingWritesTheSameBytesAsTheWholeImage) {
+  // A busy account on every other line, a rare one every 90,000 lines (its
+  // links reach back past the window, once above 65535), the catch-all
+  // now and then; long enough to pass the FD FD fillers and go wide.
+  for (const long lines : {5L, 200000L}) {
+    YtdWriter whole;
+    YtdWriter streamed;
+    MemorySink sink;
+    streamed.StreamLinesTo(&sink);
+    for (YtdWriter* w : {&whole, &streamed}) {
+      w->AddAccount(Account("1000", "CASH"));
+      w->AddAccount(Account("2000", "RARE"));
+      w->AddAccount(Account("3000", "OTHER"));
+      w->AddCatchAll();
+      for (long i = 0; i < lines; ++i) {
+        const long account = i % 90000 == 7 ? 2 : (i % 2 == 0 ? 1 : (i % 1000 == 1 ? 4 : 3));
+        w->AppendLine(account, LineOf(static_cast<double>(i % 977), "L" + std::to_string(i)));
+      }
+    }
+    streamed.FinishLines();
+    EXPECT_EQ(sink.file, whole.LineImage()) << lines;
+    EXPECT_EQ(streamed.IndexImage(), whole.IndexImage()) << lines;
+    if (lines > 100000) EXPECT_GE(sink.stores, 2);  // the rare account's links
+  }
+}
+
 TEST(YtdRoundTrip, LargeLedger) {
   std::mt19937 random(3);
   std::uniform_int_distribution<int> pick(0, 1199);
