@@ -1,11 +1,16 @@
 #include "ledger/ytd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "core/errors.h"
 #include "core/mbf.h"
 #include "core/record_file.h"
 #include "ledger/gl2_file_bytes.h"
@@ -45,12 +50,19 @@ bool BeginsWithEndMarker(const std::uint8_t* record) {
 }
 
 // Whole records, cut at the end marker among the last 128 / 64 records.
-long RecordCount(std::span<const std::uint8_t> file) {
-  const long count = static_cast<long>(file.size() / kYtdRecordSize);
+// marker(r): whether record r begins with the end-marker bytes.
+template <class Marker>
+long RecordCountOf(long count, Marker&& marker) {
   for (long r = std::max(1L, count - 128 / kYtdRecordSize); r <= count; ++r) {
-    if (BeginsWithEndMarker(file.data() + static_cast<std::size_t>(r - 1) * kYtdRecordSize)) return r - 1;
+    if (marker(r)) return r - 1;
   }
   return count;
+}
+
+long RecordCount(std::span<const std::uint8_t> file) {
+  return RecordCountOf(static_cast<long>(file.size() / kYtdRecordSize), [&](long r) {
+    return BeginsWithEndMarker(file.data() + static_cast<std::size_t>(r - 1) * kYtdRecordSize);
+  });
 }
 
 template <class Record, class Encode>
@@ -258,35 +270,125 @@ std::vector<std::uint8_t> YtdWriter::LineImage() const {
 
 // ---------------------------------------------------------------------------
 
+// The line file read through the descriptor, a range of records at a time.
+struct YtdFiles::OpenFile {
+  int fd = -1;
+  std::filesystem::path path;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Whole bytes [offset, offset + length), fewer at the end of the file.
+  std::size_t Read(void* data, std::size_t length, std::uint64_t offset) const {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(fd, static_cast<std::uint8_t*>(data) + done, length - done,
+                                static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        throw RunError(ErrorNumberFromErrno(err), path.filename().string(),
+                       "cannot read " + path.string() + ": " + std::strerror(err));
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+};
+
+namespace {
+
+void CheckTail(std::vector<YtdProblem>& problems, std::uint64_t size, long count, const char* which) {
+  const std::uint64_t rest = size % kYtdRecordSize;
+  if (rest != 0 && static_cast<std::uint64_t>(count) == size / kYtdRecordSize) {
+    problems.push_back({YtdProblemKind::kTruncatedFile, 0, count + 1, 0,
+                        std::string(which) + " record " + std::to_string(count + 1) + ": only " +
+                            std::to_string(rest) + " of 64 bytes, the file ends inside it; not read"});
+  }
+}
+
+}  // namespace
+
+void YtdFiles::SetIndex(const std::vector<std::uint8_t>& indexFile) {
+  // The line count says whether record numbers have high halves, in both files.
+  const long accounts = RecordCount(indexFile);
+  std::vector<YtdProblem> problems;
+  CheckTail(problems, indexFile.size(), accounts, "YTD index");
+  fileProblems_.insert(fileProblems_.begin(), problems.begin(), problems.end());
+  accounts_.reserve(static_cast<std::size_t>(accounts));
+  for (long r = 0; r < accounts; ++r) {
+    accounts_.push_back(DecodeYtdAccount(indexFile.data() + static_cast<std::size_t>(r) * kYtdRecordSize, wide()));
+  }
+}
+
 YtdFiles YtdFiles::FromBytes(std::vector<std::uint8_t> indexFile, std::vector<std::uint8_t> lineFile) {
   YtdFiles f;
-  auto checkTail = [&f](const std::vector<std::uint8_t>& bytes, long count, const char* which) {
-    const std::size_t rest = bytes.size() % kYtdRecordSize;
-    if (rest != 0 && static_cast<std::size_t>(count) == bytes.size() / kYtdRecordSize) {
-      f.fileProblems_.push_back({YtdProblemKind::kTruncatedFile, 0, count + 1, 0,
-                                 std::string(which) + " record " + std::to_string(count + 1) + ": only " +
-                                     std::to_string(rest) + " of 64 bytes, the file ends inside it; not read"});
-    }
-  };
-  // The line count says whether record numbers have high halves, in both files.
   f.lineCount_ = RecordCount(lineFile);
-  const bool wide = f.wide();
-  const long accounts = RecordCount(indexFile);
-  checkTail(indexFile, accounts, "YTD index");
-  f.accounts_.reserve(static_cast<std::size_t>(accounts));
-  for (long r = 0; r < accounts; ++r) {
-    f.accounts_.push_back(DecodeYtdAccount(indexFile.data() + static_cast<std::size_t>(r) * kYtdRecordSize, wide));
-  }
-  checkTail(lineFile, f.lineCount_, "YTD line");
+  CheckTail(f.fileProblems_, lineFile.size(), f.lineCount_, "YTD line");
+  f.SetIndex(indexFile);
   f.lineBytes_ = std::move(lineFile);
   return f;
 }
 
 YtdFiles YtdFiles::Load(const std::filesystem::path& indexPath, const std::filesystem::path& linePath) {
   std::optional<std::vector<std::uint8_t>> index = ReadFileBytes(indexPath);
-  std::optional<std::vector<std::uint8_t>> lines = ReadFileBytes(linePath);
-  return FromBytes(index ? std::move(*index) : std::vector<std::uint8_t>{},
-                   lines ? std::move(*lines) : std::vector<std::uint8_t>{});
+  YtdFiles f;
+  auto file = std::make_shared<OpenFile>();
+  file->path = linePath;
+  file->fd = ::open(linePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file->fd < 0) {
+    const int err = errno;
+    if (err != ENOENT) {
+      throw RunError(ErrorNumberFromErrno(err), linePath.filename().string(),
+                     "cannot open " + linePath.string() + ": " + std::strerror(err));
+    }
+  } else {
+    struct stat st {};
+    if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int err = S_ISREG(st.st_mode) ? errno : EISDIR;
+      throw RunError(ErrorNumberFromErrno(err), linePath.filename().string(),
+                     "cannot read " + linePath.string() + ": " + std::strerror(err));
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const long whole = static_cast<long>(size / kYtdRecordSize);
+    // The end marker is among the last records.
+    const long from = std::max(1L, whole - 128 / kYtdRecordSize);
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(whole - from + 1) * kYtdRecordSize);
+    if (whole > 0) tail.resize(file->Read(tail.data(), tail.size(), static_cast<std::uint64_t>(from - 1) * kYtdRecordSize));
+    f.lineCount_ = RecordCountOf(whole, [&](long r) {
+      const auto at = static_cast<std::size_t>(r - from) * kYtdRecordSize;
+      return at + kYtdRecordSize <= tail.size() && BeginsWithEndMarker(tail.data() + at);
+    });
+    CheckTail(f.fileProblems_, size, f.lineCount_, "YTD line");
+    ::posix_fadvise(file->fd, 0, 0, POSIX_FADV_RANDOM);
+    f.lineFile_ = std::move(file);
+  }
+  f.SetIndex(index ? *index : std::vector<std::uint8_t>{});
+  return f;
+}
+
+void YtdFiles::ReadLine(std::uint32_t record, std::uint8_t* out) const {
+  const std::size_t at = static_cast<std::size_t>(record - 1) * kYtdRecordSize;
+  if (!lineFile_) {
+    std::memcpy(out, lineBytes_.data() + at, kYtdRecordSize);
+  } else if (lineFile_->Read(out, kYtdRecordSize, at) != kYtdRecordSize) {
+    throw RunError(kErrDeviceIo, lineFile_->path.filename().string(),
+                   lineFile_->path.string() + " became shorter while it was read");
+  }
+}
+
+long YtdFiles::ReadLines(long first, long count, std::uint8_t* out) const {
+  count = std::min(count, lineCount_ - first + 1);
+  if (count <= 0) return 0;
+  const std::size_t at = static_cast<std::size_t>(first - 1) * kYtdRecordSize;
+  const std::size_t length = static_cast<std::size_t>(count) * kYtdRecordSize;
+  if (!lineFile_) {
+    std::memcpy(out, lineBytes_.data() + at, length);
+  } else if (lineFile_->Read(out, length, at) != length) {
+    throw RunError(kErrDeviceIo, lineFile_->path.filename().string(),
+                   lineFile_->path.string() + " became shorter while it was read");
+  }
+  return count;
 }
 
 YtdLineRecord YtdFiles::Line(long record) const {
@@ -294,7 +396,9 @@ YtdLineRecord YtdFiles::Line(long record) const {
     throw std::out_of_range("YTD line record " + std::to_string(record) + " is outside 1 to " +
                             std::to_string(lineCount_));
   }
-  return DecodeYtdLine(lineBytes_.data() + static_cast<std::size_t>(record - 1) * kYtdRecordSize, wide());
+  std::uint8_t bytes[kYtdRecordSize];
+  ReadLine(static_cast<std::uint32_t>(record), bytes);
+  return DecodeYtdLine(bytes, wide());
 }
 
 AccountSearch YtdFiles::FindAccount(std::string_view account) const {
@@ -308,10 +412,9 @@ namespace {
 // it); its answer picks the problem kind.
 enum class Seen { kNew, kThisChain, kOtherChain };
 
-template <class SeenFn>
-std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, long lineCount, bool wide,
-                               const std::uint8_t* lineBytes, std::uint32_t* length, std::uint32_t* last,
-                               SeenFn&& seen) {
+template <class NextFn, class SeenFn>
+std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, long lineCount, NextFn&& nextOf,
+                               std::uint32_t* length, std::uint32_t* last, SeenFn&& seen) {
   std::uint32_t p = a.firstLine;
   long from = 0;  // the record holding p; 0 for the index record
   *last = 0;
@@ -339,25 +442,119 @@ std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, lo
     ++*length;
     *last = p;
     from = p;
-    const std::uint8_t* record = lineBytes + static_cast<std::size_t>(p - 1) * kYtdRecordSize;
-    p = GetRecordNumber(record, record + kNextHigh, wide);
+    p = nextOf(p);
   }
   return std::nullopt;
 }
 
+// Record number -> account, for the chains' next records while the line
+// file is read in order: open addressing, at most one entry per account.
+class PendingLinks {
+ public:
+  explicit PendingLinks(std::size_t accounts) {
+    std::size_t n = 16;
+    while (n < accounts * 2) n *= 2;
+    slots_.assign(n, Slot{});
+    mask_ = n - 1;
+  }
+  bool empty() const { return size_ == 0; }
+  // False when the record is already awaited (two chains meet there).
+  bool Add(std::uint32_t record, std::uint32_t account) {
+    std::size_t i = Hash(record);
+    while (slots_[i].record != 0) {
+      if (slots_[i].record == record) return false;
+      i = (i + 1) & mask_;
+    }
+    slots_[i] = {record, account};
+    ++size_;
+    return true;
+  }
+  // The account awaiting `record` (removed), or 0.
+  std::uint32_t Take(std::uint32_t record) {
+    std::size_t i = Hash(record);
+    while (slots_[i].record != record) {
+      if (slots_[i].record == 0) return 0;
+      i = (i + 1) & mask_;
+    }
+    const std::uint32_t account = slots_[i].account;
+    // Backward-shift deletion keeps every probe run unbroken.
+    std::size_t hole = i;
+    for (std::size_t j = (i + 1) & mask_; slots_[j].record != 0; j = (j + 1) & mask_) {
+      const std::size_t home = Hash(slots_[j].record);
+      if (((j - home) & mask_) >= ((j - hole) & mask_)) {
+        slots_[hole] = slots_[j];
+        hole = j;
+      }
+    }
+    slots_[hole] = Slot{};
+    --size_;
+    return account;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t record = 0;
+    std::uint32_t account = 0;
+  };
+  std::size_t Hash(std::uint32_t record) const { return (record * 0x9E3779B1u) & mask_; }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Line records read at a time in file order (1 MB).
+constexpr long kWindowRead = 16384;
+
 }  // namespace
+
+std::optional<YtdFiles::Analysis> YtdFiles::AnalyseInFileOrder() const {
+  Analysis an;
+  an.chains.resize(accounts_.size());
+  PendingLinks pending(accounts_.size());
+  for (long r = 1; r <= accountCount(); ++r) {
+    const std::uint32_t first = account(r).firstLine;
+    if (first == 0) continue;
+    if (static_cast<long>(first) > lineCount_ || !pending.Add(first, static_cast<std::uint32_t>(r))) {
+      return std::nullopt;
+    }
+  }
+  std::vector<std::uint8_t> window(static_cast<std::size_t>(kWindowRead) * kYtdRecordSize);
+  const bool isWide = wide();
+  for (long first = 1; first <= lineCount_ && !pending.empty(); first += kWindowRead) {
+    const long count = ReadLines(first, kWindowRead, window.data());
+    for (long k = 0; k < count; ++k) {
+      const auto n = static_cast<std::uint32_t>(first + k);
+      const std::uint32_t owner = pending.Take(n);
+      if (owner == 0) continue;
+      ChainInfo& info = an.chains[owner - 1];
+      ++info.length;
+      info.last = n;
+      const std::uint8_t* record = window.data() + static_cast<std::size_t>(k) * kYtdRecordSize;
+      const std::uint32_t next = GetRecordNumber(record, record + kNextHigh, isWide);
+      if (next == 0) continue;
+      // Backwards, past the end or into another chain: the general walk.
+      if (next <= n || static_cast<long>(next) > lineCount_ || !pending.Add(next, owner)) return std::nullopt;
+    }
+  }
+  return an;
+}
 
 const YtdFiles::Analysis& YtdFiles::Analyse() const {
   if (analysis_) return *analysis_;
+  if (std::optional<Analysis> inOrder = AnalyseInFileOrder()) {
+    analysis_ = std::move(inOrder);
+    return *analysis_;
+  }
   Analysis an;
   an.chains.resize(accounts_.size());
   // Each line record belongs to the first chain that reaches it.
   std::vector<std::uint32_t> owner(static_cast<std::size_t>(lineCount_) + 1, 0);
+  const auto nextOf = [this](std::uint32_t p) { return Line(p).next; };
   for (long r = 1; r <= accountCount(); ++r) {
     const auto me = static_cast<std::uint32_t>(r);
     ChainInfo& info = an.chains[static_cast<std::size_t>(r - 1)];
     std::optional<YtdProblem> p =
-        Walk(account(r), r, lineCount_, wide(), lineBytes_.data(), &info.length, &info.last, [&](std::uint32_t n) {
+        Walk(account(r), r, lineCount_, nextOf, &info.length, &info.last, [&](std::uint32_t n) {
           if (owner[n] == me) return Seen::kThisChain;
           if (owner[n] != 0) return Seen::kOtherChain;
           owner[n] = me;
@@ -372,16 +569,19 @@ const YtdFiles::Analysis& YtdFiles::Analyse() const {
   return *analysis_;
 }
 
+const YtdFiles::ChainInfo& YtdFiles::ChainOf(long accountRecord) const {
+  account(accountRecord);  // throws std::out_of_range
+  return Analyse().chains[static_cast<std::size_t>(accountRecord - 1)];
+}
+
 YtdFiles::Chain YtdFiles::WalkChain(long accountRecord) const {
-  const YtdAccountRecord& a = account(accountRecord);  // throws std::out_of_range
-  const ChainInfo& info = Analyse().chains[static_cast<std::size_t>(accountRecord - 1)];
+  const ChainInfo& info = ChainOf(accountRecord);
   Chain c;
   c.records.reserve(info.length);
-  std::uint32_t p = a.firstLine;
+  std::uint32_t p = account(accountRecord).firstLine;
   for (std::uint32_t i = 0; i < info.length; ++i) {
     c.records.push_back(p);
-    const std::uint8_t* record = lineBytes_.data() + static_cast<std::size_t>(p - 1) * kYtdRecordSize;
-    p = GetRecordNumber(record, record + kNextHigh, wide());
+    p = Line(p).next;
   }
   if (info.problem >= 0) c.problem = analysis_->problems[static_cast<std::size_t>(info.problem)];
   return c;

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -193,7 +194,9 @@ class YtdFiles {
   // Record counts follow the end-marker rule of short-record files: length /
   // 64, cut at the first record beginning with FD FD among the last two.
   static YtdFiles FromBytes(std::vector<std::uint8_t> indexFile, std::vector<std::uint8_t> lineFile);
-  // Reads both files whole. A file that is missing reads as empty (no
+  // Reads the index whole and keeps the line file open, reading its records
+  // as they are needed (a window at a time when in file order), so memory
+  // does not grow with the lines. A file that is missing reads as empty (no
   // records); other I/O failures raise RunError naming the file.
   static YtdFiles Load(const std::filesystem::path& indexPath, const std::filesystem::path& linePath);
 
@@ -224,6 +227,20 @@ class YtdFiles {
     std::optional<YtdProblem> problem;  // why the chain was cut, if it was
   };
   Chain WalkChain(long accountRecord) const;
+  // Calls line(YtdLineRecord) for each line of the chain WalkChain gives, in
+  // its order, without keeping them.
+  template <class Fn>
+  void ForEachLine(long accountRecord, Fn&& line) const {
+    const ChainInfo& info = ChainOf(accountRecord);
+    std::uint32_t p = account(accountRecord).firstLine;
+    std::uint8_t record[kYtdRecordSize];
+    for (std::uint32_t i = 0; i < info.length; ++i) {
+      ReadLine(p, record);
+      const YtdLineRecord l = DecodeYtdLine(record, wide());
+      line(l);
+      p = l.next;
+    }
+  }
 
   // Every problem at once: the files' own, each cut chain, and last-line
   // fields that disagree with the chain's end.
@@ -236,8 +253,17 @@ class YtdFiles {
   const std::vector<YtdProblem>& fileProblems() const { return fileProblems_; }
 
  private:
+  void SetIndex(const std::vector<std::uint8_t>& indexFile);
+  // The 64 bytes of line record `record` (1..lineCount).
+  void ReadLine(std::uint32_t record, std::uint8_t* out) const;
+  // Records first.. into out, up to count; gives how many.
+  long ReadLines(long first, long count, std::uint8_t* out) const;
+
   std::vector<YtdAccountRecord> accounts_;
+  // The line file: its bytes (FromBytes), or the open file (Load).
   std::vector<std::uint8_t> lineBytes_;
+  struct OpenFile;
+  std::shared_ptr<OpenFile> lineFile_;
   long lineCount_ = 0;
   std::vector<YtdProblem> fileProblems_;
 
@@ -251,6 +277,11 @@ class YtdFiles {
     std::vector<YtdProblem> problems;
   };
   const Analysis& Analyse() const;
+  // The chains when every one runs forward through the file and none meets
+  // another (what the build writes): found in one pass in file order.
+  // Empty when a chain does anything else.
+  std::optional<Analysis> AnalyseInFileOrder() const;
+  const ChainInfo& ChainOf(long accountRecord) const;
   mutable std::optional<Analysis> analysis_;
 };
 

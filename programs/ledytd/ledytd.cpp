@@ -350,10 +350,10 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
   if (entire) Printed(1);
 
   entriesTotal_ = 0;
-  for (const std::uint32_t n : ytd.WalkChain(record).records) {
-    PrintLine(ytd.Line(n));
+  ytd.ForEachLine(record, [this](const YtdLineRecord& line) {
+    PrintLine(line);
     Page(1);
-  }
+  });
   if (const YtdProblem* cut = cuts_[static_cast<std::size_t>(record)]) {
     line_.Text(CutChainLine(*cut)).EndLine();
     Page(1);
