@@ -162,6 +162,10 @@ namespace {
 // Line records kept in memory while streaming (4 MB): most links of a chain
 // land inside it, the rest are stored into the sink.
 constexpr std::size_t kWindowRecords = 65536;
+// Links kept aside before they are stored (8 MB).
+constexpr std::size_t kMaxLinksAside = 1 << 20;
+// Records read, linked and written back at a time.
+constexpr std::size_t kLinkStretch = 16384;
 }  // namespace
 
 long YtdWriter::AddAccount(YtdAccountRecord record) {
@@ -226,15 +230,36 @@ long YtdWriter::AppendLine(long accountRecord, YtdLineRecord line) {
       r[kNextHigh] = link[kNextHigh];
       r[kNextHigh + 1] = link[kNextHigh + 1];
     } else {
-      const std::uint64_t at = static_cast<std::uint64_t>(last - 1) * kYtdRecordSize;
-      sink_->WriteAt(std::span<const std::uint8_t>(link, 2), at);
-      if (n > kMaxNarrowYtdLines) sink_->WriteAt(std::span<const std::uint8_t>(link + kNextHigh, 2), at + kNextHigh);
+      links_.push_back({a.lastLine, n});
+      if (links_.size() >= kMaxLinksAside) StoreLinks();
     }
   }
   line.next = 0;
   push(EncodeYtdLine(line, true));
   a.lastLine = n;
   return n;
+}
+
+void YtdWriter::StoreLinks() {
+  std::sort(links_.begin(), links_.end(), [](const Link& x, const Link& y) { return x.record < y.record; });
+  std::vector<std::uint8_t> stretch;
+  for (std::size_t i = 0; i < links_.size();) {
+    // The records from this link's up to the last link within kLinkStretch.
+    const std::uint32_t first = links_[i].record;
+    std::size_t j = i;
+    while (j < links_.size() && links_[j].record < first + kLinkStretch) ++j;
+    const std::uint32_t last = links_[j - 1].record;
+    stretch.resize(static_cast<std::size_t>(last - first + 1) * kYtdRecordSize);
+    const std::uint64_t at = static_cast<std::uint64_t>(first - 1) * kYtdRecordSize;
+    sink_->ReadAt(stretch, at);
+    for (std::size_t k = i; k < j; ++k) {
+      std::uint8_t* r = stretch.data() + static_cast<std::size_t>(links_[k].record - first) * kYtdRecordSize;
+      PutRecordNumber(r, r + kNextHigh, links_[k].next, true);
+    }
+    sink_->WriteAt(stretch, at);
+    i = j;
+  }
+  links_.clear();
 }
 
 void YtdWriter::FinishLines() {
@@ -250,6 +275,8 @@ void YtdWriter::FinishLines() {
   if (!lines_.empty()) sink_->Append(lines_);
   lines_.clear();
   lines_.shrink_to_fit();
+  StoreLinks();
+  links_.shrink_to_fit();
 }
 
 std::vector<std::uint8_t> YtdWriter::IndexImage() const {

@@ -110,13 +110,15 @@ class YtdLineSink {
   virtual ~YtdLineSink() = default;
   virtual void Append(std::span<const std::uint8_t> bytes) = 0;
   virtual void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) = 0;
+  // Reads back bytes appended earlier (all of them, or a failure throws).
+  virtual void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) = 0;
 };
 
 // Builds both files with the chain-append rule. Without a sink the lines stay
 // in memory and LineImage gives them; with one (StreamLinesTo) the line file
 // is written as it grows: only the index and a window of the latest line
-// records stay in memory, and a link from a line outside the window is
-// stored into the sink. Every operation is O(1) amortised, images linear.
+// records stay in memory. A link from a line that has left the window is
+// kept aside (8 bytes) and stored into the file later, many in one pass. Every operation is O(1) amortised, images linear.
 class YtdWriter {
  public:
   // Appends an index record (its first/last line are cleared) and returns
@@ -158,6 +160,8 @@ class YtdWriter {
 
  private:
   void Flush();
+  // Stores the links kept aside into the sink, a stretch of the file at a time.
+  void StoreLinks();
 
   std::vector<YtdAccountRecord> accounts_;
   // Encoded line records from record base_ on (from 1 without a sink). A
@@ -167,6 +171,11 @@ class YtdWriter {
   long base_ = 1;
   long lineCount_ = 0;
   YtdLineSink* sink_ = nullptr;
+  struct Link {
+    std::uint32_t record;  // the line whose next it is
+    std::uint32_t next;
+  };
+  std::vector<Link> links_;
 };
 
 // ---------------------------------------------------------------------------

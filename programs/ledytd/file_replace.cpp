@@ -10,12 +10,20 @@
 namespace kp {
 
 int ReplaceIo::Create(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
 ssize_t ReplaceIo::Write(int fd, const void* data, std::size_t length) {
   for (;;) {
     ssize_t r = ::write(fd, data, length);
+    if (r < 0 && errno == EINTR) continue;
+    return r;
+  }
+}
+
+ssize_t ReplaceIo::ReadAt(int fd, void* data, std::size_t length, off_t offset) {
+  for (;;) {
+    ssize_t r = ::pread(fd, data, length, offset);
     if (r < 0 && errno == EINTR) continue;
     return r;
   }
@@ -91,6 +99,15 @@ class FdSink : public YtdLineSink {
       const ssize_t r =
           io_.WriteAt(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
       if (r <= 0) throw WriteFailed{r < 0 ? errno : ENOSPC};
+      done += static_cast<std::size_t>(r);
+    }
+  }
+  void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t r =
+          io_.ReadAt(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+      if (r <= 0) throw WriteFailed{r < 0 ? errno : EIO};
       done += static_cast<std::size_t>(r);
     }
   }

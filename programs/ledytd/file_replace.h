@@ -27,9 +27,11 @@ namespace kp {
 class ReplaceIo {
  public:
   virtual ~ReplaceIo() = default;
-  // Creates or truncates for writing.
+  // Creates or truncates for writing (and reading back).
   virtual int Create(const std::string& path);
   virtual ssize_t Write(int fd, const void* data, std::size_t length);
+  // Reads back what was written (pread).
+  virtual ssize_t ReadAt(int fd, void* data, std::size_t length, off_t offset);
   // Stores over bytes already written (pwrite).
   virtual ssize_t WriteAt(int fd, const void* data, std::size_t length, off_t offset);
   virtual int Sync(int fd);

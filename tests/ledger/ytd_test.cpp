@@ -374,6 +374,10 @@ class MemorySink : public YtdLineSink {
     std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
     ++stores;
   }
+  void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) override {
+    ASSERT_LE(offset + bytes.size(), file.size());
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), bytes.size(), bytes.begin());
+  }
   Bytes file;
   int stores = 0;
 };
