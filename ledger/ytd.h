@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -236,20 +237,16 @@ class YtdFiles {
     std::optional<YtdProblem> problem;  // why the chain was cut, if it was
   };
   Chain WalkChain(long accountRecord) const;
-  // Calls line(YtdLineRecord) for each line of the chain WalkChain gives, in
-  // its order, without keeping them.
-  template <class Fn>
-  void ForEachLine(long accountRecord, Fn&& line) const {
-    const ChainInfo& info = ChainOf(accountRecord);
-    std::uint32_t p = account(accountRecord).firstLine;
-    std::uint8_t record[kYtdRecordSize];
-    for (std::uint32_t i = 0; i < info.length; ++i) {
-      ReadLine(p, record);
-      const YtdLineRecord l = DecodeYtdLine(record, wide());
-      line(l);
-      p = l.next;
-    }
-  }
+  // Calls line for each line of the chain WalkChain gives, in its order,
+  // without keeping them.
+  void ForEachLine(long accountRecord, const std::function<void(const YtdLineRecord&)>& line) const;
+  // Readies ForEachLine for accounts taken in index order (the entire
+  // ledger), so the line file is read in file order rather than by chasing
+  // each chain through it: when every chain runs forward, the lines are
+  // sorted by account once, a group of accounts at a time, through a
+  // temporary file beside the line file (removed when closed). Without
+  // that (a damaged file, no room for the temporary) nothing changes.
+  void PrepareIndexOrder() const;
 
   // Every problem at once: the files' own, each cut chain, and last-line
   // fields that disagree with the chain's end.
@@ -284,7 +281,11 @@ class YtdFiles {
   struct Analysis {
     std::vector<ChainInfo> chains;  // per index record
     std::vector<YtdProblem> problems;
+    bool inFileOrder = false;  // every chain runs forward, none meets another
   };
+  struct Sorted;
+  mutable std::shared_ptr<Sorted> sorted_;
+  bool SortedLines(long accountRecord, const std::function<void(const YtdLineRecord&)>& line) const;
   const Analysis& Analyse() const;
   // The chains when every one runs forward through the file and none meets
   // another (what the build writes): found in one pass in file order.

@@ -313,6 +313,7 @@ void Ledytd::PrintEntire(const YtdFiles& ytd) {
     line_.Text("*** " + p.message).EndLine();
     Page(1);
   }
+  ytd.PrepareIndexOrder();
   for (long r = 1; r <= ytd.accountCount(); ++r) PrintAccount(ytd, r, true);
   if (std::fabs(grandTotal_) > kLimit) {
     line_.Text(" \r \r");
