@@ -602,6 +602,11 @@ const YtdFiles::ChainInfo& YtdFiles::ChainOf(long accountRecord) const {
   return Analyse().chains[static_cast<std::size_t>(accountRecord - 1)];
 }
 
+const YtdProblem* YtdFiles::CutOf(long accountRecord) const {
+  const ChainInfo& info = ChainOf(accountRecord);
+  return info.problem >= 0 ? &analysis_->problems[static_cast<std::size_t>(info.problem)] : nullptr;
+}
+
 YtdFiles::Chain YtdFiles::WalkChain(long accountRecord) const {
   const ChainInfo& info = ChainOf(accountRecord);
   Chain c;

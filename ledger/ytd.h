@@ -237,6 +237,8 @@ class YtdFiles {
     std::optional<YtdProblem> problem;  // why the chain was cut, if it was
   };
   Chain WalkChain(long accountRecord) const;
+  // Why the chain of index record accountRecord was cut; null when it was not.
+  const YtdProblem* CutOf(long accountRecord) const;
   // Calls line for each line of the chain WalkChain gives, in its order,
   // without keeping them.
   void ForEachLine(long accountRecord, const std::function<void(const YtdLineRecord&)>& line) const;
