@@ -371,8 +371,9 @@ YtdFiles YtdFiles::Load(const std::filesystem::path& indexPath, const std::files
     }
   } else {
     struct stat st {};
-    if (::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const int err = S_ISREG(st.st_mode) ? errno : EISDIR;
+    const bool statted = ::fstat(file->fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+      const int err = statted ? EISDIR : errno;
       throw RunError(ErrorNumberFromErrno(err), linePath.filename().string(),
                      "cannot read " + linePath.string() + ": " + std::strerror(err));
     }
@@ -387,7 +388,6 @@ YtdFiles YtdFiles::Load(const std::filesystem::path& indexPath, const std::files
       return at + kYtdRecordSize <= tail.size() && BeginsWithEndMarker(tail.data() + at);
     });
     CheckTail(f.fileProblems_, size, f.lineCount_, "YTD line");
-    ::posix_fadvise(file->fd, 0, 0, POSIX_FADV_RANDOM);
     f.lineFile_ = std::move(file);
   }
   f.SetIndex(index ? *index : std::vector<std::uint8_t>{});
