@@ -410,7 +410,9 @@ TEST(YtdWriter, StreamingWritesTheSameBytesAsTheWholeImage) {
     streamed.FinishLines();
     EXPECT_EQ(sink.file, whole.LineImage()) << lines;
     EXPECT_EQ(streamed.IndexImage(), whole.IndexImage()) << lines;
-    if (lines > 100000) EXPECT_GE(sink.stores, 2);  // the rare account's links
+    if (lines > 100000) {
+      EXPECT_GE(sink.stores, 2);  // the rare account's links
+    }
   }
 }
 
