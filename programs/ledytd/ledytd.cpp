@@ -356,15 +356,9 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
   ytd.ForEachLine(record, [this](const YtdLineRecord& line) {
     PrintLine(line);
     Page(1);
-<<<<<<< HEAD
   });
   if (const YtdProblem* cut = ytd.CutOf(record)) {
-    line_.Text(CutChainLine(*cut)).EndLine();
-=======
-  }
-  if (chain.problem) {
-    Col(0).Text(CutChainLine(*chain.problem)).EndLine();
->>>>>>> main
+    Col(0).Text(CutChainLine(*cut)).EndLine();
     Page(1);
     cutChains_.push_back(*cut);
   }
