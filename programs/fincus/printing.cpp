@@ -48,8 +48,8 @@ std::string UsingSingle(const std::string& mask, float value) {
 }  // namespace
 
 // A column counts the characters before it on the line, after the margin
-// (BASIC's TAB(margin + column + 1)).
-void Fincus::AtColumn(int column) { printer.Tab(reportMargin + column + 1); }
+// (the frame's Col maps it to BASIC's TAB(margin + column + 1)).
+void Fincus::AtColumn(int column) { Col(column); }
 
 void Fincus::Printed(int lines) {
   kv.LinePrinted(lines);
