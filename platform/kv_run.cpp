@@ -220,6 +220,7 @@ Settings ReadArguments(const std::vector<std::string>& words, std::optional<std:
     s.clients = line.clients;
     s.allClients = false;
   }
+  if (allClients && line.clients) throw Usage{"give a client list or --all-clients, not both"};
   if (allClients) {
     s.allClients = true;
     s.clients.reset();
@@ -286,6 +287,7 @@ class Delivery {
       target /= report.stem + d_.device->extension;
       Replace(report.path, target);
     } else if (written_.count(fs::absolute(target, ec)) == 0) {
+      if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
       Replace(report.path, target);
     } else if (d_.device->appends) {
       Append(report.path, target);
