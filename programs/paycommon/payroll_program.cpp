@@ -82,6 +82,7 @@ void PayrollProgram::AskPassword() {
 }
 
 std::string PayrollProgram::ReadSecret(int column, int row, int width) {
+  PrintAt(column, row, std::string(static_cast<std::size_t>(std::min(width + 1, 80 - column)), ' '));
   std::string typed;
   for (;;) {
     At(column + static_cast<int>(typed.size()), row);
