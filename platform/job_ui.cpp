@@ -98,7 +98,14 @@ MenuAnswer JobUi::ReadMenuChoice() {
     if (job_.failed() && job_.QuestionsAfterFailure() > kEscapesBeforeCtrlC) m.text = std::string(1, kCtrlC);
     return m;
   }
-  const JobAnswer* answer = job_.Take("the menu");
+  // The status line starts with the program's name.
+  std::string program;
+  for (int c = 0; c < Console::kCols; ++c) {
+    const char ch = static_cast<char>(console().At(kStatusRow, c).ch);
+    if (ch == ' ' && !program.empty()) break;
+    if (ch != ' ') program += ch;
+  }
+  const JobAnswer* answer = job_.Take(program.empty() ? "the menu" : "the menu of " + program);
   if (answer->key == "Esc") {
     m.escape = true;
   } else if (!answer->key.empty()) {

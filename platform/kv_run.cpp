@@ -439,7 +439,6 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
 
   Delivery delivery(destination);
   std::vector<std::string> failed;
-  int worst = 0;
   for (const std::string& code : codes) {
     if (interrupted != 0) break;
     const std::string company = companyOf(code);
@@ -496,7 +495,6 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
       out << line << "FAILED" << std::endl;
       err << "kv run: " << code << ": " << run.outcome.error << std::endl;
       failed.push_back(code);
-      worst = worst == 0 || run.status > 128 ? run.status : worst;
     }
   }
   std::signal(SIGINT, SIG_DFL);
@@ -519,7 +517,7 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
     err << "kv run: interrupted" << std::endl;
     return 130;
   }
-  return failed.empty() ? 0 : (worst > 0 ? worst : 1);
+  return failed.empty() ? 0 : 1;
 }
 
 }  // namespace

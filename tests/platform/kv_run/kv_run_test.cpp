@@ -33,7 +33,7 @@ struct Outcome {
 // Runs a command (no shell) with standard input at /dev/null, so a job
 // that waited for a key would show as a hang here; output and errors
 // together.
-Outcome Exec(const std::vector<std::string>& argv, const fs::path& scratch) {
+Outcome Exec(const std::vector<std::string>& argv, const fs::path& scratch, const std::string& path = "") {
   const fs::path outFile = scratch / "exec.out";
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -42,6 +42,7 @@ Outcome Exec(const std::vector<std::string>& argv, const fs::path& scratch) {
     ::dup2(fd, 2);
     const int devnull = ::open("/dev/null", O_RDONLY);
     ::dup2(devnull, 0);
+    if (!path.empty()) ::setenv("PATH", path.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -107,10 +108,10 @@ class KvRunTest : public testing::Test {
     ASSERT_EQ(setup.code, 0) << setup.out;
   }
 
-  Outcome Kv(std::vector<std::string> args) {
+  Outcome Kv(std::vector<std::string> args, const std::string& path = "") {
     args.insert(args.begin(), {(kBin / "kv").string(), args.empty() ? "" : args[0], "--home", home.string()});
     args.erase(args.begin() + 4);  // the command went before --home
-    return Exec(args, dir.path());
+    return Exec(args, dir.path(), path);
   }
 
   // The balance sheet of `code` as a user prints it at the terminal to a
@@ -203,7 +204,9 @@ TEST_F(KvRunTest, AJobThatCannotBeDoneEndsWithItsError) {
   const std::vector<Case> cases = {
       {{"--client", "QQ", "--choose", "3,,,,"}, 1, "kv run: QQ: no chart of accounts to work on for client QQ"},
       {{"--client", "AA", "--choose", "3"}, 1, "kv run: AA: the job has no answer for \"Input line 1\""},
-      {{"--client", "AA", "--choose", "9"}, 1, "kv run: AA: the answer \"9\" to the menu was refused"},
+      {{"--client", "AA", "--choose", "9"}, 1, "kv run: AA: the answer \"9\" to the menu of FINRPT was refused"},
+      // "Return to Program Menu" hands over to MENU, which takes the next answer.
+      {{"--client", "AA", "--choose", "6,99"}, 1, "kv run: AA: the answer \"99\" to the menu of MENU was refused"},
       {{"--client", "AA", "--choose", "3," + std::string(70, 'x')},
        1, "is longer than the field's 64 characters"},
       {{"--client", "AA", "--output", "fax"}, 2, "no output device \"fax\" (there are: text, lp"},
@@ -231,6 +234,30 @@ TEST_F(KvRunTest, OneClientThatFailsLeavesTheOthersDone) {
   EXPECT_TRUE(fs::exists(out / "AA" / "AA-0626-balance-sheet.txt"));
   EXPECT_TRUE(fs::exists(out / "CC" / "CC-0626-balance-sheet.txt"));
   EXPECT_FALSE(fs::exists(out / "BB"));
+}
+
+TEST_F(KvRunTest, ThePrinterGetsTheReportAndARefusalFailsTheJob) {
+  // An lp that keeps what it is given, under the printer it was sent to.
+  const fs::path bin = dir / "bin";
+  fs::create_directories(bin);
+  WriteText(bin / "lp", "#!/bin/sh\n"
+                        "for last; do :; done\n"
+                        "[ \"$LPDEST\" = jammed ] && { echo 'printer jammed' >&2; exit 1; }\n"
+                        "cp \"$last\" \"" + (dir / "printed-").string() + "$LPDEST.txt\"\n");
+  fs::permissions(bin / "lp", fs::perms::owner_all);
+  const std::string path = bin.string() + ":/usr/bin:/bin";
+  Outcome o = Kv({"run", "finrpt", "--client", "CC", "--date", "06/30/26", "--choose", "3,,,,", "--output", "lp:office"},
+                 path);
+  ASSERT_EQ(o.code, 0) << o.out;
+  EXPECT_NE(o.out.find("CC  Cedar Bakery: done\n    sent to the printer"), std::string::npos) << o.out;
+  // The printer's copy ends by ejecting its last page.
+  EXPECT_EQ(ReadText(dir / "printed-office.txt"), BalanceSheetOnTheTerminal("CC") + "\f");
+
+  o = Kv({"run", "finrpt", "--client", "CC", "--date", "06/30/26", "--choose", "3,,,,", "--output", "lp:jammed"}, path);
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_NE(o.out.find("kv run: CC: The report could not be printed: lp refused the report: printer jammed"),
+            std::string::npos)
+      << o.out;
 }
 
 }  // namespace
