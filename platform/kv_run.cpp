@@ -281,18 +281,20 @@ class Delivery {
     const std::string where = Substitute(d_.where, client, period);
     std::error_code ec;
     fs::path target = where;
-    if (where.back() == '/' || fs::is_directory(target, ec)) {
-      fs::create_directories(target, ec);
-      if (ec) throw Trouble{"cannot create the folder " + where + ": " + ec.message()};
-      target /= report.stem + d_.device->extension;
-      Replace(report.path, target);
-    } else if (written_.count(fs::absolute(target, ec)) == 0) {
-      if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    const bool folder = where.back() == '/' || fs::is_directory(target, ec);
+    if (folder) target /= report.stem + d_.device->extension;
+    if (target.has_parent_path()) {
+      fs::create_directories(target.parent_path(), ec);
+      if (ec) throw Trouble{"cannot create the folder " + target.parent_path().string() + ": " + ec.message()};
+    }
+    // The first report of the run replaces what the file held; later ones
+    // of the same name follow it.
+    if (written_.count(fs::absolute(target, ec)) == 0) {
       Replace(report.path, target);
     } else if (d_.device->appends) {
       Append(report.path, target);
     } else {
-      throw Trouble{"a second report for " + where + ": give a folder (ending in /) or {client} in the name"};
+      throw Trouble{"a second report for " + target.string() + ": give a folder (ending in /) or {client} in the name"};
     }
     written_.insert(fs::absolute(target, ec));
     fs::remove(report.path, ec);

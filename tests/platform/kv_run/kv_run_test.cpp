@@ -182,6 +182,8 @@ TEST_F(KvRunTest, MonthEndOverEveryClientWritesTheFilesTheTerminalWrites) {
   EXPECT_EQ(store.Values().Value(kValStatementDate).text, "03/31/26");
   EXPECT_TRUE(fs::is_empty(home / "reports"));
   EXPECT_FALSE(fs::exists(home / "stations" / "1"));
+  EXPECT_NE(Kv({"--help"}).out.find("kv run [--home DIR] PROGRAM [--client CODE[,CODE...] | --all-clients]"),
+            std::string::npos);
 }
 
 TEST_F(KvRunTest, AJobFileSendsEveryReportOfTheRunToOneFile) {
