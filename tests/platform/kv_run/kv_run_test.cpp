@@ -13,6 +13,7 @@
 
 #include "core/service.h"
 #include "platform/console.h"
+#include "platform/job_file.h"
 #include "platform/kv_service.h"
 #include "platform/session_store.h"
 #include "programs/finrpt/finrpt.h"
@@ -90,6 +91,29 @@ struct Client {
 };
 const std::vector<Client> kClients = {
     {"AA", "Alder Hardware Co.", 12345}, {"BB", "Birch & Sons Ltd.", 505}, {"CC", "Cedar Bakery", 999999}};
+
+TEST(JobAnswers, KeysInAngleBracketsAnyOtherWordIsText) {
+  using platform::JobAnswer;
+  const std::vector<std::pair<std::string, JobAnswer>> cases = {
+      {"3", {"3", ""}},          {"", {"", ""}},          {"<Enter>", {"", ""}},   {"<esc>", {"", "Esc"}},
+      {"<F10>", {"", "F10"}},    {"<pgdn>", {"", "PgDn"}}, {"<F11>", {"<F11>", ""}}, {"<>", {"<>", ""}},
+      {"<Esc", {"<Esc", ""}},    {"a <Esc>", {"a <Esc>", ""}},
+  };
+  for (const auto& [word, answer] : cases) EXPECT_EQ(platform::ParseJobAnswer(word), answer) << word;
+  // What kv hands the programs reads back as it was written.
+  platform::JobSpec job;
+  job.device = 3;
+  job.client = "AB";
+  job.trace = true;
+  job.answers = {{"3", ""}, {"", ""}, {"", "Esc"}, {"two words", ""}};
+  const std::optional<platform::JobSpec> back = platform::ParseJob(platform::FormatJob(job));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->device, 3);
+  EXPECT_EQ(back->client, "AB");
+  EXPECT_TRUE(back->trace);
+  EXPECT_EQ(back->answers, job.answers);
+  EXPECT_FALSE(platform::ParseJob("device 2\n"));
+}
 
 class KvRunTest : public testing::Test {
  protected:
