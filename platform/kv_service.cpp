@@ -118,6 +118,7 @@ KvService::~KvService() {
       report_->Finish();
       if (report_->device() == ReportJob::Device::kPrinter) report_->SendToPrinter(lpPath_);
       if (!report_->path().empty()) notices_.push_back("The report is in|" + ShownPath(report_->path()));
+      if (options_.job != nullptr) options_.job->ReportFinished(*report_);
       report_.reset();
     }
     AbandonReport();
@@ -147,7 +148,7 @@ KvService::~KvService() {
 
 Ui& KvService::ui() {
   if (!ui_) {
-    ui_ = std::make_unique<Ui>(console_);
+    ui_ = options_.job != nullptr ? options_.job->MakeUi(console_) : std::make_unique<Ui>(console_);
     statusDirty_ = true;
     if (pendingColour_) ui_->SetTextColour(pendingColour_->first, pendingColour_->second);
     if (pendingLocate_) ui_->Locate(pendingLocate_->first, pendingLocate_->second);
@@ -903,6 +904,7 @@ void KvService::FinishJob() {
                  ShownPath(lastReportFile_));
     }
   }
+  if (options_.job != nullptr && !report_->stopped()) options_.job->ReportFinished(*report_);
   report_.reset();
 }
 
