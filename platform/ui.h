@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/colours.h"
 #include "platform/console.h"
 
 namespace kp::platform {
@@ -43,9 +44,8 @@ class Ui {
 
   Console& console() { return console_; }
 
-  // DOS colours 0-15; the caller has already applied the "equal means 7 on
-  // 0" rule.
-  void SetColours(int normalFg, int normalBg, int highlightFg);
+  // DOS colours 0-15, as the colour rule gives them (core/colours.h).
+  void SetColours(const ScreenColours& colours);
   void SetStatus(std::string program, std::string version, std::string company, std::string client,
                  std::string date);
   // A one-off note on the status line, gone at the next key.
@@ -126,6 +126,18 @@ class Ui {
   virtual EntryAnswer ReadKeyAnswer();
   virtual EntryAnswer AskValidate(std::string_view prompt);  // "" for ENTER, "@" for F1
   virtual void SignalInvalid();  // flashes the status line and beeps
+
+  // --- the emergency stop -------------------------------------------------------
+  // Ctrl+C at a screen that has no answer to give back (a notice, the report
+  // viewer) asks for the emergency stop: that screen closes, and the next
+  // key any screen reads is Ctrl+C, so the next entry ends the program.
+  bool stopAsked() const { return stopAsked_; }
+  // True once after Ctrl+C was asked for and not yet given to a screen.
+  bool TakeStop() {
+    const bool asked = stopAsked_;
+    stopAsked_ = false;
+    return asked;
+  }
 
   // --- dialogs ----------------------------------------------------------------
   // What the two dialogs below return for Ctrl+C: the emergency stop.
@@ -222,8 +234,14 @@ class Ui {
                 std::string_view prompt, bool enterAloneReturns = false);
   void DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int columns,
                    int columnWidth);
+  // The one key read of every screen: Ctrl+C asked for at an earlier
+  // screen comes first, then the console's next key.
+  Key ReadKeyOrStop(int timeoutMs = -1);
   // Next key, skipping resize events; clears a status-line alert.
   Key NextKey(int timeoutMs = -1);
+  // A screen that only waits for a key ("Press any key"): Ctrl+C there asks
+  // for the emergency stop.
+  void WaitForKey();
   Rect CentredBox(int height, int width) const;
   Rect MenuBox(int& columns) const;
   void DrawSeparator(Rect box, int row);
@@ -261,11 +279,14 @@ class Ui {
   std::string lastSearch_;
   int pickRow_ = -1;     // the highlighted row of a window's list
   std::string offered_;  // the next entry field's initial text
+  bool stopAsked_ = false;
 
   Colour Bar() const;
   Colour Selected() const;
   Colour FieldColour() const;
-  Colour Frame() const { return {highlight_.fg, normal_.bg}; }
+  // Frames: the highlight foreground on the window's background; when the
+  // rule made the highlight white on black, that pair.
+  Colour Frame() const { return highlight_.bg == normal_.bg ? Colour{highlight_.fg, normal_.bg} : highlight_; }
   Colour Shadow() const { return {8, 0}; }
   Colour Alert() const { return {15, 4}; }
 };
