@@ -116,6 +116,7 @@ KvService::~KvService() {
       held_ = false;
       report_->Finish();
       if (report_->device() == ReportJob::Device::kPrinter) report_->SendToPrinter(lpPath_);
+      if (report_->device() == ReportJob::Device::kPdf) report_->WritePdf(ReadPaper(store_.home()));
       if (!report_->path().empty()) notices_.push_back("The report is in|" + ShownPath(report_->path()));
       report_.reset();
     }
@@ -755,7 +756,7 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
   BeforeScreen();
   const int device =
       ui().ChooseOutput(printerAvailable(), printerAvailable() ? "" : "Printer: the lp command is not installed");
-  if (device < 1 || device > 3) {
+  if (device < 1 || device > 4) {
     r.escape = kEscapePressed;
     if (device == Ui::kCtrlCChoice) r.text = std::string(1, kCtrlC);
     return r;
@@ -845,6 +846,7 @@ KvService::Result KvService::Pacing() {
     }
   } else if (ui_) {
     ui_->StatusMessage(device == ReportJob::Device::kPrinter ? "Report stopped; nothing was sent to the printer."
+                       : device == ReportJob::Device::kPdf   ? "Report stopped; no PDF file was written."
                                                              : "Report stopped.");
   }
   report_.reset();
@@ -883,6 +885,8 @@ void KvService::FinishJob() {
   } else if (chosen == ReportJob::Device::kFile) {
     lastReportFile_ = report_->path();
     ShowNotice("The report is in|" + ShownPath(lastReportFile_));
+  } else if (chosen == ReportJob::Device::kPdf) {
+    if (!report_->stopped()) FinishPdf();
   } else if (!report_->stopped()) {
     std::string error = report_->SendToPrinter(lpPath_);
     if (error.empty()) {
@@ -894,6 +898,17 @@ void KvService::FinishJob() {
     }
   }
   report_.reset();
+}
+
+void KvService::FinishPdf() {
+  const std::string error = report_->WritePdf(ReadPaper(store_.home()));
+  lastReportFile_ = report_->path();
+  if (error.empty()) {
+    ShowNotice("The report is in|" + ShownPath(lastReportFile_));
+  } else {
+    ShowNotice("The PDF file could not be written: " + Utf8ToCp437(error) + "|The report is kept in|" +
+               ShownPath(lastReportFile_));
+  }
 }
 
 void KvService::AbandonReport() {

@@ -113,6 +113,8 @@ class KvService : public Service {
   // viewer; the next menu, question or screen finishes it.
   Result ContinueJob();
   void FinishJob();
+  // The PDF device's file written from its pages, and its name shown.
+  void FinishPdf();
   ReportHeadings JobHeadings();
   void ShowFreeMemory(int n, int sub, const std::string& text);
 
