@@ -32,6 +32,9 @@ const std::vector<JobOutputDevice>& JobOutputDevices() {
        "                  in /) takes one file per report, named CLIENT-PERIOD-TITLE.txt; WHERE a file\n"
        "                  takes every report of the run, one after the other"},
       {"lp", 3, false, "", false, "the printer (lp); WHERE names the printer, else lp's default"},
+      {"pdf", 4, true, ".pdf", false,
+       "PDF file (paper as kv setup --paper sets): WHERE as for text, but a file takes one\n"
+       "                  report only (give a folder or {client} for several)"},
   };
   return devices;
 }

@@ -207,7 +207,7 @@ ReportJob::~ReportJob() {
   // no one is left to ask about an error).
   if (fd_ >= 0 && !stopped_ && !pending_.empty()) io_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
   if (fd_ >= 0) ::close(fd_);
-  if (device_ == Device::kPrinter && !path_.empty() && !finished_) ::unlink(path_.c_str());
+  if (Spooled() && !path_.empty() && !finished_) ::unlink(path_.c_str());
 }
 
 std::string ReportJob::Open(const fs::path& spool) {
@@ -434,7 +434,7 @@ void ReportJob::Stop(std::string_view note) {
   stopped_ = true;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (device_ == Device::kPrinter && !path_.empty()) {
+  if (Spooled() && !path_.empty()) {
     ::unlink(path_.c_str());
     path_.clear();
   }
