@@ -69,7 +69,6 @@ start     Opens a station on this terminal and starts PROGRAM from the
           terminals can run stations at once; Ctrl+C in one ends only that
           one. Two stations share the data drive safely in multi-user mode.
 )" "%RUN%" R"(
-
 The session home is --home DIR, else $KV_HOME, else
 $XDG_STATE_HOME/kestrovan (default ~/.local/state/kestrovan). Reports written
 to a text file go to its reports/ folder.

@@ -66,7 +66,8 @@ std::string KvRunHelp() {
          "          device. When the answers are used up at the program's menu, the\n"
          "          program ends; a question the job has no answer for, a refused answer,\n"
          "          a run-time error or a client without a chart ends that client's job\n"
-         "          with the error (exit status 1). One progress line per client.\n";
+         "          with the error (exit status 1), as do answers the programs never\n"
+         "          asked for. One progress line per client.\n";
 }
 
 namespace {

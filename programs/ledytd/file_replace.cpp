@@ -10,12 +10,28 @@
 namespace kp {
 
 int ReplaceIo::Create(const std::string& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
 ssize_t ReplaceIo::Write(int fd, const void* data, std::size_t length) {
   for (;;) {
     ssize_t r = ::write(fd, data, length);
+    if (r < 0 && errno == EINTR) continue;
+    return r;
+  }
+}
+
+ssize_t ReplaceIo::ReadAt(int fd, void* data, std::size_t length, off_t offset) {
+  for (;;) {
+    ssize_t r = ::pread(fd, data, length, offset);
+    if (r < 0 && errno == EINTR) continue;
+    return r;
+  }
+}
+
+ssize_t ReplaceIo::WriteAt(int fd, const void* data, std::size_t length, off_t offset) {
+  for (;;) {
+    ssize_t r = ::pwrite(fd, data, length, offset);
     if (r < 0 && errno == EINTR) continue;
     return r;
   }
@@ -60,21 +76,68 @@ std::string WithSuffix(const std::filesystem::path& path, const char* suffix) {
 
 std::string DirectoryOf(const std::filesystem::path& path) { return path.parent_path().string(); }
 
+// A failed write inside a member's writer.
+struct WriteFailed {
+  int err;
+};
+
+// Writes through the io, each piece whole; a failure throws WriteFailed.
+class FdSink : public YtdLineSink {
+ public:
+  FdSink(ReplaceIo& io, int fd) : io_(io), fd_(fd) {}
+  void Append(std::span<const std::uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t r = io_.Write(fd_, bytes.data() + done, bytes.size() - done);
+      if (r <= 0) throw WriteFailed{r < 0 ? errno : ENOSPC};
+      done += static_cast<std::size_t>(r);
+    }
+  }
+  void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t r =
+          io_.WriteAt(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+      if (r <= 0) throw WriteFailed{r < 0 ? errno : ENOSPC};
+      done += static_cast<std::size_t>(r);
+    }
+  }
+  void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t r =
+          io_.ReadAt(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+      if (r <= 0) throw WriteFailed{r < 0 ? errno : EIO};
+      done += static_cast<std::size_t>(r);
+    }
+  }
+
+ private:
+  ReplaceIo& io_;
+  int fd_;
+};
+
 // Writes and syncs the whole file; on failure nothing is left under `temp`.
-// `reported` names the file in the error.
-ReplaceResult WriteWhole(ReplaceIo& io, const std::string& temp, std::span<const std::uint8_t> bytes,
+// `reported` names the file in the error. An exception from the member's
+// writer leaves nothing either and goes on.
+ReplaceResult WriteWhole(ReplaceIo& io, const std::string& temp, const NewFile& file,
                          const std::filesystem::path& reported) {
   const int fd = io.Create(temp);
   if (fd < 0) return Failed(errno, reported);
-  std::size_t done = 0;
   int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t r = io.Write(fd, bytes.data() + done, bytes.size() - done);
-    if (r <= 0) {
-      err = r < 0 ? errno : ENOSPC;
-      break;
+  FdSink sink(io, fd);
+  try {
+    if (file.write) {
+      file.write(sink);
+    } else {
+      sink.Append(file.bytes);
     }
-    done += static_cast<std::size_t>(r);
+  } catch (const WriteFailed& f) {
+    err = f.err;
+  } catch (...) {
+    io.Close(fd);
+    io.Unlink(temp);
+    throw;
   }
   if (err == 0 && io.Sync(fd) != 0) err = errno;
   if (io.Close(fd) != 0 && err == 0) err = errno;
@@ -94,9 +157,16 @@ ReplaceResult ReplaceFileSet(ReplaceIo& io, const std::vector<NewFile>& files) {
     for (std::size_t i = 0; i < last; ++i) io.Unlink(WithSuffix(files[i].path, ".new"));
     io.Unlink(WithSuffix(files[last].path, ".part"));
   };
-  for (std::size_t i = 0; i <= last; ++i) {
-    const std::string temp = WithSuffix(files[i].path, i == last ? ".part" : ".new");
-    if (ReplaceResult r = WriteWhole(io, temp, files[i].bytes, files[i].path); !r) {
+  for (std::size_t k = files.size(); k-- > 0;) {
+    const std::string temp = WithSuffix(files[k].path, k == last ? ".part" : ".new");
+    ReplaceResult r;
+    try {
+      r = WriteWhole(io, temp, files[k], files[k].path);
+    } catch (...) {
+      discard();
+      throw;
+    }
+    if (!r) {
       discard();
       return r;
     }

@@ -12,10 +12,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <sys/types.h>
 #include <vector>
+
+#include "ledger/ytd.h"
 
 namespace kp {
 
@@ -24,9 +27,13 @@ namespace kp {
 class ReplaceIo {
  public:
   virtual ~ReplaceIo() = default;
-  // Creates or truncates for writing.
+  // Creates or truncates for writing (and reading back).
   virtual int Create(const std::string& path);
   virtual ssize_t Write(int fd, const void* data, std::size_t length);
+  // Reads back what was written (pread).
+  virtual ssize_t ReadAt(int fd, void* data, std::size_t length, off_t offset);
+  // Stores over bytes already written (pwrite).
+  virtual ssize_t WriteAt(int fd, const void* data, std::size_t length, off_t offset);
   virtual int Sync(int fd);
   virtual int Close(int fd);
   virtual int Rename(const std::string& from, const std::string& to);
@@ -36,9 +43,13 @@ class ReplaceIo {
 };
 ReplaceIo& PosixReplaceIo();
 
+// A member's contents: `bytes`, or, when `write` is set, what it writes
+// into the sink it is given (the sink throws at a failure, which ends the
+// replacement as a failed write would).
 struct NewFile {
   std::filesystem::path path;
   std::span<const std::uint8_t> bytes;
+  std::function<void(YtdLineSink&)> write;
 };
 
 // 0, or the suite's error number with the name of the file that failed.
@@ -48,7 +59,10 @@ struct ReplaceResult {
   explicit operator bool() const { return error == 0; }
 };
 
-// A set of files, committed together. Callers that may run at the same time
+// A set of files, committed together. The members are written from the last
+// to the first, so the writer of a later member may work out what an
+// earlier one holds. An exception from a writer removes every temporary
+// and goes on. Callers that may run at the same time
 // must hold a lock: the temporary names are fixed so a later run can
 // recover them.
 ReplaceResult ReplaceFileSet(ReplaceIo& io, const std::vector<NewFile>& files);

@@ -195,44 +195,42 @@ void Ledytd::BuildAndReplace() {
     months.push_back(kp::PeriodCode(ym));
   }
 
+  // The line file is written as it is built; the index, which its chains
+  // fill in, after it.
   std::vector<std::uint8_t> index;
-  std::vector<std::uint8_t> lines;
-  try {
-    YtdBuilder builder(current.chart, currentFile);
-    builder.SetBeginningBalances(ReadFileBytes(FilePath(1, ChartFileName(clientCode, months.front())))
-                                     .value_or(std::vector<std::uint8_t>{}));
-    Progress progress(*this);
-    std::uintmax_t monthBytes = 0;
-    for (const std::string& code : months) {
-      std::error_code ec;
-      const std::uintmax_t size = std::filesystem::file_size(FilePath(2, "C" + clientCode + code + ".GL2"), ec);
-      if (!ec) monthBytes += size;
-    }
-    builder.ReserveForTransactions(monthBytes);
-    for (const std::string& code : months) {
-      const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
-      const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
-      if (!bytes) continue;
-      if (bytes->empty()) {
-        // What opening a missing file used to leave behind.
-        RemoveEmptyFile(path);
-        continue;
+  const auto buildLines = [&](YtdLineSink& sink) {
+    try {
+      YtdBuilder builder(current.chart, currentFile);
+      builder.SetBeginningBalances(ReadFileBytes(FilePath(1, ChartFileName(clientCode, months.front())))
+                                       .value_or(std::vector<std::uint8_t>{}));
+      builder.StreamLinesTo(&sink);
+      Progress progress(*this);
+      for (const std::string& code : months) {
+        const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
+        const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+        if (!bytes) continue;
+        if (bytes->empty()) {
+          // What opening a missing file used to leave behind.
+          RemoveEmptyFile(path);
+          continue;
+        }
+        builder.AddMonth(*bytes, &progress);
       }
-      builder.AddMonth(*bytes, &progress);
+      builder.FinishLines();
+      index = builder.writer().IndexImage();
+    } catch (const LedgerFormatError& e) {
+      throw RunError(kErrOverflow, LineName(), e.what());
+    } catch (const std::range_error& e) {
+      throw RunError(kErrOverflow, IndexName(), e.what());
     }
-    index = builder.writer().IndexImage();
-    lines = builder.writer().LineImage();
-  } catch (const LedgerFormatError& e) {
-    throw RunError(kErrOverflow, LineName(), e.what());
-  } catch (const std::range_error& e) {
-    throw RunError(kErrOverflow, IndexName(), e.what());
-  }
-  // The index's end marker repeats the catch-all record as it was appended,
-  // before any line was chained to it.
-  const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
-  std::copy(appended.begin() + 2, appended.end(), index.end() - kYtdRecordSize + 2);
+    // The index's end marker repeats the catch-all record as it was
+    // appended, before any line was chained to it.
+    const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
+    std::copy(appended.begin() + 2, appended.end(), index.end() - kYtdRecordSize + 2);
+  };
+  const auto writeIndex = [&](YtdLineSink& sink) { sink.Append(index); };
 
-  Must([&] { return ReplaceFileSet(io_, {{paths[0], index}, {paths[1], lines}}); });
+  Must([&] { return ReplaceFileSet(io_, {{paths[0], {}, writeIndex}, {paths[1], {}, buildLines}}); });
 }
 
 void Ledytd::ShowCompleted() {
@@ -310,6 +308,7 @@ void Ledytd::PrintEntire(const YtdFiles& ytd) {
     Col(0).Text("*** " + p.message).EndLine();
     Page(1);
   }
+  ytd.PrepareIndexOrder();
   for (long r = 1; r <= ytd.accountCount(); ++r) PrintAccount(ytd, r, true);
   if (std::fabs(grandTotal_) > kLimit) {
     line_.Text(" \r \r");
@@ -355,15 +354,14 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
   if (entire) Printed(1);
 
   entriesTotal_ = 0;
-  const YtdFiles::Chain chain = ytd.WalkChain(record);
-  for (const std::uint32_t n : chain.records) {
-    PrintLine(ytd.Line(n));
+  ytd.ForEachLine(record, [this](const YtdLineRecord& line) {
+    PrintLine(line);
     Page(1);
-  }
-  if (chain.problem) {
-    Col(0).Text(CutChainLine(*chain.problem)).EndLine();
+  });
+  if (const YtdProblem* cut = ytd.CutOf(record)) {
+    Col(0).Text(CutChainLine(*cut)).EndLine();
     Page(1);
-    cutChains_.push_back(*chain.problem);
+    cutChains_.push_back(*cut);
   }
   Col(74).Text(" *").EndLine();
   Page(1);
