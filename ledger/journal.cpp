@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "core/errors.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 
 namespace kp {
 
@@ -309,7 +309,7 @@ class Parser {
       afterAccount_ = true;
     } else {
       const std::string word(line.substr(0, line.find_first_of(" \t")));
-      Error(n, "\"" + word + "\" is not part of the journal format glpost reads (account directives, "
+      Error(n, "\"" + Excerpt(word) + "\" is not part of the journal format glpost reads (account directives, "
                              "transactions and comments)");
     }
   }
@@ -339,7 +339,7 @@ class Parser {
                                                  "second-date", "cash-account", "income-line"};
     if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) return;
     if (headerSeen_.count(key) != 0) {
-      Error(n, "the header gives \"" + key + "\" twice (first on line " + std::to_string(headerSeen_[key]) + ")");
+      Error(n, "the header gives \"" + Excerpt(key) + "\" twice (first on line " + std::to_string(headerSeen_[key]) + ")");
       return;
     }
     headerSeen_[key] = n;
@@ -436,7 +436,7 @@ class Parser {
     const std::string_view firstWord = journalName.substr(0, journalName.find(' '));
     const std::string number = numberTag ? *numberTag : std::string(firstWord);
     if (number.empty() || number.size() > kAccountWidth) {
-      Error(n, "the account number \"" + number + "\" is not 1 to 10 characters");
+      Error(n, "the account number \"" + Excerpt(number) + "\" is not 1 to 10 characters");
       return;
     }
     if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= 32 && c < 127; })) {
@@ -454,7 +454,7 @@ class Parser {
       return;
     }
     if (name437->size() > 30) {
-      Error(n, "the account name \"" + std::string(name) + "\" is longer than 30 characters");
+      Error(n, "the account name \"" + Excerpt(name) + "\" is longer than 30 characters");
       return;
     }
     if (!lineTag) {
@@ -463,7 +463,7 @@ class Parser {
     }
     const std::optional<int> line = SmallNumber(*lineTag);
     if (!line || *line < 0 || *line > 99) {
-      Error(n, "the statement line \"" + *lineTag + "\" is not a number 0 to 99");
+      Error(n, "the statement line \"" + Excerpt(*lineTag) + "\" is not a number 0 to 99");
       return;
     }
     if (sideTag && *sideTag != "D" && *sideTag != "S") {
@@ -480,7 +480,7 @@ class Parser {
         return;
       }
       if (other.journalName == a.journalName) {
-        Error(n, "account \"" + a.journalName + "\" is declared already on line " + std::to_string(other.sourceLine));
+        Error(n, "account \"" + Excerpt(a.journalName) + "\" is declared already on line " + std::to_string(other.sourceLine));
         return;
       }
     }
@@ -489,7 +489,9 @@ class Parser {
   }
 
   void TransactionLine(int n, std::string_view line) {
-    pending_.emplace();
+    // Assigned, not emplaced: clang cannot yet see the default member
+    // initialisers of a class nested in the one being defined.
+    pending_ = Pending{};
     Pending& p = *pending_;
     p.t.sourceLine = n;
     const std::size_t dateEnd = line.find_first_of(" \t;");
@@ -502,7 +504,7 @@ class Parser {
     }
     const std::optional<JournalDate> date = ParseDate(dateText);
     if (!date) {
-      Error(n, "\"" + std::string(dateText) + "\" is not a date of the form YYYY-MM-DD");
+      Error(n, "\"" + Excerpt(dateText) + "\" is not a date of the form YYYY-MM-DD");
       p.bad = true;
       return;
     }
@@ -556,7 +558,7 @@ class Parser {
     const std::string_view amountText = Trim(rest.substr(0, semi));
     const auto it = byName_.find(name);
     if (it == byName_.end()) {
-      Error(n, "account \"" + name + "\" is not declared (an account directive must come before its first use)");
+      Error(n, "account \"" + Excerpt(name) + "\" is not declared (an account directive must come before its first use)");
       p.bad = true;
       return;
     }
@@ -573,7 +575,7 @@ class Parser {
       bool dollar = false;
       const std::optional<long long> cents = ParseAmount(amountText, dollar);
       if (!cents) {
-        std::string why = "\"" + std::string(amountText) + "\" is not an amount of the form -1234.56";
+        std::string why = "\"" + Excerpt(amountText) + "\" is not an amount of the form -1234.56";
         if (amountText.find('=') != std::string_view::npos) why += " (balance assertions are not supported)";
         if (amountText.find('@') != std::string_view::npos) why += " (prices are not supported)";
         Error(n, why + ": an optional sign and \"$\", up to 12 digits, up to 2 decimals, no thousands separators");
@@ -623,7 +625,7 @@ class Parser {
     if (p.codeTagLine != 0) {
       const std::optional<int> code = TransactionCodeFromText(p.codeTag);
       if (!code) {
-        Error(p.codeTagLine, "\"" + p.codeTag + "\" is no transaction code (1 to 100, or CK, CD, SA, PR, DP, JE, "
+        Error(p.codeTagLine, "\"" + Excerpt(p.codeTag) + "\" is no transaction code (1 to 100, or CK, CD, SA, PR, DP, JE, "
                                                   "MC, VR)");
         return;
       }
@@ -639,7 +641,7 @@ class Parser {
     const bool voucher = textCode && p.hasCode && !p.codeText.empty() && p.codeText.front() == '#';
     const std::size_t room = voucher ? 19 : 20;
     if (description->size() > room) {
-      Error(n, "the description \"" + p.description + "\" is longer than " + std::to_string(room) + " characters");
+      Error(n, "the description \"" + Excerpt(p.description) + "\" is longer than " + std::to_string(room) + " characters");
       return;
     }
     p.t.description = FixedText<20>::From(*description);
@@ -652,7 +654,7 @@ class Parser {
         return;
       }
       if (ref->size() > 4) {
-        Error(n, "the reference \"" + p.codeText + "\" of a " + (p.t.code == 2 ? "sales" : "journal") +
+        Error(n, "the reference \"" + Excerpt(p.codeText) + "\" of a " + (p.t.code == 2 ? "sales" : "journal") +
                      " transaction is at most 4 characters (or \"#\" and a voucher number)");
         return;
       }
@@ -662,7 +664,7 @@ class Parser {
       const std::optional<int> number = digits.empty() ? std::optional<int>(0) : SmallNumber(digits);
       if (!number || *number < 0 || *number > 9999999 ||
           !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        Error(n, "the reference \"(" + p.codeText + ")\" must be a check, voucher or document number of up to 7 digits");
+        Error(n, "the reference \"(" + Excerpt(p.codeText) + ")\" must be a check, voucher or document number of up to 7 digits");
         return;
       }
       p.t.reference = ReferenceFromNumber(static_cast<float>(*number));
@@ -699,7 +701,7 @@ JournalParse ParseJournal(std::string_view text, Cp437Lookup toCp437) { return P
 JournalParse ParseJournalFile(const std::filesystem::path& path, Cp437Lookup toCp437) {
   std::optional<std::vector<std::uint8_t>> bytes;
   try {
-    bytes = ReadFileBytes(path);
+    bytes = ReadWholeFile(path);
   } catch (const RunError& e) {
     JournalParse failed;
     failed.errors.push_back({0, std::string("cannot read ") + path.string() + ": " + e.what()});
@@ -840,11 +842,13 @@ std::vector<LedgerFile> BuildLedgerFiles(const Posting& posting, std::string_vie
 std::vector<std::string> WriteLedgerFiles(const Posting& posting, std::string_view client,
                                           const std::filesystem::path& dir) {
   const std::vector<LedgerFile> files = BuildLedgerFiles(posting, client);
+  std::vector<NewFile> members;
   std::vector<std::string> names;
   for (const LedgerFile& f : files) {
-    SaveFileAtomically(dir / f.name, f.bytes);
+    members.push_back({f.name, f.bytes});
     names.push_back(f.name);
   }
+  if (!ReplaceFileSet(LedgerFileSet(dir, client), members)) return {};
   return names;
 }
 

@@ -8,7 +8,7 @@
 
 #include "core/mbf.h"
 #include "core/record_file.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 
 namespace kp {
 
@@ -215,8 +215,8 @@ YtdFiles YtdFiles::FromBytes(std::vector<std::uint8_t> indexFile, std::vector<st
 }
 
 YtdFiles YtdFiles::Load(const std::filesystem::path& indexPath, const std::filesystem::path& linePath) {
-  std::optional<std::vector<std::uint8_t>> index = ReadFileBytes(indexPath);
-  std::optional<std::vector<std::uint8_t>> lines = ReadFileBytes(linePath);
+  std::optional<std::vector<std::uint8_t>> index = ReadWholeFile(indexPath);
+  std::optional<std::vector<std::uint8_t>> lines = ReadWholeFile(linePath);
   return FromBytes(index ? std::move(*index) : std::vector<std::uint8_t>{},
                    lines ? std::move(*lines) : std::vector<std::uint8_t>{});
 }

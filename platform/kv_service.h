@@ -27,7 +27,7 @@ namespace kp::platform {
 
 struct KvServiceOptions {
   // File operations of the report spool (tests fail them); default POSIX.
-  FileIo* io = nullptr;
+  FileSystem* io = nullptr;
   // The `lp` command; unset: looked up on PATH. Empty: no printer.
   std::optional<std::string> lpPath;
   // Where the presence-check message goes while no screen is up.
@@ -106,7 +106,7 @@ class KvService : public Service {
   ServiceConsole console_;
   SessionStore store_;
   KvServiceOptions options_;
-  FileIo& io_;
+  FileSystem& io_;
   std::string lpPath_;
   std::unique_ptr<Ui> ui_;
   std::optional<DriveMap> drives_;

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "core/file_layer.h"
+
 namespace kp {
 
 class LedgerClientProgram::WarningScreen : public BalanceWarningScreen {
@@ -48,7 +50,13 @@ void LedgerClientProgram::LoadClient() {
   for (;;) {
     AskClientCode();
     const std::filesystem::path path = FilePath(1, CurrentChartName());
-    chart = ReadChartFile(path);
+    {
+      // The posting replaces a client's files as one set: a posting cut
+      // short is finished (or rolled back) before the chart is read.
+      FileSetLock posting;
+      posting.Take(LedgerFileSet(path.parent_path(), clientCode), LockMode::kShared);
+      chart = ReadChartFile(path);
+    }
     if (!chart.empty()) break;
     RemoveEmptyFile(path);
     ClientDateDialog();

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "core/paths.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 #include "programs/finrpt/finrpt.h"
 
 namespace kp {

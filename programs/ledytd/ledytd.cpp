@@ -1,14 +1,10 @@
 #include "programs/ledytd/ledytd.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "core/basic_forms.h"
-#include "ledger/gl2_file_bytes.h"
 #include "programs/common/account_lookup.h"
 #include "programs/common/report_line.h"
 #include "programs/ledytd/ytd_build.h"
@@ -38,7 +34,7 @@ int Digits(std::string_view text, std::size_t at) {
 // status is not 0 (an empty slot is passed over, not taken as the end).
 std::vector<ChartAccount> FirstMonthAccounts(const std::filesystem::path& path) {
   std::vector<ChartAccount> accounts;
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
   if (!bytes) return accounts;
   const std::size_t count = bytes->size() / kChartRecordLength;
   for (std::size_t r = 2; r <= count; ++r) {
@@ -49,39 +45,6 @@ std::vector<ChartAccount> FirstMonthAccounts(const std::filesystem::path& path) 
 }
 
 }  // namespace
-
-// The lock that keeps two users from rebuilding (or reading a half-replaced
-// pair) at once: an open-file-description lock on the client's lock file,
-// which is never replaced or deleted.
-class Ledytd::Lock {
- public:
-  Lock() = default;
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-  ~Lock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  // 0 or an errno. `wait`: keep trying for a few seconds (a rebuild is
-  // short) before giving up.
-  int Take(const std::filesystem::path& path, bool wait) {
-    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return errno;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    for (int attempt = 0;; ++attempt) {
-      int r = ::fcntl(fd_, F_OFD_SETLK, &fl);
-      if (r != 0 && errno == EINVAL) r = ::fcntl(fd_, F_SETLK, &fl);  // no OFD locks here
-      if (r == 0) return 0;
-      if (errno != EAGAIN && errno != EACCES && errno != EINTR) return errno;
-      if (!wait || attempt >= 40) return EAGAIN;
-      ::usleep(50000);
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // Block and entry progress while the months are read.
 class Ledytd::Progress : public YtdBuildProgress {
@@ -102,8 +65,7 @@ class Ledytd::Progress : public YtdBuildProgress {
   std::string text_;
 };
 
-Ledytd::Ledytd(Service& service, ReplaceIo& io)
-    : LedgerClientProgram(service, "LEDYTD"), io_(io), line_(service, printer) {}
+Ledytd::Ledytd(Service& service) : LedgerClientProgram(service, "LEDYTD"), line_(service, printer) {}
 
 std::vector<std::string> Ledytd::OptionLabels() const {
   return {"Change Client/System Date", "Create Y-T-D General Ledger File", "Print Y-T-D General Ledger",
@@ -128,23 +90,7 @@ void Ledytd::RunOption(int option) {
 
 std::vector<std::filesystem::path> Ledytd::YtdPaths() { return {FilePath(3, IndexName()), FilePath(4, LineName())}; }
 
-void Ledytd::TakeLock(Lock& lock, bool wait) {
-  if (multiUser <= 0) return;
-  const std::filesystem::path path = FilePath(3, LockName());
-  for (;;) {
-    const int err = lock.Take(path, wait);
-    if (err == 0) return;
-    if (Handle(ErrorNumberFromErrno(err), IndexName()) != ErrorChoice::kRetry) throw BackToMenu{};
-  }
-}
-
-void Ledytd::Must(const std::function<ReplaceResult()>& step) {
-  for (;;) {
-    const ReplaceResult r = step();
-    if (r) return;
-    if (Handle(r.error, r.file) != ErrorChoice::kRetry) throw BackToMenu{};
-  }
-}
+FileSet Ledytd::YtdSet() { return {FilePath(3, IndexName()).parent_path(), "C" + clientCode + "YTD"}; }
 
 // --- option 2 ---------------------------------------------------------------
 
@@ -171,10 +117,12 @@ void Ledytd::CreateFiles() {
 }
 
 void Ledytd::BuildAndReplace() {
-  Lock lock;
-  TakeLock(lock, false);
+  // A second rebuild is refused at once while one runs; taking the lock
+  // finishes or rolls back one that was cut short.
+  const FileSet set = YtdSet();
+  FileSetLock lock;
+  if (!lock.Take(set, LockMode::kExclusive, false)) throw BackToMenu{};
   const std::vector<std::filesystem::path> paths = YtdPaths();
-  Must([&] { return RecoverFileSet(io_, paths); });
 
   const ChartRead current = ReadChartFile(FilePath(1, CurrentChartName()));
   const std::string period = PeriodCode();
@@ -204,7 +152,7 @@ void Ledytd::BuildAndReplace() {
     builder.ReserveForTransactions(monthBytes);
     for (const std::string& code : months) {
       const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
-      const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+      const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
       if (!bytes) continue;
       if (bytes->empty()) {
         // What opening a missing file used to leave behind.
@@ -225,7 +173,14 @@ void Ledytd::BuildAndReplace() {
   const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
   std::copy(appended.begin() + 2, appended.end(), index.end() - kYtdRecordSize + 2);
 
-  Must([&] { return ReplaceFileSet(io_, {{paths[0], index}, {paths[1], lines}}); });
+  bool replaced = false;
+  if (paths[0].parent_path() == set.directory && paths[1].parent_path() == set.directory) {
+    replaced = ReplaceFileSet(set, {{paths[0].filename().string(), index}, {paths[1].filename().string(), lines}}, &lock);
+  } else {
+    // Drives of their own: each file is still replaced whole.
+    replaced = ReplaceFile(paths[0], index) && ReplaceFile(paths[1], lines);
+  }
+  if (!replaced) throw BackToMenu{};
 }
 
 void Ledytd::ShowCompleted() {
@@ -247,10 +202,10 @@ void Ledytd::ShowCompleted() {
 // --- option 3 ---------------------------------------------------------------
 
 YtdFiles Ledytd::LoadYtdFiles() {
-  Lock lock;
-  TakeLock(lock, true);
+  // Shared with other readers; a rebuild under way is waited for.
+  FileSetLock lock;
+  if (!lock.Take(YtdSet(), LockMode::kShared, true)) throw BackToMenu{};
   const std::vector<std::filesystem::path> paths = YtdPaths();
-  Must([&] { return RecoverFileSet(io_, paths); });
   return YtdFiles::Load(paths[0], paths[1]);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "tests/support/faulty_files.h"
 #include "tests/support/scripted_service.h"
 #include "tests/support/test_files.h"
 
@@ -183,28 +184,16 @@ TEST_F(RecordFilesTest, DeleteAndRename) {
   EXPECT_FALSE(std::filesystem::exists(dir / "NEW.DAT"));
 }
 
-// Fails the chosen write with "disk full".
-class FullDiskIo : public FileIo {
- public:
-  int failWrite = 0;
-  int writes = 0;
-  ssize_t WriteAt(int fd, const void* buf, std::size_t len, long long offset) override {
-    if (++writes == failWrite) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return FileIo::WriteAt(fd, buf, len, offset);
-  }
-};
-
 TEST(RecordFilesFaults, AFullDiskIsReportedAndRetried) {
   TempDir dir;
   ScriptedService service(dir.path());
   ServiceClient kv(service);
   RecordingErrors errors(ErrorChoice::kRetry);
-  FullDiskIo io;
-  io.failWrite = 1;
-  RecordFiles files(kv, errors, io);
+  test::FaultyFiles faults;
+  faults.CountOnly({"write"});
+  faults.FailAt(1, ENOSPC);
+  const UseFileSystem use(faults);
+  RecordFiles files(kv, errors);
   files.Open("T.DAT", 1, 128);
   files.Buffer(1).assign(128, 'R');
   files.Write(1, 1);

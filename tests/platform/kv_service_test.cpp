@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "platform/menu_program.h"
 #include "tests/platform/demo_program.h"
+#include "tests/support/faulty_files.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace kp::test {
@@ -33,20 +34,11 @@ std::vector<fs::path> SpoolFiles(const fs::path& home) {
 }
 
 // Fails the Nth write (1-based) with ENOSPC, once.
-class FailingIo : public FileIo {
- public:
-  explicit FailingIo(int failAt) : failAt_(failAt) {}
-  ssize_t WriteAt(int fd, const void* buf, std::size_t len, long long offset) override {
-    if (++writes_ == failAt_) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return FileIo::WriteAt(fd, buf, len, offset);
+struct FailingIo : test::FaultyFiles {
+  explicit FailingIo(int failAt) {
+    CountOnly({"write"});
+    FailAt(failAt, ENOSPC);
   }
-
- private:
-  int failAt_;
-  int writes_ = 0;
 };
 
 class KvServiceTest : public PlatformTest {};

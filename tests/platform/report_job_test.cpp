@@ -70,7 +70,7 @@ void PrintLines(ReportJob& job, int lines) {
 
 TEST(ReportJobTest, PagesBreakAtPacingCallsAndRepeatTheHeadings) {
   TempDir spool;
-  ReportJob job(ReportJob::Device::kScreen, Headings(), PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kScreen, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   PrintLines(job, 120);
   job.Finish();
@@ -83,7 +83,7 @@ TEST(ReportJobTest, PagesBreakAtPacingCallsAndRepeatTheHeadings) {
 
 TEST(ReportJobTest, ABlockWithoutPacingNeverRunsOverThePage) {
   TempDir spool;
-  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   for (int i = 0; i < 200; ++i) job.Write("x\n");
   job.Finish();
@@ -105,7 +105,7 @@ TEST(ReportJobTest, ABlockWithoutPacingNeverRunsOverThePage) {
 
 TEST(ReportJobTest, LineEndsAndCp437Bytes) {
   TempDir spool;
-  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   job.Write("one\r");
   job.Write("\ntwo\rthree\n");
@@ -125,8 +125,8 @@ TEST(ReportJobTest, TheSameTextCutAnyWayGivesTheSameReport) {
   std::vector<std::string> wholeLines;
   for (const std::size_t piece : {text.size(), std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
     TempDir spool;
-    ReportJob file(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
-    ReportJob screen(ReportJob::Device::kScreen, Headings(), PosixFileIo(), nullptr);
+    ReportJob file(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
+    ReportJob screen(ReportJob::Device::kScreen, Headings(), PosixFileSystem(), nullptr);
     ASSERT_EQ(file.Open(spool.path()), "");
     ASSERT_EQ(screen.Open(spool.path()), "");
     for (std::size_t at = 0; at < text.size(); at += piece) {
@@ -149,22 +149,22 @@ TEST(ReportJobTest, TheSameTextCutAnyWayGivesTheSameReport) {
 
 TEST(ReportJobTest, FileNamesAreUniqueAndComeFromTheTitle) {
   TempDir spool;
-  ReportJob a(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
-  ReportJob b(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob a(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
+  ReportJob b(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(a.Open(spool.path()), "");
   ASSERT_EQ(b.Open(spool.path()), "");
   EXPECT_NE(a.path(), b.path());
   EXPECT_EQ(a.path().filename().string().rfind("trial-balance-", 0), 0u) << a.path();
   ReportHeadings odd = Headings();
   odd.title = "../../etc/x";
-  ReportJob c(ReportJob::Device::kFile, odd, PosixFileIo(), nullptr);
+  ReportJob c(ReportJob::Device::kFile, odd, PosixFileSystem(), nullptr);
   ASSERT_EQ(c.Open(spool.path()), "");
   EXPECT_EQ(c.path().parent_path(), spool.path());
 }
 
 TEST(ReportJobTest, AStoppedFileEndsWithTheNoteAndTakesNoMoreText) {
   TempDir spool;
-  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   job.Write("kept\r\n");
   job.Stop("*** stopped ***");
