@@ -404,30 +404,36 @@ bool FileSetLock::Take(const FileSet& set, LockMode mode, bool wait) {
   Release();
   const fs::path lockPath = set.LockPath();
   for (;;) {
-    int err = file_.TryOpen(lockPath, OpenMode::kReadWriteCreate);
-    if ((err == EROFS || err == EACCES) && mode == LockMode::kShared) {
-      // A drive this station cannot write: no one replaces the set from
-      // here, and a lock file that is there is still honoured.
+    int err = 0;
+    if (mode == LockMode::kShared) {
+      // A reader never creates the lock file: without one no replacement
+      // was ever begun here (and a drive that cannot be written reads on).
       err = file_.TryOpen(lockPath, OpenMode::kRead);
       if (err == ENOENT) {
         held_ = true;
         return true;
       }
-    }
-    if (err == 0) err = file_.TryLock(mode, 0, 0, wait);
-    if (err == 0 && FileExists(set.MarkerPath())) {
-      // A replacement was cut short: finished (or rolled back) under the
-      // exclusive lock, then the wanted lock is taken afresh.
-      if (mode == LockMode::kShared) {
-        file_.Unlock();
-        err = file_.TryLock(LockMode::kExclusive, 0, 0, wait);
-        if (err == EBADF || err == EINVAL) err = EROFS;  // opened read-only
+      if (err == 0) err = file_.TryLock(LockMode::kShared, 0, 0, wait);
+      if (err == 0 && FileExists(set.MarkerPath())) {
+        // A replacement was cut short: finished (or rolled back) under the
+        // exclusive lock, then the shared lock is taken afresh.
+        err = file_.TryOpen(lockPath, OpenMode::kReadWrite);
+        if (err == 0) err = file_.TryLock(LockMode::kExclusive, 0, 0, wait);
+        if (err == 0 && !RecoverFileSet(set)) {
+          file_.Close();
+          return false;
+        }
+        if (err == 0) err = file_.TryLock(LockMode::kShared, 0, 0, wait);
+      } else if (err == 0) {
+        RemoveStaleTemporaries(set.directory);  // what a failed writer could not remove
       }
-      if (err == 0 && !RecoverFileSet(set)) {
+    } else {
+      err = file_.TryOpen(lockPath, OpenMode::kReadWriteCreate);
+      if (err == 0) err = file_.TryLock(LockMode::kExclusive, 0, 0, wait);
+      if (err == 0 && FileExists(set.MarkerPath()) && !RecoverFileSet(set)) {
         file_.Close();
         return false;
       }
-      if (err == 0 && mode == LockMode::kShared) err = file_.TryLock(LockMode::kShared, 0, 0, wait);
     }
     if (err == 0) {
       held_ = true;
