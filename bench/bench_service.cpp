@@ -84,6 +84,13 @@ void BenchService::Flush() {
   buffer_.clear();
 }
 
+void BenchService::Sync() {
+  Flush();
+  if (fd_ >= 0 && ::fsync(fd_) != 0) {
+    throw std::runtime_error(std::string("report sync failed: ") + std::strerror(errno));
+  }
+}
+
 void BenchService::PrinterWrite(std::string_view text) {
   printedBytes += text.size();
   if (fd_ < 0) return;

@@ -48,6 +48,8 @@ class BenchService : public Service {
 
   // Flushes the report file.
   void Flush();
+  // Flushes it and waits until it is on the disk.
+  void Sync();
 
   // Steady-clock seconds of each menu-choice call: an option runs from one
   // to the next.

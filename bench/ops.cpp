@@ -3,12 +3,16 @@
 // from its menu, with the prompts answered as a user would.
 #include "bench/ops.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "bench/bench_service.h"
 #include "programs/ledexp/ledexp.h"
@@ -56,7 +60,9 @@ Run Drive(const OpRequest& request, const std::string& period, const std::filesy
   const double start = Now();
   program.Run();
   const double end = Now();
-  service.Flush();
+  // The report is on the disk before the process ends, as the programs'
+  // own files are.
+  service.Sync();
   if (service.RepliesLeft() != 0) {
     throw ScriptMismatch("the program ended with " + std::to_string(service.RepliesLeft()) + " replies unused");
   }
@@ -67,6 +73,18 @@ Run Drive(const OpRequest& request, const std::string& period, const std::filesy
   r.calls = service.calls;
   r.pageCalls = service.pageCalls;
   return r;
+}
+
+// A file the program wrote, synced to the disk (the last write of a report
+// or export counts in the process time).
+void SyncFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    const std::string why = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot sync " + path.string() + ": " + why);
+  }
+  ::close(fd);
 }
 
 #ifdef KP_BENCH_KV
@@ -137,6 +155,7 @@ Run DriveKv(const OpRequest& request, const std::string& period) {
   Run r;
   r.printed = report.empty() ? 0 : std::filesystem::file_size(report, ec);
   if (report.empty() || ec) throw std::runtime_error("no report file in " + (home / "reports").string());
+  SyncFile(report);
   r.runSeconds = end - start;
   if (service.menuTimes.size() >= 2) r.optionSeconds = service.menuTimes[1] - service.menuTimes[0];
   if (request.outDir.empty()) std::filesystem::remove_all(home);
@@ -180,12 +199,6 @@ long SelfMaxRssKb() {
 
 }  // namespace
 
-const std::vector<std::string>& OpNames() {
-  static const std::vector<std::string> names = {"noop",  "audit",     "audit-kv",  "audit-year",
-                                                 "check", "ytd-build", "ytd-print", "export"};
-  return names;
-}
-
 int RunOp(const OpRequest& request) {
   Run total;
   int runs = 0;
@@ -226,6 +239,7 @@ int RunOp(const OpRequest& request) {
       std::error_code ec;
       total.printed = std::filesystem::file_size(prn, ec);
       if (ec) throw std::runtime_error("no export file " + prn.string());
+      SyncFile(prn);
     } else {
       std::fprintf(stderr, "unknown operation %s\n", op.c_str());
       return 2;

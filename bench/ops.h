@@ -16,13 +16,11 @@ struct OpRequest {
   std::vector<std::string> yearPeriods;  // audit-year: every period of the year
 };
 
-// noop (start-up and leave: the baseline), audit (audit trail of the current
-// period), audit-kv (the same through the KV service), audit-year (the audit trail of every period), check (check
-// register), ytd-build, ytd-print, export.
-const std::vector<std::string>& OpNames();
-
-// Runs it and prints "key=value" lines (op_s, run_s, output_bytes, ...) on
-// stdout. Returns the exit code: 0 done, 3 the program failed or the
+// Runs one of: noop (start-up and leave: the baseline), audit (audit trail
+// of the current period), audit-kv (the same through the KV service),
+// audit-year (the audit trail of every period), check (check register),
+// ytd-build, ytd-print, export. Prints "key=value" lines (op_s, run_s,
+// output_bytes, ...) on stdout. Returns the exit code: 0 done, 3 the program failed or the
 // script did not fit (an "error=" line says why).
 int RunOp(const OpRequest& request);
 

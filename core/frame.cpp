@@ -93,6 +93,7 @@ void Program::StartUp() {
   kv.GetSharedValue(kValRunFlag);
   if (kv.number() != kRunFlagValue) throw HandOver{""};
   kv.PutSharedValue(kValProgramName, name_);
+  programNameAnswer = kv.number();
   if (!kv.text().empty()) throw HandOver{kv.text()};
   kv.PutSharedValue(kValVersion, version_);
   kv.GetSharedValue(kValMenuIdentity);
@@ -135,7 +136,7 @@ void Program::MenuLoop() {
           rememberedMenuIdentity_ = menuIdentity;
         } else {
           kv.PutSharedValue(kValCompanyName, companyName);
-          kv.PutSharedValue(kValClientCode, clientCode);
+          KeepClient();
         }
         kv.ShowMenu();
       }
@@ -199,7 +200,7 @@ int Program::DoHandOver(const std::string& next) {
   files.Close(0);
   nextProgram = next;
   kv.PutSharedValue(kValCompanyName, companyName);
-  kv.PutSharedValue(kValClientCode, clientCode);
+  KeepClient();
   kv.PutSharedValue(kValNextProgram, next);
   if (TrimRight(next).empty()) return 0;
   kv.ResolvePath(1, drives[0] + "^" + TrimRight(next));
@@ -225,6 +226,14 @@ ErrorChoice Program::Handle(int number, const std::string& fileName) {
 }
 
 // --- client and date --------------------------------------------------------
+
+// Start-up empties the program's client code; until the program loads a
+// client the session's stays as it is, so that a date change, a redrawn
+// menu or a hand-over does not drop it. Only an explicit empty reply to the
+// client and date dialog clears it (ClientDateDialog writes that itself).
+void Program::KeepClient() {
+  if (!clientCode.empty()) kv.PutSharedValue(kValClientCode, clientCode);
+}
 
 void Program::ChangeClientDate() {
   ReadDates();

@@ -36,6 +36,7 @@ class Program : public ErrorHandler {
   ErrorChoice Handle(int number, const std::string& fileName) override;
 
   const std::string& name() const { return name_; }
+  const std::string& version() const { return version_; }
 
  protected:
   // --- what a program supplies -------------------------------------------
@@ -152,6 +153,7 @@ class Program : public ErrorHandler {
   int clientState = 0;
   int menuIdentity = 0;
   int reportOption52 = 0;
+  int programNameAnswer = 0;  // the number the service answered to the program-name write
   std::string nextProgram;
   std::string lastFileName() const { return files.lastFileName(); }
 
@@ -166,6 +168,7 @@ class Program : public ErrorHandler {
   void MenuLoop();
   void FreeMemoryReport();
   void AbandonReport();
+  void KeepClient();
   [[noreturn]] void LeaveTo(std::string next);
   int DoHandOver(const std::string& next);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace kp {
 namespace {
@@ -99,6 +100,78 @@ float FromMbfSingle(const std::uint8_t* bytes) {
       std::ldexp(static_cast<double>(mantissa), exponent - kMbfBias - 24);
   const float result = static_cast<float>(magnitude);
   return (bytes[2] & 0x80) != 0 ? -result : result;
+}
+
+namespace {
+
+struct Unpacked {
+  bool negative = false;
+  int exponent = 0;         // 0: zero
+  std::uint64_t mantissa = 0;  // 56 bits, the implied 1 at bit 55
+};
+
+Unpacked Unpack(const MbfDouble& m) {
+  Unpacked u;
+  u.exponent = m.bytes[7];
+  if (u.exponent == 0) return u;
+  u.negative = (m.bytes[6] & 0x80) != 0;
+  u.mantissa = std::uint64_t{1} << 55;
+  u.mantissa |= static_cast<std::uint64_t>(m.bytes[6] & 0x7F) << 48;
+  for (int i = 0; i < 6; ++i) u.mantissa |= static_cast<std::uint64_t>(m.bytes[i]) << (8 * i);
+  return u;
+}
+
+MbfDouble Pack(bool negative, int exponent, std::uint64_t mantissa) {
+  MbfDouble m;
+  for (int i = 0; i < 6; ++i) m.bytes[i] = static_cast<std::uint8_t>(mantissa >> (8 * i));
+  m.bytes[6] = static_cast<std::uint8_t>(((mantissa >> 48) & 0x7F) | (negative ? 0x80 : 0));
+  m.bytes[7] = static_cast<std::uint8_t>(exponent);
+  return m;
+}
+
+}  // namespace
+
+MbfDouble MbfDifference(const MbfDouble& a, const MbfDouble& b) {
+  Unpacked x = Unpack(a);
+  Unpacked y = Unpack(b);
+  y.negative = !y.negative;  // a + (-b)
+  if (y.exponent == 0) return a;
+  if (x.exponent == 0) return Pack(y.negative, y.exponent, y.mantissa);
+  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.mantissa < y.mantissa)) std::swap(x, y);
+  // 70 guard bits below each mantissa; what shifts out of the smaller one
+  // leaves a sticky bit, which is all rounding needs of it.
+  __extension__ typedef unsigned __int128 U128;
+  constexpr int kGuard = 70;
+  const U128 big = static_cast<U128>(x.mantissa) << kGuard;
+  const int shift = x.exponent - y.exponent;
+  U128 small = 0;
+  if (shift < 56 + kGuard) {
+    const U128 full = static_cast<U128>(y.mantissa) << kGuard;
+    small = full >> shift;
+    if ((small << shift) != full) small |= 1;
+  } else {
+    small = 1;
+  }
+  const U128 r = x.negative == y.negative ? big + small : big - small;
+  if (r == 0) return MbfDouble{};
+  int top = 127;
+  while (((r >> top) & 1) == 0) --top;
+  // Keep 56 bits, rounded to nearest, ties to even.
+  const int drop = top - 55;  // top is at least kGuard, so some bits always drop
+  std::uint64_t kept = static_cast<std::uint64_t>(r >> drop);
+  const U128 rest = r & ((static_cast<U128>(1) << drop) - 1);
+  const U128 half = static_cast<U128>(1) << (drop - 1);
+  if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+  int exponent = x.exponent + top - (55 + kGuard);
+  if (kept == (std::uint64_t{1} << 56)) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (exponent > 255) {
+    throw std::range_error("the difference is too large for a Microsoft Binary Format number");
+  }
+  if (exponent < 1) return MbfDouble{};
+  return Pack(x.negative, exponent, kept);
 }
 
 std::int16_t GetInt16(const std::uint8_t* bytes) {

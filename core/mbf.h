@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace kp {
 
@@ -29,6 +30,33 @@ std::array<std::uint8_t, 4> ToMbfSingle(float value);
 // Reads 4 bytes. The two smallest MBF exponents lie below the normal float
 // range; such values come back as the nearest (subnormal) float.
 float FromMbfSingle(const std::uint8_t* bytes);
+
+// An MBF double field as stored: its eight bytes. A value a program only
+// carries from one record to another is copied as these bytes, so it keeps
+// the three mantissa bits an IEEE double has no room for. It reads as a
+// double (rounded as FromMbfDouble rounds) and is made from one exactly
+// (throwing as ToMbfDouble throws), so it stands where a double is expected.
+struct MbfDouble {
+  std::array<std::uint8_t, 8> bytes{};  // all zero: 0
+
+  MbfDouble() = default;
+  MbfDouble(double value) : bytes(ToMbfDouble(value)) {}  // NOLINT(google-explicit-constructor)
+  static MbfDouble FromBytes(const std::uint8_t* p) {
+    MbfDouble m;
+    std::memcpy(m.bytes.data(), p, m.bytes.size());
+    return m;
+  }
+  double value() const { return FromMbfDouble(bytes.data()); }
+  operator double() const { return value(); }  // NOLINT(google-explicit-constructor)
+  void Store(std::uint8_t* p) const { std::memcpy(p, bytes.data(), bytes.size()); }
+};
+
+// a - b as MBF arithmetic gives it: exact, then rounded once to MBF's 56
+// mantissa bits (to nearest, ties to even), so a difference that MBF holds
+// exactly (b zero, equal values, amounts of whole cents that fit) keeps
+// every bit the two doubles would lose. Throws std::range_error beyond the
+// largest MBF number; below the smallest it is zero.
+MbfDouble MbfDifference(const MbfDouble& a, const MbfDouble& b);
 
 // Two's complement, low byte first.
 std::int16_t GetInt16(const std::uint8_t* bytes);

@@ -150,6 +150,9 @@ ChartAccount DecodeChartAccount(const std::uint8_t* r) {
   return a;
 }
 
+MbfDouble StoredChartBalance(const std::uint8_t* record) { return MbfDouble::FromBytes(record + kBalanceAt); }
+MbfDouble StoredPeriodChange(const std::uint8_t* record) { return MbfDouble::FromBytes(record + kChangeAt); }
+
 void EncodeChartAccount(const ChartAccount& a, std::uint8_t* r) {
   std::array<std::array<std::uint8_t, 8>, 6> values = {
       ToMbfDouble(a.value45),      ToMbfDouble(a.periodChange), ToMbfDouble(a.balance),

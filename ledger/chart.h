@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/file_layer.h"
+#include "core/mbf.h"
 #include "ledger/transactions.h"
 
 namespace kp {
@@ -89,6 +90,11 @@ struct ChartAccount {
 // Record codecs: `record` points at 128 bytes.
 ChartHeader DecodeChartHeader(const std::uint8_t* record);
 ChartAccount DecodeChartAccount(const std::uint8_t* record);
+// An account record's current balance as stored (bytes 61-68), for a
+// program that carries it into another file unchanged.
+MbfDouble StoredChartBalance(const std::uint8_t* record);
+// Its period change (bytes 53-60) as stored.
+MbfDouble StoredPeriodChange(const std::uint8_t* record);
 // Throws std::range_error for an amount MBF cannot hold.
 void EncodeChartHeader(const ChartHeader& header, std::uint8_t* record);
 void EncodeChartAccount(const ChartAccount& account, std::uint8_t* record);

@@ -146,6 +146,18 @@ std::optional<JournalDate> ParseDate(std::string_view s) {
   return d;
 }
 
+// Why a text that looks like YYYY-MM-DD is no date: its month or day.
+std::string WhyNoDate(std::string_view s) {
+  std::optional<JournalDate> form;
+  if (s.size() == 10 && (s[4] == '-' || s[4] == '/' || s[4] == '.') && s[7] == s[4]) {
+    const auto y = SmallNumber(s.substr(0, 4)), m = SmallNumber(s.substr(5, 2)), d = SmallNumber(s.substr(8, 2));
+    if (y && m && d) form = JournalDate{*y, *m, *d};
+  }
+  if (!form) return " of the form YYYY-MM-DD";
+  if (form->month < 1 || form->month > 12) return ": there is no month " + std::to_string(form->month);
+  return ": " + std::string(s.substr(0, 7)) + " has " + std::to_string(DaysInMonth(form->year, form->month)) + " days";
+}
+
 // Decodes UTF-8 and maps each character to a CP437 byte.
 std::optional<std::string> ToCp437(std::string_view utf8, Cp437Lookup lookup, std::string& why) {
   std::string out;
@@ -504,7 +516,7 @@ class Parser {
     }
     const std::optional<JournalDate> date = ParseDate(dateText);
     if (!date) {
-      Error(n, "\"" + Excerpt(dateText) + "\" is not a date of the form YYYY-MM-DD");
+      Error(n, "\"" + Excerpt(dateText) + "\" is not a date" + WhyNoDate(dateText));
       p.bad = true;
       return;
     }
@@ -558,6 +570,16 @@ class Parser {
     const std::string_view amountText = Trim(rest.substr(0, semi));
     const auto it = byName_.find(name);
     if (it == byName_.end()) {
+      // "1010 Cash 12.50": one space leaves the amount in the account's name.
+      const std::size_t space = name.rfind(' ');
+      bool dollar = false;
+      if (space != std::string::npos && byName_.count(name.substr(0, space)) != 0 &&
+          ParseAmount(name.substr(space + 1), dollar)) {
+        Error(n, "\"" + Excerpt(name) + "\": the amount must follow the account name after two spaces or a tab (one space "
+                 "makes it part of the name)");
+        p.bad = true;
+        return;
+      }
       Error(n, "account \"" + Excerpt(name) + "\" is not declared (an account directive must come before its first use)");
       p.bad = true;
       return;

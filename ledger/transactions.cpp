@@ -137,6 +137,13 @@ struct CollectSink {
 
 }  // namespace
 
+MbfDouble StoredLineAmount(std::span<const std::uint8_t> file, const TransactionEntry& entry,
+                           const TransactionLine& line) {
+  const std::size_t at = static_cast<std::size_t>(entry.block - 1) * kBlockSize + line.offset + kAccountWidth;
+  if (entry.block < 1 || at + 8 > file.size()) return MbfDouble(line.amount);
+  return MbfDouble::FromBytes(file.data() + at);
+}
+
 long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor) {
   VisitorSink sink{visitor};
   return Scan(file, sink);

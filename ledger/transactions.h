@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/mbf.h"
+
 namespace kp {
 
 // ---------------------------------------------------------------------------
@@ -244,6 +246,10 @@ class TransactionVisitor {
 // TransactionEntry::firstLine and TransactionLine::entry count the entries and
 // lines visited so far from 0. Returns the number of blocks.
 long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor);
+// A scanned line's amount as `file` stores it, for a program that carries
+// it into another file unchanged.
+MbfDouble StoredLineAmount(std::span<const std::uint8_t> file, const TransactionEntry& entry,
+                           const TransactionLine& line);
 
 // ---------------------------------------------------------------------------
 // Whole-file reader

@@ -14,21 +14,24 @@ namespace kp {
 
 namespace {
 
-// Record numbers: the low 16 bits in the old 16-bit field, the high 16 bits
-// in two of the bytes the old format leaves zero (see the header).
-std::uint32_t GetRecordNumber(const std::uint8_t* low, const std::uint8_t* high) {
+// Record numbers: the low 16 bits in the old 16-bit field; in wide files the
+// high 16 bits in two of the bytes the old layout leaves unused (see the
+// header), which narrow files never read.
+std::uint32_t GetRecordNumber(const std::uint8_t* low, const std::uint8_t* high, bool wide) {
   const auto lo = static_cast<std::uint16_t>(GetInt16(low));
+  if (!wide) return lo;
   const auto hi = static_cast<std::uint16_t>(GetInt16(high));
   return (static_cast<std::uint32_t>(hi) << 16) | lo;
 }
 
-void PutRecordNumber(std::uint8_t* low, std::uint8_t* high, std::uint32_t n) {
-  if (n > static_cast<std::uint32_t>(kMaxYtdLines)) {
+void PutRecordNumber(std::uint8_t* low, std::uint8_t* high, std::uint32_t n, bool wide) {
+  const long most = wide ? kMaxYtdLines : kMaxNarrowYtdLines;
+  if (n > static_cast<std::uint32_t>(most)) {
     throw LedgerFormatError("line record number " + std::to_string(n) + " is beyond the " +
-                            std::to_string(kMaxYtdLines) + " records the YTD line file can hold");
+                            std::to_string(most) + " records the YTD line file can hold");
   }
   PutInt16(low, static_cast<std::int16_t>(static_cast<std::uint16_t>(n & 0xFFFF)));
-  PutInt16(high, static_cast<std::int16_t>(static_cast<std::uint16_t>(n >> 16)));
+  if (wide) PutInt16(high, static_cast<std::int16_t>(static_cast<std::uint16_t>(n >> 16)));
 }
 
 // Where the high halves live: index record first line and last line, line
@@ -36,11 +39,6 @@ void PutRecordNumber(std::uint8_t* low, std::uint8_t* high, std::uint32_t n) {
 constexpr std::size_t kFirstLineHigh = 60;
 constexpr std::size_t kLastLineHigh = 62;
 constexpr std::size_t kNextHigh = 41;
-
-void PutAmount(std::uint8_t* p, double value) {
-  const std::array<std::uint8_t, 8> b = ToMbfDouble(value);
-  std::memcpy(p, b.data(), b.size());
-}
 
 bool BeginsWithEndMarker(const std::uint8_t* record) {
   return record[0] == kEndMarkerByte && record[1] == kEndMarkerByte;
@@ -56,13 +54,13 @@ long RecordCount(std::span<const std::uint8_t> file) {
 }
 
 template <class Record, class Encode>
-std::vector<std::uint8_t> Image(const std::vector<Record>& records, Encode encode) {
+std::vector<std::uint8_t> Image(const std::vector<Record>& records, Encode encode, bool wide) {
   std::vector<std::uint8_t> out;
   if (records.empty()) return out;
   out.resize((records.size() + 1) * kYtdRecordSize);
   std::uint8_t* p = out.data();
   for (const Record& r : records) {
-    const YtdRecordBytes b = encode(r);
+    const YtdRecordBytes b = encode(r, wide);
     std::memcpy(p, b.data(), b.size());
     p += kYtdRecordSize;
   }
@@ -85,10 +83,10 @@ YtdAccountRecord CatchAllRecord() {
   return r;
 }
 
-YtdLineRecord YtdLineFrom(const TransactionEntry& entry, const TransactionLine& line) {
+YtdLineRecord YtdLineFrom(const TransactionEntry& entry, const MbfDouble& amount) {
   YtdLineRecord r;
   r.date = entry.date;
-  r.amount = line.amount;
+  r.amount = amount;
   r.reference = entry.reference;
   r.description = entry.description;
   r.code = entry.code;
@@ -102,44 +100,44 @@ FixedText<20> NotFoundDescription(const FixedText<20>& description, const Accoun
   return FixedText<20>::From(s);
 }
 
-YtdRecordBytes EncodeYtdAccount(const YtdAccountRecord& a) {
+YtdRecordBytes EncodeYtdAccount(const YtdAccountRecord& a, bool wide) {
   YtdRecordBytes b{};
   a.account.Store(b.data());
   a.name.Store(b.data() + 10);
-  PutAmount(b.data() + 40, a.beginBalance);
-  PutAmount(b.data() + 48, a.currentBalance);
-  PutRecordNumber(b.data() + 56, b.data() + kFirstLineHigh, a.firstLine);
-  PutRecordNumber(b.data() + 58, b.data() + kLastLineHigh, a.lastLine);
+  a.beginBalance.Store(b.data() + 40);
+  a.currentBalance.Store(b.data() + 48);
+  PutRecordNumber(b.data() + 56, b.data() + kFirstLineHigh, a.firstLine, wide);
+  PutRecordNumber(b.data() + 58, b.data() + kLastLineHigh, a.lastLine, wide);
   return b;
 }
 
-YtdAccountRecord DecodeYtdAccount(const std::uint8_t* p) {
+YtdAccountRecord DecodeYtdAccount(const std::uint8_t* p, bool wide) {
   YtdAccountRecord a;
   a.account = AccountNumber::FromBytes(p);
   a.name = FixedText<30>::FromBytes(p + 10);
-  a.beginBalance = FromMbfDouble(p + 40);
-  a.currentBalance = FromMbfDouble(p + 48);
-  a.firstLine = GetRecordNumber(p + 56, p + kFirstLineHigh);
-  a.lastLine = GetRecordNumber(p + 58, p + kLastLineHigh);
+  a.beginBalance = MbfDouble::FromBytes(p + 40);
+  a.currentBalance = MbfDouble::FromBytes(p + 48);
+  a.firstLine = GetRecordNumber(p + 56, p + kFirstLineHigh, wide);
+  a.lastLine = GetRecordNumber(p + 58, p + kLastLineHigh, wide);
   return a;
 }
 
-YtdRecordBytes EncodeYtdLine(const YtdLineRecord& l) {
+YtdRecordBytes EncodeYtdLine(const YtdLineRecord& l, bool wide) {
   YtdRecordBytes b{};
-  PutRecordNumber(b.data(), b.data() + kNextHigh, l.next);
+  PutRecordNumber(b.data(), b.data() + kNextHigh, l.next, wide);
   l.date.Store(b.data() + 2);
-  PutAmount(b.data() + 8, l.amount);
+  l.amount.Store(b.data() + 8);
   std::memcpy(b.data() + 16, l.reference.data(), 4);
   l.description.Store(b.data() + 20);
   b[40] = l.code;
   return b;
 }
 
-YtdLineRecord DecodeYtdLine(const std::uint8_t* p) {
+YtdLineRecord DecodeYtdLine(const std::uint8_t* p, bool wide) {
   YtdLineRecord l;
-  l.next = GetRecordNumber(p, p + kNextHigh);
+  l.next = GetRecordNumber(p, p + kNextHigh, wide);
   l.date = FixedText<6>::FromBytes(p + 2);
-  l.amount = FromMbfDouble(p + 8);
+  l.amount = MbfDouble::FromBytes(p + 8);
   std::memcpy(l.reference.data(), p + 16, 4);
   l.description = FixedText<20>::FromBytes(p + 20);
   l.code = p[40];
@@ -187,8 +185,10 @@ long YtdWriter::AppendLine(long accountRecord, YtdLineRecord line) {
   return n;
 }
 
-std::vector<std::uint8_t> YtdWriter::IndexImage() const { return Image(accounts_, EncodeYtdAccount); }
-std::vector<std::uint8_t> YtdWriter::LineImage() const { return Image(lines_, EncodeYtdLine); }
+std::vector<std::uint8_t> YtdWriter::IndexImage() const {
+  return Image(accounts_, EncodeYtdAccount, IsWideYtd(lineCount()));
+}
+std::vector<std::uint8_t> YtdWriter::LineImage() const { return Image(lines_, EncodeYtdLine, IsWideYtd(lineCount())); }
 
 // ---------------------------------------------------------------------------
 
@@ -202,13 +202,15 @@ YtdFiles YtdFiles::FromBytes(std::vector<std::uint8_t> indexFile, std::vector<st
                                      std::to_string(rest) + " of 64 bytes, the file ends inside it; not read"});
     }
   };
+  // The line count says whether record numbers have high halves, in both files.
+  f.lineCount_ = RecordCount(lineFile);
+  const bool wide = f.wide();
   const long accounts = RecordCount(indexFile);
   checkTail(indexFile, accounts, "YTD index");
   f.accounts_.reserve(static_cast<std::size_t>(accounts));
   for (long r = 0; r < accounts; ++r) {
-    f.accounts_.push_back(DecodeYtdAccount(indexFile.data() + static_cast<std::size_t>(r) * kYtdRecordSize));
+    f.accounts_.push_back(DecodeYtdAccount(indexFile.data() + static_cast<std::size_t>(r) * kYtdRecordSize, wide));
   }
-  f.lineCount_ = RecordCount(lineFile);
   checkTail(lineFile, f.lineCount_, "YTD line");
   f.lineBytes_ = std::move(lineFile);
   return f;
@@ -226,7 +228,7 @@ YtdLineRecord YtdFiles::Line(long record) const {
     throw std::out_of_range("YTD line record " + std::to_string(record) + " is outside 1 to " +
                             std::to_string(lineCount_));
   }
-  return DecodeYtdLine(lineBytes_.data() + static_cast<std::size_t>(record - 1) * kYtdRecordSize);
+  return DecodeYtdLine(lineBytes_.data() + static_cast<std::size_t>(record - 1) * kYtdRecordSize, wide());
 }
 
 AccountSearch YtdFiles::FindAccount(std::string_view account) const {
@@ -241,12 +243,13 @@ namespace {
 enum class Seen { kNew, kThisChain, kOtherChain };
 
 template <class SeenFn>
-std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, long lineCount,
-                               const std::uint8_t* lineBytes, std::vector<std::uint32_t>* records,
-                               std::uint32_t* last, SeenFn&& seen) {
+std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, long lineCount, bool wide,
+                               const std::uint8_t* lineBytes, std::uint32_t* length, std::uint32_t* last,
+                               SeenFn&& seen) {
   std::uint32_t p = a.firstLine;
   long from = 0;  // the record holding p; 0 for the index record
   *last = 0;
+  *length = 0;
   auto problem = [&](YtdProblemKind kind, const std::string& what) {
     const std::string holder =
         from == 0 ? "its first line" : "line record " + std::to_string(from) + " (next)";
@@ -267,59 +270,78 @@ std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, lo
       case Seen::kNew:
         break;
     }
-    if (records) records->push_back(p);
+    ++*length;
     *last = p;
     from = p;
     const std::uint8_t* record = lineBytes + static_cast<std::size_t>(p - 1) * kYtdRecordSize;
-    p = GetRecordNumber(record, record + kNextHigh);
+    p = GetRecordNumber(record, record + kNextHigh, wide);
   }
   return std::nullopt;
 }
 
 }  // namespace
 
+const YtdFiles::Analysis& YtdFiles::Analyse() const {
+  if (analysis_) return *analysis_;
+  Analysis an;
+  an.chains.resize(accounts_.size());
+  // Each line record belongs to the first chain that reaches it.
+  std::vector<std::uint32_t> owner(static_cast<std::size_t>(lineCount_) + 1, 0);
+  for (long r = 1; r <= accountCount(); ++r) {
+    const auto me = static_cast<std::uint32_t>(r);
+    ChainInfo& info = an.chains[static_cast<std::size_t>(r - 1)];
+    std::optional<YtdProblem> p =
+        Walk(account(r), r, lineCount_, wide(), lineBytes_.data(), &info.length, &info.last, [&](std::uint32_t n) {
+          if (owner[n] == me) return Seen::kThisChain;
+          if (owner[n] != 0) return Seen::kOtherChain;
+          owner[n] = me;
+          return Seen::kNew;
+        });
+    if (p) {
+      info.problem = static_cast<int>(an.problems.size());
+      an.problems.push_back(std::move(*p));
+    }
+  }
+  analysis_ = std::move(an);
+  return *analysis_;
+}
+
 YtdFiles::Chain YtdFiles::WalkChain(long accountRecord) const {
-  const YtdAccountRecord& a = account(accountRecord);
-  if (visitStamp_.size() != static_cast<std::size_t>(lineCount_) + 1) {
-    visitStamp_.assign(static_cast<std::size_t>(lineCount_) + 1, 0);
-    visitGeneration_ = 0;
-  }
-  if (++visitGeneration_ == 0) {
-    std::fill(visitStamp_.begin(), visitStamp_.end(), 0);
-    visitGeneration_ = 1;
-  }
-  const std::uint32_t gen = visitGeneration_;
+  const YtdAccountRecord& a = account(accountRecord);  // throws std::out_of_range
+  const ChainInfo& info = Analyse().chains[static_cast<std::size_t>(accountRecord - 1)];
   Chain c;
-  std::uint32_t last = 0;
-  c.problem = Walk(a, accountRecord, lineCount_, lineBytes_.data(), &c.records, &last, [&](std::uint32_t p) {
-    if (visitStamp_[p] == gen) return Seen::kThisChain;
-    visitStamp_[p] = gen;
-    return Seen::kNew;
-  });
+  c.records.reserve(info.length);
+  std::uint32_t p = a.firstLine;
+  for (std::uint32_t i = 0; i < info.length; ++i) {
+    c.records.push_back(p);
+    const std::uint8_t* record = lineBytes_.data() + static_cast<std::size_t>(p - 1) * kYtdRecordSize;
+    p = GetRecordNumber(record, record + kNextHigh, wide());
+  }
+  if (info.problem >= 0) c.problem = analysis_->problems[static_cast<std::size_t>(info.problem)];
   return c;
 }
 
 std::vector<YtdProblem> YtdFiles::CheckChains() const {
   std::vector<YtdProblem> out = fileProblems_;
-  std::vector<std::uint32_t> owner(static_cast<std::size_t>(lineCount_) + 1, 0);
+  const Analysis& an = Analyse();
   for (long r = 1; r <= accountCount(); ++r) {
+    const ChainInfo& info = an.chains[static_cast<std::size_t>(r - 1)];
     const YtdAccountRecord& a = account(r);
-    const auto me = static_cast<std::uint32_t>(r);
-    std::uint32_t last = 0;
-    std::optional<YtdProblem> p = Walk(a, r, lineCount_, lineBytes_.data(), nullptr, &last, [&](std::uint32_t n) {
-      if (owner[n] == me) return Seen::kThisChain;
-      if (owner[n] != 0) return Seen::kOtherChain;
-      owner[n] = me;
-      return Seen::kNew;
-    });
-    if (p) {
-      out.push_back(std::move(*p));
-    } else if (a.lastLine != last) {
+    if (info.problem >= 0) {
+      out.push_back(an.problems[static_cast<std::size_t>(info.problem)]);
+    } else if (a.lastLine != info.last) {
       out.push_back({YtdProblemKind::kLastLineMismatch, r, 0, static_cast<long>(a.lastLine),
                      AccountName(a, r) + ": last line " + std::to_string(a.lastLine) +
-                         " but the chain ends at line record " + std::to_string(last)});
+                         " but the chain ends at line record " + std::to_string(info.last)});
     }
   }
+  return out;
+}
+
+std::vector<YtdProblem> YtdFiles::CutChains() const {
+  std::vector<YtdProblem> out = fileProblems_;
+  const Analysis& an = Analyse();
+  out.insert(out.end(), an.problems.begin(), an.problems.end());
   return out;
 }
 

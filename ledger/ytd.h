@@ -6,13 +6,19 @@
 // end with the end marker of short-record files (the record after the last
 // begins with FD FD and otherwise repeats the last record).
 //
-// Record numbers are stored in the 16-bit fields, read as unsigned, with the
-// high 16 bits in bytes the old layout keeps zero (index record 60-61 for the
-// first line and 62-63 for the last line; line record 41-42 for next). Files
-// of up to 65535 records are byte for byte the old layout, and a line file
-// can grow far beyond it. Line record numbers whose low half is FD FD hold
+// Record numbers are stored in the 16-bit fields, read as unsigned. A line
+// file of more than 65535 records is wide: its record numbers (in both
+// files) keep their high 16 bits in bytes the old layout leaves unused
+// (index record 60-61 for the first line and 62-63 for the last line; line
+// record 41-42 for next). In every other file those bytes are not read, so
+// a file written by others reads exactly whatever they hold (blanks, say).
+// Line record numbers whose low half is FD FD (the first is 65021) hold
 // filler records outside every chain, so no record ever begins with the
-// end-marker bytes.
+// end-marker bytes; files of up to 65020 lines are the old layout byte for
+// byte.
+//
+// Amounts keep their eight MBF bytes (MbfDouble): a balance copied from the
+// chart or an amount copied from a transaction line is stored as it came.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/mbf.h"
 #include "ledger/transactions.h"
 
 namespace kp {
@@ -30,6 +37,10 @@ namespace kp {
 inline constexpr int kYtdRecordSize = 64;
 // The largest line record number the split fields hold.
 inline constexpr long kMaxYtdLines = 0x7FFFFFFF;
+// The most lines a file of the old layout (16-bit record numbers) holds.
+inline constexpr long kMaxNarrowYtdLines = 0xFFFF;
+// Whether a line file of `lineCount` records keeps high halves.
+inline constexpr bool IsWideYtd(long lineCount) { return lineCount > kMaxNarrowYtdLines; }
 // Low half of the record numbers that hold fillers.
 inline constexpr long kSkippedLowHalf = 0xFDFD;
 
@@ -41,8 +52,8 @@ inline constexpr std::string_view kCatchAllName = "ACCOUNTS NOT FOUND";
 struct YtdAccountRecord {
   AccountNumber account;
   FixedText<30> name;
-  double beginBalance = 0;   // beginning of the fiscal year
-  double currentBalance = 0;  // from the current period's chart
+  MbfDouble beginBalance;    // beginning of the fiscal year
+  MbfDouble currentBalance;  // from the current period's chart, as stored there
   std::uint32_t firstLine = 0;  // line record number, 0 for none
   std::uint32_t lastLine = 0;
 
@@ -54,12 +65,12 @@ struct YtdAccountRecord {
 YtdAccountRecord CatchAllRecord();
 
 // Line record. Offsets: 0 next, 2 date, 8 amount, 16 reference, 20
-// description, 40 code, 41-42 high half of next (zero below 65536), 43-63
+// description, 40 code, 41-42 high half of next (wide files only), 43-63
 // zero.
 struct YtdLineRecord {
   std::uint32_t next = 0;  // next line of the same account, 0 at the end
   FixedText<6> date;
-  double amount = 0;
+  MbfDouble amount;  // as stored in the transaction line
   Reference reference{};
   FixedText<20> description;
   std::uint8_t code = 0;
@@ -69,20 +80,23 @@ struct YtdLineRecord {
   std::string_view ReferenceText() const { return kp::ReferenceText(reference); }
 };
 
-// A line record for a transaction line (next = 0).
-YtdLineRecord YtdLineFrom(const TransactionEntry& entry, const TransactionLine& line);
+// A line record for a transaction line (next = 0); `amount` is the line's
+// amount as the transaction file stores it.
+YtdLineRecord YtdLineFrom(const TransactionEntry& entry, const MbfDouble& amount);
 
 // The description kept for a line whose account is not in the index: its
 // first 14 characters, "-" and the account number, cut to 20 characters.
 FixedText<20> NotFoundDescription(const FixedText<20>& description, const AccountNumber& account);
 
 using YtdRecordBytes = std::array<std::uint8_t, kYtdRecordSize>;
-// Encoding starts from 64 zero bytes. Record numbers above kMaxYtdLines and
-// amounts MBF cannot hold throw (LedgerFormatError, std::range_error).
-YtdRecordBytes EncodeYtdAccount(const YtdAccountRecord& record);
-YtdAccountRecord DecodeYtdAccount(const std::uint8_t* record);
-YtdRecordBytes EncodeYtdLine(const YtdLineRecord& record);
-YtdLineRecord DecodeYtdLine(const std::uint8_t* record);
+// Encoding starts from 64 zero bytes. `wide`: the record belongs to a wide
+// pair of files (IsWideYtd of the line count), whose record numbers keep
+// their high halves. A record number its layout cannot hold (above 65535,
+// or above kMaxYtdLines when wide) throws LedgerFormatError.
+YtdRecordBytes EncodeYtdAccount(const YtdAccountRecord& record, bool wide = false);
+YtdAccountRecord DecodeYtdAccount(const std::uint8_t* record, bool wide = false);
+YtdRecordBytes EncodeYtdLine(const YtdLineRecord& record, bool wide = false);
+YtdLineRecord DecodeYtdLine(const std::uint8_t* record, bool wide = false);
 
 // ---------------------------------------------------------------------------
 // Writer: builds both files in memory with the chain-append rule and gives
@@ -115,7 +129,8 @@ class YtdWriter {
   // each time the table grows.
   void ReserveLines(std::size_t count) { lines_.reserve(lines_.size() + count); }
 
-  // Complete file images, each with its end marker (empty when no records).
+  // Complete file images, each with its end marker (empty when no records);
+  // wide when the lines are more than 65535.
   std::vector<std::uint8_t> IndexImage() const;
   std::vector<std::uint8_t> LineImage() const;
 
@@ -130,7 +145,7 @@ class YtdWriter {
 enum class YtdProblemKind {
   kPointerPastEnd,    // first line or next beyond the line file: chain ends there
   kLoop,              // the chain comes back to one of its own records: ends there
-  kSharedLine,        // a line record also in an earlier account's chain (CheckChains)
+  kSharedLine,        // a line record also in an earlier account's chain: ends there
   kLastLineMismatch,  // the index's last line is not where the chain ends
   kTruncatedFile,     // the file ends inside a record: the part is not read
 };
@@ -155,6 +170,8 @@ class YtdFiles {
 
   long accountCount() const { return static_cast<long>(accounts_.size()); }
   long lineCount() const { return lineCount_; }
+  // Whether record numbers keep their high halves (more than 65535 lines).
+  bool wide() const { return IsWideYtd(lineCount_); }
   bool empty() const { return accounts_.empty() || lineCount_ == 0; }  // "NOT been created"
   // Index records 1..accountCount at [record - 1].
   const std::vector<YtdAccountRecord>& accounts() const { return accounts_; }
@@ -167,18 +184,24 @@ class YtdFiles {
 
   // The line record numbers of index record accountRecord's chain in order:
   // from its first line, following next while the pointer is 1..lineCount.
-  // A pointer past the end or back into the chain ends it with a problem; no
-  // record is ever given twice. Not thread-safe (reuses a visit table).
+  // Each line record belongs to the first chain (in index order) that
+  // reaches it: a pointer past the end, back into the chain (a loop) or
+  // into an earlier account's chain (a cross-link) ends the chain there
+  // with a problem, so no record is ever given twice, to one account or to
+  // two. The first call walks every chain once (linear in both files); not
+  // thread-safe.
   struct Chain {
     std::vector<std::uint32_t> records;
     std::optional<YtdProblem> problem;  // why the chain was cut, if it was
   };
   Chain WalkChain(long accountRecord) const;
 
-  // Every chain checked at once: the problems WalkChain would report, line
-  // records shared by two chains, and last-line fields that disagree with
-  // the chain's end. Linear in the size of both files.
+  // Every problem at once: the files' own, each cut chain, and last-line
+  // fields that disagree with the chain's end.
   std::vector<YtdProblem> CheckChains() const;
+  // What makes a printed ledger miss lines: the files' own problems and
+  // the cut chains, in index order.
+  std::vector<YtdProblem> CutChains() const;
 
   // Problems with the files themselves (a partial last record).
   const std::vector<YtdProblem>& fileProblems() const { return fileProblems_; }
@@ -188,8 +211,18 @@ class YtdFiles {
   std::vector<std::uint8_t> lineBytes_;
   long lineCount_ = 0;
   std::vector<YtdProblem> fileProblems_;
-  mutable std::vector<std::uint32_t> visitStamp_;
-  mutable std::uint32_t visitGeneration_ = 0;
+
+  struct ChainInfo {
+    std::uint32_t length = 0;  // records the chain gives
+    std::uint32_t last = 0;    // its last record, 0 for none
+    int problem = -1;          // index into Analysis::problems
+  };
+  struct Analysis {
+    std::vector<ChainInfo> chains;  // per index record
+    std::vector<YtdProblem> problems;
+  };
+  const Analysis& Analyse() const;
+  mutable std::optional<Analysis> analysis_;
 };
 
 }  // namespace kp

@@ -1,6 +1,8 @@
 #include "platform/clients.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 namespace kp::platform {
@@ -20,6 +22,16 @@ std::optional<std::string> ChartCompanyName(const fs::path& chart) {
 namespace {
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 bool CodeChar(char c) { return Digit(c) || (c >= 'A' && c <= 'Z'); }
+
+// Months since January 1900 of a period MMYY; -1 when it is none.
+int MonthIndex(std::string_view period) {
+  if (period.size() < 4 || !std::all_of(period.begin(), period.begin() + 4, Digit)) return -1;
+  const int month = (period[0] - '0') * 10 + (period[1] - '0');
+  const int yy = (period[2] - '0') * 10 + (period[3] - '0');
+  if (month < 1 || month > 12) return -1;
+  return (yy >= 80 ? yy : yy + 100) * 12 + month - 1;
+}
+
 }  // namespace
 
 std::vector<ClientChart> ListClients(const fs::path& dir, std::string_view period) {
@@ -51,6 +63,71 @@ std::vector<ClientChart> ListClients(const fs::path& dir, std::string_view perio
                             [](const ClientChart& a, const ClientChart& b) { return a.code == b.code; }),
                 clients.end());
   return clients;
+}
+
+std::vector<ClientChart> CurrentClientFirst(std::vector<ClientChart> clients, std::string_view current) {
+  if (current.empty()) return clients;
+  auto it = std::find_if(clients.begin(), clients.end(), [&](const ClientChart& c) { return c.code == current; });
+  ClientChart first;
+  if (it != clients.end()) {
+    first = *it;
+    clients.erase(it);
+  } else {
+    first = {std::string(current), "(no chart for this period)", {}};
+  }
+  clients.insert(clients.begin(), std::move(first));
+  return clients;
+}
+
+std::vector<std::string> ChartPeriods(const fs::path& dir, std::string_view code) {
+  std::vector<std::string> periods;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    for (char& c : name) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    // C + code + 4 period digits + ".GL1"
+    if (name.size() != code.size() + 9 || name[0] != 'C' || name.compare(1, code.size(), code) != 0 ||
+        name.substr(name.size() - 4) != ".GL1") {
+      continue;
+    }
+    const std::string period = name.substr(1 + code.size(), 4);
+    std::error_code fileEc;
+    if (MonthIndex(period) >= 0 && it->is_regular_file(fileEc)) periods.push_back(period);
+  }
+  std::sort(periods.begin(), periods.end(),
+            [](const std::string& a, const std::string& b) { return MonthIndex(a) < MonthIndex(b); });
+  periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+  return periods;
+}
+
+std::string NearestPeriod(const std::vector<std::string>& periods, std::string_view period) {
+  const int want = MonthIndex(period);
+  std::string best;
+  int bestDistance = 0;
+  for (const std::string& p : periods) {
+    const int distance = std::abs(MonthIndex(p) - want);
+    // On a tie the later period wins: the books are more likely posted.
+    if (best.empty() || distance <= bestDistance) {
+      best = p;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+std::string PeriodEndDate(std::string_view period) {
+  const int index = MonthIndex(period);
+  if (index < 0) return {};
+  const int month = index % 12 + 1;
+  const int year = 1900 + index / 12;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int day = kDays[month - 1];
+  if (month == 2 && year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)) day = 29;
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d/%02d/%02d", month, day, year % 100);
+  return date;
 }
 
 }  // namespace kp::platform

@@ -26,4 +26,18 @@ std::optional<std::string> ChartCompanyName(const std::filesystem::path& chart);
 // note instead of a name, and nothing else in the directory disturbs it.
 std::vector<ClientChart> ListClients(const std::filesystem::path& dir, std::string_view period);
 
+// The list as the client prompt shows it: the current client first (so that
+// ENTER takes it again), then the others by code. A current client without a
+// chart for the period is listed first all the same, with a note.
+std::vector<ClientChart> CurrentClientFirst(std::vector<ClientChart> clients, std::string_view current);
+
+// The periods (MMYY) a client has charts for, oldest first (YY 80-99 is 19YY).
+std::vector<std::string> ChartPeriods(const std::filesystem::path& dir, std::string_view code);
+
+// Of `periods`, the one nearest to `period` (MMYY); empty when there is none.
+std::string NearestPeriod(const std::vector<std::string>& periods, std::string_view period);
+
+// The last day of a period's month as a statement date MM/DD/YY.
+std::string PeriodEndDate(std::string_view period);
+
 }  // namespace kp::platform

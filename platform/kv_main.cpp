@@ -1,18 +1,22 @@
 // kv: sets up the KV session of this user, shows it, and starts the suite.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "core/basic_forms.h"
+#include "core/command_line.h"
 #include "core/paths.h"
 #include "core/service.h"
 #include "platform/session_store.h"
+#include "platform/stations.h"
 
 namespace fs = std::filesystem;
 using kp::platform::DriveMap;
@@ -21,7 +25,7 @@ using kp::platform::SessionValues;
 
 namespace {
 
-constexpr const char* kHelp = R"(kv - the KV session of Kestrovan Plus
+constexpr const char* kHelp = R"(kv - the KV service of Kestrovan Plus: sessions and stations
 
 Usage:
   kv setup [--home DIR] [--data DIR] [--programs DIR] [--drive X=DIR]...
@@ -30,11 +34,13 @@ Usage:
            [--date MM/DD/YY] [--period MMYY]
   kv status [--home DIR]
   kv start [--home DIR] [PROGRAM]
-  kv --help
+  kv --help | --version
 
-setup     Creates or updates the session home, registers the KV interrupt,
-          sets the drive map and the run flag. The first setup needs --data
-          and --programs; later ones change only what they name.
+setup     Creates or updates the session home, registers the KV interrupt
+          and sets the drive map. The first setup takes the data folder
+          $KP_DATA_DIR (default ~/.local/share/kestrovan/data) unless --data
+          is given, and the folder of kv itself as the program drive unless
+          --programs is given; later ones change only what they name.
             --data DIR        data drive A: (client files); created if missing
             --programs DIR    program drive B: (the suite's executables)
             --drive X=DIR     maps drive letter X (A to J) to DIR
@@ -48,20 +54,32 @@ setup     Creates or updates the session home, registers the KV interrupt,
             --date MM/DD/YY   statement date; the period follows it unless
                               --period is given
             --period MMYY     period code of the ledger file names
-status    Shows the session: home, interrupt, drives, client, dates, options.
-start     Sets the run flag and starts PROGRAM from the program drive
-          (default: menu).
+status    Shows the session and the stations running on it.
+start     Opens a station on this terminal and starts PROGRAM from the
+          program drive (default: menu). The station has its own shared
+          values, run flag and interrupt, seeded from the session; when its
+          last program ends, the client, company, dates, margin, colours and
+          multi-user mode it changed are saved back to the session. Several
+          terminals can run stations at once; Ctrl+C in one ends only that
+          one. Two stations share the data drive safely in multi-user mode.
 
 The session home is --home DIR, else $KV_HOME, else
 $XDG_STATE_HOME/kestrovan (default ~/.local/state/kestrovan). Reports written
 to a text file go to its reports/ folder.
+
+Exit status: 0 done, 1 an error, 2 wrong usage; kv start ends with the
+status of the station's last program.
 )";
 
 struct Failure {
   std::string message;
+  bool usage = true;  // wrong usage (exit 2), else an error (exit 1)
 };
 
-[[noreturn]] void Fail(const std::string& message) { throw Failure{message}; }
+// A wrong option or value.
+[[noreturn]] void Fail(const std::string& message) { throw Failure{message, true}; }
+// Something in the way of a correct command: no session, a file not written.
+[[noreturn]] void Error(const std::string& message) { throw Failure{message, false}; }
 
 std::string Upper(std::string s) {
   for (char& c : s) {
@@ -122,9 +140,9 @@ fs::path Directory(const std::string& dir, bool create, const std::string& what)
   fs::path p = fs::absolute(dir, ec);
   if (ec) Fail(what + ": " + ec.message());
   if (!fs::is_directory(p, ec)) {
-    if (!create) Fail(what + ": " + p.string() + " is not a directory");
+    if (!create) Error(what + ": " + p.string() + " is not a directory");
     fs::create_directories(p, ec);
-    if (ec) Fail(what + ": cannot create " + p.string() + ": " + ec.message());
+    if (ec) Error(what + ": cannot create " + p.string() + ": " + ec.message());
     std::cout << "Created " << p.string() << "\n";
   }
   return fs::weakly_canonical(p, ec);
@@ -152,17 +170,54 @@ fs::path HomeFrom(const std::optional<std::string>& home) {
 }
 
 void Check(const std::string& error) {
-  if (!error.empty()) Fail(error);
+  if (!error.empty()) Error(error);
+}
+
+// The folder kv itself was started from: the program drive of a first setup.
+fs::path OwnDirectory() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) Error("cannot tell where kv is installed; give --programs DIR");
+  return self.parent_path();
+}
+
+// The data folder of a first setup: $KP_DATA_DIR, else
+// $XDG_DATA_HOME/kestrovan/data, else ~/.local/share/kestrovan/data.
+fs::path DefaultDataDirectory() {
+  if (const char* dir = std::getenv("KP_DATA_DIR"); dir != nullptr && *dir != '\0') return dir;
+  if (const char* share = std::getenv("XDG_DATA_HOME"); share != nullptr && *share == '/') {
+    return fs::path(share) / "kestrovan" / "data";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') Error("no home directory to put the data folder in; give --data DIR");
+  return fs::path(home) / ".local" / "share" / "kestrovan" / "data";
 }
 
 const char* kColourNames[16] = {"black", "blue",        "green",     "cyan",        "red",        "magenta",
                                 "brown", "white",       "grey",      "light blue",  "light green", "light cyan",
                                 "light red", "light magenta", "yellow", "bright white"};
 
+void ListStations(const fs::path& home) {
+  const std::vector<kp::platform::StationInfo> stations = kp::platform::RunningStations(home);
+  if (stations.empty()) {
+    std::cout << "Stations:      none running\n";
+    return;
+  }
+  std::cout << "Stations:\n";
+  for (const kp::platform::StationInfo& s : stations) {
+    const std::string client = s.values.Value(kp::kValClientCode).text;
+    const std::string program = s.values.Value(kp::kValProgramName).text;
+    std::cout << "  " << s.name << ": " << (s.terminal.empty() ? "no terminal" : s.terminal) << ", pid " << s.owner
+              << ", " << (program.empty() ? "starting" : program) << ", client "
+              << (client.empty() ? "(none)" : client) << ", date " << s.values.Value(kp::kValStatementDate).text
+              << (s.values.Value(kp::kValRunFlag).number == kp::kRunFlagValue ? "" : ", stopped") << "\n";
+  }
+}
+
 int Status(SessionStore& store) {
   std::cout << "Session home:  " << store.home().string() << "\n";
   if (!store.Exists()) {
-    std::cout << "No session is set up here. Run \"kv setup --data DIR --programs DIR\".\n";
+    std::cout << "No session is set up here. Run \"kv setup\".\n";
     return 1;
   }
   const SessionValues values = store.Values();
@@ -201,6 +256,7 @@ int Status(SessionStore& store) {
   }
   std::cout << "Fixed client:  " << (fixed.empty() ? "off" : fixed) << "\n";
   std::cout << "Report spool:  " << store.ReportSpool().string() << "\n";
+  ListStations(store.home());
   if (std::string notice = store.TakeNotice(); !notice.empty()) std::cout << "Note: " << notice << "\n";
   return 0;
 }
@@ -228,7 +284,7 @@ int Setup(Args& args) {
     else if (option == "--company") company = args.Value(option);
     else if (option == "--date") date = args.Value(option);
     else if (option == "--period") period = args.Value(option);
-    else Fail("unknown option \"" + option + "\" (see kv --help)");
+    else Fail("unknown option \"" + option + "\"");
   }
 
   SessionStore store(HomeFrom(home));
@@ -236,11 +292,16 @@ int Setup(Args& args) {
   DriveMap drives = store.Drives();
   if (data) drives.drives['A'] = Directory(*data, true, "--data");
   if (programs) drives.drives['B'] = Directory(*programs, false, "--programs");
+  // A first setup needs no options: the default data folder, kv's own folder.
+  if (!drives.drives.count(drives.dataDrive)) {
+    drives.drives[drives.dataDrive] = Directory(DefaultDataDirectory().string(), true, "the data folder");
+  }
+  if (!drives.drives.count(drives.programDrive)) {
+    drives.drives[drives.programDrive] = Directory(OwnDirectory().string(), false, "the program folder");
+  }
   for (const auto& [letter, dir] : extraDrives) {
     drives.drives[letter] = Directory(dir, false, std::string("--drive ") + letter);
   }
-  if (!drives.drives.count(drives.dataDrive)) Fail("the data drive is not set: give --data DIR");
-  if (!drives.drives.count(drives.programDrive)) Fail("the program drive is not set: give --programs DIR");
 
   int marginValue = -1, multiValue = -1;
   int colour[3] = {-1, -1, -1};
@@ -305,6 +366,48 @@ int Setup(Args& args) {
   return Status(store);
 }
 
+pid_t startedProgram = 0;
+
+// A hang-up or termination of kv reaches the station's program, which ends
+// and lets kv close the station.
+void PassOn(int signal) {
+  if (startedProgram > 0) ::kill(startedProgram, signal);
+}
+
+std::string TerminalName() {
+  const char* tty = ::ttyname(STDIN_FILENO);
+  if (tty == nullptr) return {};
+  std::string name = tty;
+  if (name.rfind("/dev/", 0) == 0) name = name.substr(5);
+  for (char& c : name) {
+    if (c == '\n' || c == ' ') c = '_';
+  }
+  return name;
+}
+
+std::string Terminal(const kp::platform::StationInfo& s) { return s.terminal.empty() ? "" : " (" + s.terminal + ")"; }
+
+// In single-user mode both stations hear of each other at their next screen.
+void TellSharingStations(const fs::path& home, const std::string& name, const SessionValues& seed,
+                         const std::string& terminal) {
+  if (seed.Value(kp::kValMultiUser).number > 0) return;
+  const std::vector<kp::platform::StationInfo> others = kp::platform::StationsSharingData(home, name);
+  if (others.empty()) return;
+  const std::string advice =
+      "|In single-user mode two stations must not work on the same|client at once. To share the data drive, turn "
+      "on multi-user|mode (kv setup --multi-user on): files are then opened|shared and records locked.";
+  std::string list;
+  for (const kp::platform::StationInfo& s : others) {
+    list += (list.empty() ? "" : ", ") + s.name + Terminal(s);
+    SessionStore(home, s.name)
+        .AddNote("Station " + name + (terminal.empty() ? "" : " (" + terminal + ")") +
+                 " has started on this session's data drive." + advice);
+  }
+  SessionStore(home, name).AddNote(std::string(others.size() == 1 ? "Station " : "Stations ") + list +
+                                   (others.size() == 1 ? " is" : " are") + " also running on this data drive." +
+                                   advice);
+}
+
 int Start(Args& args) {
   std::optional<std::string> home;
   std::string program = "menu";
@@ -314,7 +417,7 @@ int Start(Args& args) {
     if (word == "--home") {
       home = args.Value(word);
     } else if (!word.empty() && word[0] == '-') {
-      Fail("unknown option \"" + word + "\" (see kv --help)");
+      Fail("unknown option \"" + word + "\"");
     } else if (named) {
       Fail("kv start takes one program name");
     } else {
@@ -329,22 +432,52 @@ int Start(Args& args) {
   if (!kp::IsPlainFileName(lower)) Fail("not a program name: \"" + program + "\"");
 
   SessionStore store(HomeFrom(home));
-  if (!store.Exists()) Fail("no session at " + store.home().string() + "; run \"kv setup\" first");
+  if (!store.Exists()) Error("no session at " + store.home().string() + "; run \"kv setup\" first");
   const DriveMap drives = store.Drives();
   std::optional<fs::path> dir = drives.Directory(std::string(1, drives.programDrive));
-  if (!dir) Fail("the program drive is not set; run \"kv setup --programs DIR\"");
+  if (!dir) Error("the program drive is not set; run \"kv setup --programs DIR\"");
   std::optional<fs::path> path = kp::ResolveInDirectory(*dir, lower);
   if (!path || ::access(path->c_str(), X_OK) != 0) {
-    Fail("no program \"" + lower + "\" in " + dir->string());
+    Error("no program \"" + lower + "\" in " + dir->string());
   }
-  if (!store.Present()) Check(store.Register());
-  Check(store.UpdateValues([](SessionValues& v) { v.Set(kp::kValRunFlag, "66", kp::kRunFlagValue); }));
   if (std::string notice = store.TakeNotice(); !notice.empty()) std::cerr << "kv: " << notice << "\n";
-  ::setenv("KV_HOME", store.home().c_str(), 1);
-  std::string argv0 = lower;
-  char* argv[] = {argv0.data(), nullptr};
-  ::execv(path->c_str(), argv);
-  Fail("cannot start " + path->string() + ": " + std::strerror(errno));
+
+  const std::string terminal = TerminalName();
+  kp::platform::OpenedStation station = kp::platform::OpenStation(store, ::getpid(), terminal);
+  Check(station.error);
+  TellSharingStations(store.home(), station.name, station.seed, terminal);
+
+  std::cout.flush();
+  const pid_t child = ::fork();
+  if (child < 0) {
+    const std::string error = std::strerror(errno);
+    kp::platform::CloseStation(store, station.name, station.seed);
+    Error("cannot start " + path->string() + ": " + error);
+  }
+  if (child == 0) {
+    ::setenv("KV_HOME", store.home().c_str(), 1);
+    ::setenv(kp::platform::kStationVariable, station.name.c_str(), 1);
+    std::string argv0 = lower;
+    char* argv[] = {argv0.data(), nullptr};
+    ::execv(path->c_str(), argv);
+    std::cerr << "kv: cannot start " << path->string() << ": " << std::strerror(errno) << "\n";
+    ::_exit(127);
+  }
+  // The terminal's Ctrl+C and Ctrl+\ belong to the program; kv only waits
+  // for the station's last program (hand-overs keep the process).
+  startedProgram = child;
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGQUIT, SIG_IGN);
+  std::signal(SIGHUP, PassOn);
+  std::signal(SIGTERM, PassOn);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (std::string error = kp::platform::CloseStation(store, station.name, station.seed); !error.empty()) {
+    std::cerr << "kv: the station's settings could not be saved: " << error << "\n";
+  }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 }  // namespace
@@ -352,9 +485,15 @@ int Start(Args& args) {
 int main(int argc, char** argv) {
   Args args;
   for (int i = 1; i < argc; ++i) args.words.emplace_back(argv[i]);
-  if (!args.More() || args.words[0] == "--help" || args.words[0] == "-h" || args.words[0] == "help") {
+  if (!args.More()) return kp::cli::UsageError("kv", "a command is missing (setup, status or start)", std::cerr);
+  const std::string& first = args.words[0];
+  if (first == "--help" || first == "-h" || first == "help") {
     std::cout << kHelp;
-    return args.More() ? 0 : 2;
+    return 0;
+  }
+  if (first == "--version") {
+    std::cout << kp::cli::VersionLine("kv", kp::cli::kSuiteRelease) << "\n";
+    return 0;
   }
   try {
     const std::string command = args.Next();
@@ -364,15 +503,16 @@ int main(int argc, char** argv) {
       std::optional<std::string> home;
       while (args.More()) {
         const std::string word = args.Next();
-        if (word != "--home") Fail("unknown option \"" + word + "\" (see kv --help)");
+        if (word != "--home") Fail("unknown option \"" + word + "\"");
         home = args.Value(word);
       }
       SessionStore store(HomeFrom(home));
       return Status(store);
     }
-    Fail("unknown command \"" + command + "\" (see kv --help)");
+    Fail("unknown command \"" + command + "\"");
   } catch (const Failure& f) {
+    if (f.usage) return kp::cli::UsageError("kv", f.message, std::cerr);
     std::cerr << "kv: " << f.message << "\n";
-    return 2;
+    return 1;
   }
 }

@@ -105,7 +105,7 @@ bool IsStopKey(const Key& k) {
 
 KvService::KvService(Console& console, fs::path home, KvServiceOptions options)
     : console_(console),
-      store_(std::move(home)),
+      store_(std::move(home), options.station),
       options_(std::move(options)),
       io_(options_.io != nullptr ? *options_.io : CurrentFileSystem()),
       lpPath_(options_.lpPath ? *options_.lpPath : FindOnPath("lp")) {}
@@ -113,7 +113,7 @@ KvService::KvService(Console& console, fs::path home, KvServiceOptions options)
 KvService::KvService(std::function<std::unique_ptr<Console>()> makeConsole, fs::path home,
                      KvServiceOptions options)
     : console_(std::move(makeConsole)),
-      store_(std::move(home)),
+      store_(std::move(home), options.station),
       options_(std::move(options)),
       io_(options_.io != nullptr ? *options_.io : CurrentFileSystem()),
       lpPath_(options_.lpPath ? *options_.lpPath : FindOnPath("lp")),
@@ -188,8 +188,12 @@ void KvService::BeforeScreen() {
     statusDirty_ = false;
     ApplyColours();
     const SessionValues& v = store_.Values();
-    u.SetStatus(v.Value(kValProgramName).text, v.Value(kValVersion).text, v.Value(kValCompanyName).text,
-                v.Value(kValClientCode).text, v.Value(kValStatementDate).text);
+    // A company name written for another client is not this one's.
+    const std::string& client = v.Value(kValClientCode).text;
+    const bool companyFits = !companyClient_ || *companyClient_ == client;
+    u.SetStatus(v.Value(kValProgramName).text, v.Value(kValVersion).text,
+                companyFits ? v.Value(kValCompanyName).text : std::string(), client,
+                v.Value(kValStatementDate).text);
   }
   if (std::string notice = store_.TakeNotice(); !notice.empty()) notices_.push_back(notice);
   while (!notices_.empty()) {
@@ -262,7 +266,12 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
       break;
     case kClientDateDialog: {
       BeforeScreen();
-      EntryAnswer a = ui().ClientDateDialog(in, store_.Values().Value(kValStatementDate).text);
+      const ClientDateFacts facts = ClientFacts();
+      EntryAnswer a = ui().ClientDateDialog(facts.explanation.empty() ? in
+                                            : in.empty()             ? facts.explanation
+                                                                     : in + "|" + facts.explanation,
+                                            store_.Values().Value(kValStatementDate).text, facts.clientLine,
+                                            facts.suggestedDate);
       Entry(a, r);
       r.number = (!a.escape && !a.ctrlC && !a.text.empty()) ? 1 : 0;
       break;
@@ -321,13 +330,18 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
       break;
     case kEndPrinting:
       // A report's last page ends when it is finished; printer output with
-      // no report open ends its page here.
-      if (!report_ && loose_) loose_->EndPage();
+      // no report open, and a report whose pages the program makes, end
+      // their page here.
+      if (report_ && !report_->paged()) {
+        report_->EndPage();
+      } else if (!report_ && loose_) {
+        loose_->EndPage();
+      }
       break;
     case kReportTitle24:
     case kReportOp26:
     case kReportOp29: break;
-    case kChooseOutput: r = ChooseOutput(); break;
+    case kChooseOutput: r = ChooseOutput(n == 1); break;
     case kReportOption52:
       r.number = (report_ && report_->device() == ReportJob::Device::kScreen) ? 1 : 0;
       break;
@@ -387,6 +401,7 @@ KvService::Result KvService::SharedValue(int n, int sub) {
 }
 
 KvService::Result KvService::PutValue(int n, const std::string& text) {
+  if (n == kValCompanyName) companyClient_ = store_.Values().Value(kValClientCode).text;
   std::string error = store_.UpdateValues([&](SessionValues& v) {
     v.SetText(n, text);
     if (n == kValStatementDate && IsStatementDate(text)) {
@@ -477,11 +492,59 @@ KvService::Result KvService::ReadClient(int width) {
   BeforeScreen();
   std::vector<std::pair<std::string, std::string>> list;
   if (std::optional<fs::path> dir = Drives().Directory("")) {
+    // The current client comes first: ENTER takes it again.
+    const std::string current = store_.Values().Value(kValClientCode).text;
     const std::string period = store_.Values().Value(kValPeriodSettings).text.substr(0, 4);
-    for (const ClientChart& c : ListClients(*dir, period)) list.emplace_back(c.code, c.company);
+    for (const ClientChart& c : CurrentClientFirst(ListClients(*dir, period), current)) {
+      list.emplace_back(c.code, c.code == current ? c.company + "  (current)" : c.company);
+    }
   }
   Entry(ui().ChooseClient(list, width > 0 ? width : 2), r);
   return r;
+}
+
+KvService::ClientDateFacts KvService::ClientFacts() {
+  ClientDateFacts facts;
+  const SessionValues& v = store_.Values();
+  const std::string code = v.Value(kValClientCode).text;
+  const std::string date = v.Value(kValStatementDate).text;
+  const std::string period = v.Value(kValPeriodSettings).text.substr(0, 4);
+  std::optional<fs::path> dir = Drives().Directory("");
+  if (code.empty() || !dir) {
+    facts.clientLine = code.empty() ? "(none)" : code;
+    return facts;
+  }
+  std::optional<fs::path> chart = ResolveInDirectory(*dir, "C" + code + period + ".GL1");
+  std::error_code ec;
+  if (chart && fs::is_regular_file(*chart, ec) && fs::file_size(*chart, ec) > 0) {
+    const std::optional<std::string> company = ChartCompanyName(*chart);
+    facts.clientLine = code + "  " + company.value_or("");
+    return facts;
+  }
+  // No chart for the date: say why, and offer the period nearest to it.
+  const std::vector<std::string> periods = ChartPeriods(*dir, code);
+  if (periods.empty()) {
+    facts.clientLine = code + "  (unknown client)";
+    facts.explanation = "There is no client " + code + " on the data drive: no chart of accounts of it was found. "
+                        "Choose another client.";
+    return facts;
+  }
+  facts.clientLine = code + "  (no chart for " + date + ")";
+  std::string list;
+  for (const std::string& p : periods) {
+    if (list.size() > 40) {
+      list += " ...";
+      break;
+    }
+    list += (list.empty() ? "" : " ") + p.substr(0, 2) + "/" + p.substr(2, 2);
+  }
+  const std::string nearest = NearestPeriod(periods, period);
+  facts.suggestedDate = PeriodEndDate(nearest);
+  facts.explanation = "Client " + code + " has no chart of accounts for " + period.substr(0, 2) + "/" +
+                      period.substr(2, 2) + ". It has charts for " + list + ". The nearest is " +
+                      nearest.substr(0, 2) + "/" + nearest.substr(2, 2) + ": change the date to " +
+                      facts.suggestedDate + ", or choose another client.";
+  return facts;
 }
 
 KvService::Result KvService::EscapeKey() {
@@ -642,7 +705,7 @@ KvService::Result KvService::ResolvePath(int n, const std::string& text) {
 
 // --- reports -------------------------------------------------------------------
 
-KvService::Result KvService::ChooseOutput() {
+KvService::Result KvService::ChooseOutput(bool ownPages) {
   Result r;
   AbandonReport();
   BeforeScreen();
@@ -659,7 +722,8 @@ KvService::Result KvService::ChooseOutput() {
   report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), headings_, io_,
                                         [this](int number, const std::string& file) {
                                           return ui().ShowRunError(number, ErrorText(number), file);
-                                        });
+                                        },
+                                        !ownPages);
   stopRequested_ = false;
   if (std::string error = report_->Open(store_.ReportSpool()); !error.empty()) {
     report_.reset();

@@ -34,6 +34,8 @@ struct KvServiceOptions {
   std::ostream* plainOutput = nullptr;
   // Replaces execv in tests: receives the path, returns whether it "started".
   std::function<bool(const std::string&)> exec;
+  // The station whose resident state the service keeps; empty: the home's own.
+  std::string station = {};
 };
 
 class KvService : public Service {
@@ -83,10 +85,20 @@ class KvService : public Service {
   Result PutValue(int n, const std::string& text);
   Result MenuChoice();
   Result ReadClient(int width);
+  // What the client and date dialog says of the current client: its line,
+  // why it cannot be loaded, and a statement date it has a chart for.
+  struct ClientDateFacts {
+    std::string clientLine;
+    std::string explanation;
+    std::string suggestedDate;
+  };
+  ClientDateFacts ClientFacts();
   Result EscapeKey();
   Result Message(int sub, int n, const std::string& text, const ServiceBlock& block);
   Result ResolvePath(int n, const std::string& text);
-  Result ChooseOutput();
+  // ownPages: the program makes its pages (no headings, pages end at
+  // EndPrinting).
+  Result ChooseOutput(bool ownPages);
   Result Pacing();
   static constexpr std::chrono::milliseconds kKeyPollInterval{15};
   std::chrono::steady_clock::time_point lastKeyPoll_{};
@@ -120,6 +132,8 @@ class KvService : public Service {
   // Said on the terminal after the screen is given back.
   std::vector<std::string> exitMessages_;
   bool statusDirty_ = true;
+  // The client whose company name value 2 holds, once a program wrote it.
+  std::optional<std::string> companyClient_;
   std::vector<std::string> notices_;
 
   std::string lastEntry_;

@@ -6,21 +6,6 @@
 
 namespace kp::platform {
 
-const std::vector<SuiteProgram>& SuitePrograms() {
-  static const std::vector<SuiteProgram> programs = {
-      {"FINRPT", "Financial Statements"},
-      {"FINCMP", "Comparative-Year Statements"},
-      {"FINBUD", "Budget-Comparison Statements"},
-      {"FINCUS", "Custom Statements"},
-      {"LEDREG", "Ledger Registers"},
-      {"LEDYTD", "Year-to-Date Ledger"},
-      {"LEDEXP", "Ledger Export"},
-      {"PAYSET", "Payroll Set-up"},
-      {"PAYEMP", "Payroll Employees"},
-  };
-  return programs;
-}
-
 void MenuProgram::InitialValues() {
   installed_.clear();
   for (const SuiteProgram& p : SuitePrograms()) {

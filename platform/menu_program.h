@@ -7,16 +7,9 @@
 #include <vector>
 
 #include "core/frame.h"
+#include "platform/suite_programs.h"
 
 namespace kp::platform {
-
-struct SuiteProgram {
-  const char* name;   // as the suite names it; the executable is its lower case
-  const char* label;
-};
-
-// The programs the menu may offer, in menu order.
-const std::vector<SuiteProgram>& SuitePrograms();
 
 class MenuProgram : public Program {
  public:

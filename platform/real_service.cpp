@@ -1,14 +1,18 @@
 // The service every program of the suite links: the KV service of this
-// user's session home on the real terminal.
+// terminal's station (or of the session home itself when the program was
+// started outside one) on the real terminal.
 #include "core/entry.h"
 #include "platform/console.h"
 #include "platform/kv_service.h"
+#include "platform/stations.h"
 
 namespace kp {
 
 std::unique_ptr<Service> MakeRealService() {
+  platform::KvServiceOptions options;
+  options.station = platform::CurrentStation();
   return std::make_unique<platform::KvService>([] { return platform::MakeNcursesConsole(); },
-                                               platform::DefaultSessionHome());
+                                               platform::DefaultSessionHome(), std::move(options));
 }
 
 }  // namespace kp

@@ -325,7 +325,8 @@ void ReportJob::Finish() {
   if (finished_) return;
   if (!partial_.empty()) EmitLine(partial_);
   partial_.clear();
-  if (device_ == Device::kPrinter && !stopped_) Put("\f");
+  // A page the program ended already had its form feed.
+  if (device_ == Device::kPrinter && !stopped_ && linesOnPage_ > 0) Put("\f");
   const bool whole = Flush();
   if (device_ == Device::kFile && fd_ >= 0) {
     // What did not reach the disk leaves the report marked as cut short.

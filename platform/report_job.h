@@ -77,6 +77,7 @@ class ReportJob {
 
   Device device() const { return device_; }
   bool stopped() const { return stopped_; }
+  bool paged() const { return paged_; }
   int page() const { return page_; }
   int linesOnPage() const { return linesOnPage_; }
   const ReportHeadings& headings() const { return headings_; }

@@ -318,7 +318,10 @@ std::uint16_t Word(const VectorBytes& b, int at) {
 
 }  // namespace
 
-SessionStore::SessionStore(fs::path home) : home_(std::move(home)) {}
+SessionStore::SessionStore(fs::path home, std::string station)
+    : home_(std::move(home)), station_(std::move(station)) {}
+
+fs::path SessionStore::StateDir() const { return station_.empty() ? home_ : home_ / "stations" / station_; }
 
 bool SessionStore::Exists() const {
   std::error_code ec;
@@ -331,6 +334,8 @@ std::string SessionStore::CreateHome() {
   if (ec) return "cannot create " + home_.string() + ": " + ec.message();
   fs::create_directories(ReportSpool(), ec);
   if (ec) return "cannot create " + ReportSpool().string() + ": " + ec.message();
+  fs::create_directories(StateDir(), ec);
+  if (ec) return "cannot create " + StateDir().string() + ": " + ec.message();
   return {};
 }
 
@@ -386,7 +391,7 @@ const SessionValues& SessionStore::Values() {
 
 std::string SessionStore::UpdateValues(const std::function<void(SessionValues&)>& change) {
   std::error_code ec;
-  if (!fs::is_directory(home_, ec)) {
+  if (!fs::is_directory(StateDir(), ec)) {
     if (std::string error = CreateHome(); !error.empty()) return error;
   }
   HomeLock lock(LockFile(), true);
@@ -398,7 +403,7 @@ std::string SessionStore::UpdateValues(const std::function<void(SessionValues&)>
 }
 
 DriveMap SessionStore::Drives() {
-  HomeLock lock(LockFile(), false);
+  HomeLock lock(home_ / "session.lock", false);
   std::optional<std::string> text = ReadWhole(DrivesFile());
   if (!text) return {};
   if (std::optional<DriveMap> map = ParseDrives(*text)) return *map;
@@ -407,7 +412,7 @@ DriveMap SessionStore::Drives() {
 }
 
 std::string SessionStore::WriteDrives(const DriveMap& map) {
-  HomeLock lock(LockFile(), true);
+  HomeLock lock(home_ / "session.lock", true);
   return WriteFileAtomically(DrivesFile(), FormatDrives(map));
 }
 
@@ -451,7 +456,28 @@ bool SessionStore::Present() const {
 std::string SessionStore::TakeNotice() {
   std::string n = std::move(notice_);
   notice_.clear();
+  if (station_.empty()) return n;
+  // A stat per screen: the notes file exists only while a note waits.
+  std::error_code ec;
+  if (!fs::exists(NotesFile(), ec)) return n;
+  HomeLock lock(LockFile(), true);
+  if (std::optional<std::string> notes = ReadWhole(NotesFile())) {
+    while (!notes->empty() && notes->back() == '\n') notes->pop_back();
+    for (char& c : *notes) {
+      if (c == '\n') c = '|';
+    }
+    if (!notes->empty()) n = n.empty() ? *notes : n + "||" + *notes;
+  }
+  fs::remove(NotesFile(), ec);
   return n;
+}
+
+void SessionStore::AddNote(const std::string& text) {
+  std::error_code ec;
+  if (!fs::is_directory(StateDir(), ec)) return;
+  HomeLock lock(LockFile(), true);
+  std::string notes = ReadWhole(NotesFile()).value_or("");
+  WriteFileAtomically(NotesFile(), notes + text + "\n");
 }
 
 }  // namespace kp::platform

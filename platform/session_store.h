@@ -2,6 +2,11 @@
 // drive map, and the emulated interrupt vector 66h with the handler word the
 // presence check reads. Each lives in a small file of its own, written
 // atomically (temporary file, then rename) under a lock on "session.lock".
+//
+// A station (one terminal's `kv start`) keeps its own values, cells and
+// vector in stations/NAME/ under the home; the drive map and the report
+// spool stay the home's. A store opened without a station works on the
+// home's own files.
 #pragma once
 
 #include <array>
@@ -75,15 +80,20 @@ std::optional<DriveMap> ParseDrives(const std::string& text);
 
 class SessionStore {
  public:
-  explicit SessionStore(std::filesystem::path home);
+  explicit SessionStore(std::filesystem::path home, std::string station = {});
 
   const std::filesystem::path& home() const { return home_; }
-  std::filesystem::path ValuesFile() const { return home_ / "session"; }
+  const std::string& station() const { return station_; }
+  // Where the values, cells and vector live: the station's folder or the home.
+  std::filesystem::path StateDir() const;
+  std::filesystem::path ValuesFile() const { return StateDir() / "session"; }
   std::filesystem::path DrivesFile() const { return home_ / "drives"; }
-  std::filesystem::path VectorFile() const { return home_ / "vector"; }
-  std::filesystem::path HandlerFile() const { return home_ / "handler"; }
-  std::filesystem::path LockFile() const { return home_ / "session.lock"; }
+  std::filesystem::path VectorFile() const { return StateDir() / "vector"; }
+  std::filesystem::path HandlerFile() const { return StateDir() / "handler"; }
+  std::filesystem::path LockFile() const { return StateDir() / "session.lock"; }
   std::filesystem::path ReportSpool() const { return home_ / "reports"; }
+  // Notes other stations left for this one, shown at its next screen.
+  std::filesystem::path NotesFile() const { return StateDir() / "notes"; }
 
   // Whether a session was ever set up here (the values file exists).
   bool Exists() const;
@@ -111,8 +121,10 @@ class SessionStore {
   bool Present() const;
 
   // A message for the user about something found while loading (a damaged
-  // file replaced); cleared by TakeNotice.
+  // file replaced) or a note another station left; cleared by TakeNotice.
   std::string TakeNotice();
+  // Leaves a note for the user of this store's station.
+  void AddNote(const std::string& text);
 
  private:
   struct Stamp {
@@ -126,6 +138,7 @@ class SessionStore {
   void LoadLocked();
 
   std::filesystem::path home_;
+  std::string station_;
   SessionValues values_;
   Stamp loaded_;
   bool haveValues_ = false;

@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 
@@ -1143,7 +1144,7 @@ void Ui::Notice(std::string_view text) {
 EntryAnswer Ui::ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients, int width) {
   if (width <= 0) width = 2;
   const int count = static_cast<int>(clients.size());
-  const int visible = std::clamp(count, 1, 12);
+  const int visible = std::clamp(count, 2, 12);
   int widest = 0;
   for (const auto& [code, company] : clients) widest = std::max(widest, Len(code) + Len(company) + 4);
   const Rect box = CentredBox(visible + 7, std::clamp(widest + 8, 46, 76));
@@ -1166,7 +1167,8 @@ EntryAnswer Ui::ChooseClient(const std::vector<std::pair<std::string, std::strin
   EntryAnswer answer;
   for (;;) {
     if (count == 0) {
-      PutText(listTop, box.left + 3, "No client charts were found on the data drive.", normal_, inner);
+      PutText(listTop, box.left + 3, "No client charts were found", normal_, inner);
+      PutText(listTop + 1, box.left + 3, "on the data drive.", normal_, inner);
     }
     first = std::clamp(first, std::max(0, selected - visible + 1), selected);
     for (int r = 0; r < visible && count > 0; ++r) {
@@ -1185,7 +1187,9 @@ EntryAnswer Ui::ChooseClient(const std::vector<std::pair<std::string, std::strin
     bool done = false;
     switch (key.kind) {
       case Key::kChar:
-        if (Len(typed) < width && key.value != ' ') {
+        // A client code holds letters and digits: the key-set characters
+        // of the function keys never become part of one.
+        if (Len(typed) < width && std::isalnum(key.value) != 0 && key.value < 0x80) {
           typed.push_back(Upper(static_cast<char>(key.value)));
           for (int i = 0; i < count; ++i) {
             if (StartsWithNoCase(clients[static_cast<std::size_t>(i)].first, typed)) {
@@ -1216,8 +1220,10 @@ EntryAnswer Ui::ChooseClient(const std::vector<std::pair<std::string, std::strin
       case Key::kEsc: answer.escape = true; done = true; break;
       case Key::kCtrlC: answer.ctrlC = true; answer.text = std::string(1, '\x03'); done = true; break;
       case Key::kFunction:
-        answer.text = FunctionText(key.value);
-        done = true;
+        // No function key is a command here, and none is a client code.
+        StatusMessage("F-keys choose no client: type a code or pick one with " + std::string(kUpDown) +
+                      " and ENTER.");
+        console_.Beep();
         break;
       default: console_.Beep(); break;
     }
@@ -1261,7 +1267,8 @@ std::string Ui::NormaliseDate(std::string_view typed) {
   return out;
 }
 
-EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view currentDate) {
+EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view clientLine,
+                                 std::string_view suggestedDate) {
   const std::vector<std::string> lines = text.empty() ? std::vector<std::string>{} : Wrap(text, 60);
   const int extra = lines.empty() ? 0 : static_cast<int>(lines.size()) + 1;
   const int savedRow = row_, savedCol = col_;
@@ -1272,7 +1279,9 @@ EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view current
   int row = box.top + 2;
   for (const auto& l : lines) PutText(row++, box.left + 3, l, highlight_, inner);
   if (!lines.empty()) ++row;
-  const std::string client = client_.empty() ? std::string("(none)") : client_ + "  " + company_;
+  const std::string client = !clientLine.empty() ? std::string(clientLine)
+                             : client_.empty()   ? std::string("(none)")
+                                                 : client_ + "  " + company_;
   PutText(row++, box.left + 3, "Client:          " + client, normal_, inner);
   PutText(row++, box.left + 3, "Statement date:  " + std::string(currentDate), normal_, inner);
   const std::vector<Choice> items = {{"Change the statement date", true}, {"Choose another client", true}};
@@ -1300,7 +1309,7 @@ EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view current
     if (p.index == 1) break;  // another client: an empty answer
     const std::string label = "New statement date (MM/DD/YY):";
     PutText(dateRow, box.left + 3, label, normal_);
-    std::string initial(currentDate);
+    std::string initial(suggestedDate.empty() ? currentDate : suggestedDate);
     for (;;) {
       const EntryAnswer a = ReadField(dateRow, box.left + 4 + Len(label), 8, initial);
       if (a.escape || a.ctrlC) {
@@ -1314,7 +1323,7 @@ EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view current
         done = true;
         break;
       }
-      PutText(messageRow, box.left + 3, Fit("Not a valid date: type it as MM/DD/YY, e.g. 03/31/88", inner),
+      PutText(messageRow, box.left + 3, Fit("Not a valid date: type it as MM/DD/YY, e.g. " + std::string(currentDate), inner),
               {Alert().fg, Alert().bg});
       SignalInvalid();
       initial = a.text;

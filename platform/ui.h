@@ -134,7 +134,10 @@ class Ui {
   // "1" changes the statement date: text = the new date as MM/DD/YY (an
   // invalid date is refused and asked again); "2" gives "" (choose another
   // client); Esc sets escape.
-  EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate);
+  // `client` is the client line as the service knows it ("" shows the status
+  // line's client); `suggestedDate`, when given, fills the date field.
+  EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view client = {},
+                               std::string_view suggestedDate = {});
 
   // A date typed as M/D/YY, MM-DD-YY, MMDDYY...: as "MM/DD/YY", or "" when
   // it is no valid date.

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/errors.h"
 #include "default_layout.h"
 #include "ledger/chart.h"
@@ -36,10 +38,7 @@ constexpr std::string_view kUsage =
     "Exit status: 0 done, 1 errors in the layout (nothing written), 2 wrong\n"
     "usage, 3 a file could not be read or written.\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "kpdefaults: %s\n\n%.*s", problem.c_str(), static_cast<int>(kUsage.size()), kUsage.data());
-  return 2;
-}
+int Usage(const std::string& problem) { return kp::cli::UsageError("kpdefaults", problem, std::cerr); }
 
 std::optional<std::string> ReadText(const std::string& path) {
   std::optional<std::vector<std::uint8_t>> bytes = kp::ReadWholeFile(path);
@@ -64,6 +63,9 @@ int main(int argc, char** argv) {
     };
     if (arg == "--help" || arg == "-h") {
       std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("%s\n", kp::cli::VersionLine("kpdefaults", kp::cli::kSuiteRelease).c_str());
       return 0;
     } else if (arg == "--to") {
       if (!value(to)) return Usage("--to needs a directory");

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/command_line.h"
 #include "core/errors.h"
 #include "ledger/journal.h"
 #include "platform/cp437.h"
@@ -40,10 +42,10 @@ constexpr std::string_view kUsage =
     "Exit status: 0 posted, 1 journal errors, 2 wrong usage, 3 a file could\n"
     "not be read or written.\n";
 
-int Usage(const std::string& problem) {
-  std::fprintf(stderr, "glpost: %s\n\n%.*s", problem.c_str(), static_cast<int>(kUsage.size()), kUsage.data());
-  return 2;
-}
+int Usage(const std::string& problem) { return kp::cli::UsageError("glpost", problem, std::cerr); }
+
+// "1 month", "2 months".
+std::string Count(std::size_t n, const std::string& noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 std::string MonthText(kp::YearMonth ym) {
   char text[16];
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
     };
     if (arg == "--help" || arg == "-h") {
       std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("%s\n", kp::cli::VersionLine("glpost", kp::cli::kSuiteRelease).c_str());
       return 0;
     } else if (arg == "--to") {
       if (!value(to)) return Usage("--to needs a directory");
@@ -129,11 +134,14 @@ int main(int argc, char** argv) {
     for (const std::string& w : posting.warnings) std::fprintf(stderr, "glpost: warning: %s\n", w.c_str());
     std::size_t entries = 0;
     for (const kp::PostedMonth& m : posting.months) entries += m.entries.size();
+    // --check and posting say the same of the journal's transactions.
+    const std::string counts = Count(journal.accounts.size(), "account") + ", " +
+                               Count(journal.transactions.size(), "transaction") + " (" +
+                               std::to_string(entries) + " in the fiscal year through " + MonthText(*period) + ", " +
+                               std::to_string(posting.openingTransactions) + " opening, " +
+                               std::to_string(posting.laterTransactions) + " after the period left out)";
     if (check) {
-      if (!quiet) {
-        std::printf("glpost: %s checked: %zu accounts, %zu transactions; nothing written\n", journalPath.c_str(),
-                    journal.accounts.size(), journal.transactions.size());
-      }
+      if (!quiet) std::printf("glpost: %s checked: %s; nothing written\n", journalPath.c_str(), counts.c_str());
       return 0;
     }
     if (!std::filesystem::is_directory(to)) {
@@ -142,11 +150,9 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> names = kp::WriteLedgerFiles(posting, client, to);
     if (!quiet) {
-      std::printf("glpost: client %s, fiscal year from %s, posted through %s: %zu months, %zu accounts, "
-                  "%zu transactions (%zu opening, %zu after the period left out)\n",
-                  client.c_str(), MonthText(posting.fiscalYearStart).c_str(), MonthText(*period).c_str(),
-                  posting.months.size(), journal.accounts.size(), entries, posting.openingTransactions,
-                  posting.laterTransactions);
+      std::printf("glpost: client %s, fiscal year from %s, posted through %s: %s, %s\n", client.c_str(),
+                  MonthText(posting.fiscalYearStart).c_str(), MonthText(*period).c_str(),
+                  Count(posting.months.size(), "month").c_str(), counts.c_str());
       std::printf("glpost: wrote %zu files into %s: %s ... %s\n", names.size(), to.c_str(), names.front().c_str(),
                   names.back().c_str());
     }

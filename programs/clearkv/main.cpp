@@ -1,6 +1,5 @@
 #include <iostream>
 
-#include "platform/session_store.h"
 #include "programs/clearkv/clearkv.h"
 
-int main() { return kp::clearkv::Run(kp::platform::DefaultSessionHome(), std::cout, std::cerr); }
+int main(int argc, char** argv) { return kp::clearkv::Main({argv + (argc > 0 ? 1 : 0), argv + argc}, std::cout, std::cerr); }

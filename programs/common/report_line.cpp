@@ -112,7 +112,7 @@ std::string Amount(double amount) {
   return s;
 }
 
-void AppendNumberMask(std::string& out, double number) {
+void AppendNumberMask(std::string& out, float number) {
   if (number >= 0 && number <= 999999 && number == std::floor(number)) {
     char digits[24];
     const int n = Digits(static_cast<std::uint64_t>(number), digits);
@@ -120,7 +120,7 @@ void AppendNumberMask(std::string& out, double number) {
     out.append(digits, static_cast<std::size_t>(n));
     return;
   }
-  out += FormatUsing(kNumberMask, number);
+  out += FormatUsingSingle(kNumberMask, number);
 }
 
 void AppendPlainNumber(std::string& out, double value) {

@@ -63,8 +63,9 @@ inline constexpr std::string_view kNumberMask = "######";
 // FormatUsing(kAmountMask, amount) (and kYtdAmountMask), 16 characters.
 void AppendAmount(std::string& out, double amount);
 std::string Amount(double amount);
-// FormatUsing(kNumberMask, number).
-void AppendNumberMask(std::string& out, double number);
+// FormatUsingSingle(kNumberMask, number): check and voucher numbers are
+// singles.
+void AppendNumberMask(std::string& out, float number);
 // The plain number form: STR$ and one blank (" 12 ", "-3 ").
 void AppendPlainNumber(std::string& out, double value);
 // The same for a single-precision value.

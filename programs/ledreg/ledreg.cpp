@@ -458,7 +458,7 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
   };
   const auto appendNumbered = [&](std::string_view label) {
     t += label;
-    AppendNumberMask(t, static_cast<double>(entry.ReferenceNumber()));
+    AppendNumberMask(t, entry.ReferenceNumber());
     t += ':';
     t.append(entry.description.view());
   };

@@ -30,18 +30,20 @@ int Digits(std::string_view text, std::size_t at) {
   return (a - '0') * 10 + (b - '0');
 }
 
-// The accounts of the first month's chart: every record from 2 on whose
-// status is not 0 (an empty slot is passed over, not taken as the end).
-std::vector<ChartAccount> FirstMonthAccounts(const std::filesystem::path& path) {
-  std::vector<ChartAccount> accounts;
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
-  if (!bytes) return accounts;
-  const std::size_t count = bytes->size() / kChartRecordLength;
-  for (std::size_t r = 2; r <= count; ++r) {
-    const std::uint8_t* record = bytes->data() + (r - 1) * kChartRecordLength;
-    if (record[0] != 0) accounts.push_back(DecodeChartAccount(record));
+// The report line that marks where an account's chain of lines was cut.
+std::string CutChainLine(const YtdProblem& p) {
+  const std::string from =
+      p.lineRecord == 0 ? "the first line is " : "line " + std::to_string(p.lineRecord) + " points to ";
+  switch (p.kind) {
+    case YtdProblemKind::kPointerPastEnd:
+      return "*** Lines lost: " + from + std::to_string(p.pointer) + ", past the end";
+    case YtdProblemKind::kLoop:
+      return "*** Lines lost: " + from + "line " + std::to_string(p.pointer) + " again (a loop)";
+    case YtdProblemKind::kSharedLine:
+      return "*** Lines lost: " + from + "line " + std::to_string(p.pointer) + " of another account";
+    default:
+      return "*** " + p.message;
   }
-  return accounts;
 }
 
 }  // namespace
@@ -124,7 +126,11 @@ void Ledytd::BuildAndReplace() {
   if (!lock.Take(set, LockMode::kExclusive, false)) throw BackToMenu{};
   const std::vector<std::filesystem::path> paths = YtdPaths();
 
-  const ChartRead current = ReadChartFile(FilePath(1, CurrentChartName()));
+  // The chart's bytes as well as what they say: its balances are carried
+  // into the index as stored.
+  const std::vector<std::uint8_t> currentFile =
+      ReadWholeFile(FilePath(1, CurrentChartName())).value_or(std::vector<std::uint8_t>{});
+  const ChartRead current = ReadChart(currentFile);
   const std::string period = PeriodCode();
   const int month = Digits(period, 0);
   const int year = Digits(period, 2);
@@ -140,8 +146,9 @@ void Ledytd::BuildAndReplace() {
   std::vector<std::uint8_t> index;
   std::vector<std::uint8_t> lines;
   try {
-    YtdBuilder builder(current.chart.accounts);
-    builder.SetBeginningBalances(FirstMonthAccounts(FilePath(1, ChartFileName(clientCode, months.front()))));
+    YtdBuilder builder(current.chart, currentFile);
+    builder.SetBeginningBalances(ReadWholeFile(FilePath(1, ChartFileName(clientCode, months.front())))
+                                     .value_or(std::vector<std::uint8_t>{}));
     Progress progress(*this);
     std::uintmax_t monthBytes = 0;
     for (const std::string& code : months) {
@@ -225,6 +232,12 @@ void Ledytd::PrintLedger() {
     return;
   }
   const ChartRead current = ReadChartFile(FilePath(1, CurrentChartName()));
+  cutProblems_ = ytd.CutChains();
+  cuts_.assign(static_cast<std::size_t>(ytd.accountCount()) + 1, nullptr);
+  for (const YtdProblem& p : cutProblems_) {
+    if (p.accountRecord > 0) cuts_[static_cast<std::size_t>(p.accountRecord)] = &p;
+  }
+  if (!cutProblems_.empty()) WarnDamaged(cutProblems_);
   double choice = SubMenu("Which of the following do you wish to print",
                           {"Entire Y-T-D General Ledger (default)", "Individual Account Only"});
   for (;;) {
@@ -238,10 +251,26 @@ void Ledytd::PrintLedger() {
   }
 }
 
+void Ledytd::WarnDamaged(const std::vector<YtdProblem>& problems) {
+  long accounts = 0;
+  for (const YtdProblem& p : problems) accounts += p.accountRecord > 0 ? 1 : 0;
+  std::string text = "The Y-T-D General Ledger file is damaged: ";
+  text += accounts > 0 ? "lines of " + std::to_string(accounts) + (accounts == 1 ? " account" : " accounts") +
+                             " cannot be read."
+                       : "its last record is cut short.";
+  text += "|The report marks where lines are lost.  Choose option #2 to create|the file again.";
+  text += "|Press ENTER to continue :";
+  MessageLines(text);
+}
+
 void Ledytd::PrintEntire(const YtdFiles& ytd) {
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
   line_.Reset(printer);
   grandTotal_ = 0;
+  for (const YtdProblem& p : ytd.fileProblems()) {
+    line_.Text("*** " + p.message).EndLine();
+    Page(1);
+  }
   for (long r = 1; r <= ytd.accountCount(); ++r) PrintAccount(ytd, r, true);
   if (std::fabs(grandTotal_) > kLimit) {
     line_.Text(" \r \r");
@@ -283,11 +312,15 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
     PrintLine(ytd.Line(n));
     Page(1);
   }
+  if (const YtdProblem* cut = cuts_[static_cast<std::size_t>(record)]) {
+    line_.Text(CutChainLine(*cut)).EndLine();
+    Page(1);
+  }
   Col(74).Text(" *").EndLine();
   Page(1);
 
   // The catch-all has no balance of its own: its lines are all it holds.
-  const double ending = a.IsCatchAll() ? entriesTotal_ : a.currentBalance;
+  const double ending = a.IsCatchAll() ? entriesTotal_ : a.currentBalance.value();
   line_.Text("********** Tot.Entries/Ending Bal.");
   Col(42).Text(Amount(entriesTotal_));
   Col(58).Text(Amount(ending));
@@ -305,7 +338,7 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
   AppendPlainNumber(t, line.code);
   const auto numbered = [&](std::string_view prefix) {
     t += prefix;
-    AppendNumberMask(t, static_cast<double>(line.ReferenceNumber()));
+    AppendNumberMask(t, line.ReferenceNumber());
     t += ':';
     t.append(line.description.view());
   };

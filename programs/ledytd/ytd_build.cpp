@@ -2,22 +2,29 @@
 
 namespace kp {
 
-YtdBuilder::YtdBuilder(std::span<const ChartAccount> currentChart) {
-  for (const ChartAccount& a : currentChart) {
+YtdBuilder::YtdBuilder(const Chart& currentChart, std::span<const std::uint8_t> chartFile) {
+  for (std::size_t i = 0; i < currentChart.accounts.size(); ++i) {
+    const ChartAccount& a = currentChart.accounts[i];
     YtdAccountRecord record;
     record.account = a.number;
     record.name = a.name;
-    record.currentBalance = a.balance;
+    const std::size_t at = static_cast<std::size_t>(Chart::RecordOf(i) - 1) * kChartRecordLength;
+    record.currentBalance =
+        at + kChartRecordLength <= chartFile.size() ? StoredChartBalance(chartFile.data() + at) : MbfDouble(a.balance);
     writer_.AddAccount(record);
   }
   catchAll_ = writer_.AddCatchAll();
 }
 
-void YtdBuilder::SetBeginningBalances(std::span<const ChartAccount> firstMonthChart) {
-  for (const ChartAccount& a : firstMonthChart) {
+void YtdBuilder::SetBeginningBalances(std::span<const std::uint8_t> firstMonthChartFile) {
+  const std::span<const std::uint8_t> file = firstMonthChartFile;
+  for (std::size_t at = kChartRecordLength; at + kChartRecordLength <= file.size(); at += kChartRecordLength) {
+    const std::uint8_t* r = file.data() + at;
+    if (r[0] == 0) continue;
+    const ChartAccount a = DecodeChartAccount(r);
     if (const AccountSearch found = writer_.FindAccount(a.number.view())) {
       YtdAccountRecord& record = writer_.account(found.found);
-      record.beginBalance = a.balance - a.periodChange;
+      record.beginBalance = MbfDifference(StoredChartBalance(r), StoredPeriodChange(r));
     }
   }
 }
@@ -26,8 +33,8 @@ namespace {
 
 class MonthReader : public TransactionVisitor {
  public:
-  MonthReader(YtdWriter& writer, long catchAll, YtdBuildProgress* progress)
-      : writer_(writer), catchAll_(catchAll), progress_(progress) {}
+  MonthReader(std::span<const std::uint8_t> file, YtdWriter& writer, long catchAll, YtdBuildProgress* progress)
+      : file_(file), writer_(writer), catchAll_(catchAll), progress_(progress) {}
 
   void Block(long block, long blockCount, int /*entryCount*/) override {
     if (progress_ != nullptr) progress_->Block(block, blockCount);
@@ -36,7 +43,7 @@ class MonthReader : public TransactionVisitor {
     if (progress_ != nullptr) progress_->Entry(entry.numberInBlock);
   }
   void Line(const TransactionEntry& entry, const TransactionLine& line) override {
-    YtdLineRecord record = YtdLineFrom(entry, line);
+    YtdLineRecord record = YtdLineFrom(entry, StoredLineAmount(file_, entry, line));
     long target = writer_.FindAccount(line.account.view()).found;
     if (target == 0) {
       target = catchAll_;
@@ -46,6 +53,7 @@ class MonthReader : public TransactionVisitor {
   }
 
  private:
+  std::span<const std::uint8_t> file_;
   YtdWriter& writer_;
   long catchAll_;
   YtdBuildProgress* progress_;
@@ -58,7 +66,7 @@ void YtdBuilder::ReserveForTransactions(std::uintmax_t bytes) {
 }
 
 void YtdBuilder::AddMonth(std::span<const std::uint8_t> transactionFile, YtdBuildProgress* progress) {
-  MonthReader reader(writer_, catchAll_, progress);
+  MonthReader reader(transactionFile, writer_, catchAll_, progress);
   ScanTransactions(transactionFile, reader);
 }
 

@@ -27,12 +27,16 @@ class YtdBuildProgress {
 class YtdBuilder {
  public:
   // One index record per account of the current chart, in its order, then
-  // the catch-all record.
-  explicit YtdBuilder(std::span<const ChartAccount> currentChart);
+  // the catch-all record. `chartFile` is the file the chart was read from
+  // (ReadChart): each current balance is copied as it stores it.
+  YtdBuilder(const Chart& currentChart, std::span<const std::uint8_t> chartFile);
 
   // Beginning-of-year balance = current balance minus period change of each
-  // first-month account found in the index (a later duplicate wins).
-  void SetBeginningBalances(std::span<const ChartAccount> firstMonthChart);
+  // account of the first month's chart file found in the index: every
+  // record from 2 on whose status is not 0 (an empty slot is passed over,
+  // not taken as the end; a later duplicate wins). Computed on the stored
+  // bytes as MBF arithmetic does, so a change of 0 keeps the balance's.
+  void SetBeginningBalances(std::span<const std::uint8_t> firstMonthChartFile);
 
   // Appends the lines of one month's transaction file. Throws
   // LedgerFormatError when the line file would outgrow its record numbers.

@@ -129,12 +129,8 @@ TEST_F(FrameTest, ReturnToProgramMenuHandsOverWithTheSharedValues) {
   EXPECT_EQ(service.started[0], (dir / "MENU").string());
   EXPECT_EQ(service.ValueText(kValNextProgram), "MENU");
   EXPECT_EQ(service.ValueText(kValCompanyName), "Test Company");
-  // The program loaded no client: start-up left its client code empty, and
-  // the hand-over passes that on.
-  auto puts = service.CallsOf(kPutSharedValue);
-  ASSERT_GE(puts.size(), 3u);
-  EXPECT_EQ(puts[puts.size() - 2].n, kValClientCode);
-  EXPECT_EQ(puts[puts.size() - 2].text, "");
+  // The program loaded no client: the session keeps the one it had.
+  for (const auto& put : service.CallsOf(kPutSharedValue)) EXPECT_NE(put.n, kValClientCode) << put.text;
 }
 
 TEST_F(FrameTest, MenuKeyClasses) {

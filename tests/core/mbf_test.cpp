@@ -96,5 +96,43 @@ TEST(Mbf, Int16IsLittleEndianTwosComplement) {
   EXPECT_THROW(PutInt16(b, 40000), std::range_error);
 }
 
+TEST(MbfDouble, DifferenceIsExactMbfArithmetic) {
+  const auto m = [](std::initializer_list<int> b) {
+    Bytes8 bytes{};
+    std::size_t i = 0;
+    for (int v : b) bytes[i++] = static_cast<std::uint8_t>(v);
+    return MbfDouble::FromBytes(bytes.data());
+  };
+  const MbfDouble full = m({0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x1a, 0x8b});  // 1234.56, all 56 bits
+  struct Case {
+    const char* name;
+    MbfDouble a, b;
+    Bytes8 want;
+  };
+  const Case cases[] = {
+      {"minus zero keeps every bit", full, MbfDouble(0.0), full.bytes},
+      {"zero minus", MbfDouble(0.0), full, m({0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x9a, 0x8b}).bytes},
+      {"equal values", full, full, Bytes8{}},
+      {"whole amounts", MbfDouble(500.0), MbfDouble(100.0), ToMbfDouble(400.0)},
+      {"signs", MbfDouble(-25.0), MbfDouble(-100.0), ToMbfDouble(75.0)},
+      {"credit minus debit", MbfDouble(-0.5), MbfDouble(0.25), ToMbfDouble(-0.75)},
+      // The exact difference of the stored values, rounded once (worked
+      // out with rational arithmetic).
+      {"low bits survive", full, MbfDouble(1000.0), m({0x90, 0xc2, 0xf5, 0x28, 0x5c, 0x8f, 0x6a, 0x88}).bytes},
+      // A tiny b changes nothing but the rounding: to nearest even.
+      {"far smaller", MbfDouble(1.0), MbfDouble(std::ldexp(1.0, -100)), ToMbfDouble(1.0)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MbfDifference(c.a, c.b).bytes, c.want) << c.name;
+
+  // Against doubles where both differences are exact (cents below 2^45).
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<long long> cents(-(1LL << 40), 1LL << 40);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = static_cast<double>(cents(random)), y = static_cast<double>(cents(random));
+    ASSERT_EQ(MbfDifference(MbfDouble(x), MbfDouble(y)).bytes, ToMbfDouble(x - y)) << x << " " << y;
+  }
+  EXPECT_THROW(MbfDifference(MbfDouble(std::ldexp(1.0, 126)), MbfDouble(-std::ldexp(1.0, 126))), std::range_error);
+}
+
 }  // namespace
 }  // namespace kp

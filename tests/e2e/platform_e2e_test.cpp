@@ -2,6 +2,7 @@
 // program, from a fresh session home; the screens through tmux and ncurses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -101,22 +102,34 @@ TEST_F(PlatformE2eTest, KvSetsUpShowsAndRefusesBadSettings) {
   EXPECT_NE(o.out.find("A: " + data.string()), std::string::npos);
   EXPECT_NE(o.out.find("B: " + programs.string()), std::string::npos);
 
-  const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
-      {{"setup", "--home", (dir / "other").string(), "--data", data.string()}, "program drive is not set"},
-      {{"setup", "--home", home.string(), "--date", "13/01/88"}, "no such date"},
-      {{"setup", "--home", home.string(), "--period", "88"}, "four digits"},
-      {{"setup", "--home", home.string(), "--drive", "K=/tmp"}, "A to J"},
-      {{"setup", "--home", home.string(), "--colours", "7,7,1"}, "must differ"},
-      {{"setup", "--home", home.string(), "--client", "abc"}, "1 or 2 characters"},
-      {{"setup", "--home", home.string(), "--bogus"}, "unknown option"},
-      {{"start", "--home", home.string(), "../menu"}, "not a program name"},
-      {{"start", "--home", home.string(), "nosuch"}, "no program"},
-      {{"start", "--home", (dir / "other").string()}, "no session"},
+  struct Refused {
+    std::vector<std::string> args;
+    std::string message;
+    int code;  // 2 wrong usage, 1 an error
   };
-  for (const auto& [args, message] : refused) {
+  const std::vector<Refused> refused = {
+      {{"setup", "--home", (dir / "other").string(), "--programs", (dir / "nowhere").string()}, "is not a directory", 1},
+      {{"setup", "--home", home.string(), "--date", "13/01/88"}, "no such date", 2},
+      {{"setup", "--home", home.string(), "--period", "88"}, "four digits", 2},
+      {{"setup", "--home", home.string(), "--drive", "K=/tmp"}, "A to J", 2},
+      {{"setup", "--home", home.string(), "--colours", "7,7,1"}, "must differ", 2},
+      {{"setup", "--home", home.string(), "--client", "abc"}, "1 or 2 characters", 2},
+      {{"setup", "--home", home.string(), "--bogus"}, "unknown option", 2},
+      {{"start", "--home", home.string(), "../menu"}, "not a program name", 2},
+      {{"start", "--home", home.string(), "nosuch"}, "no program", 1},
+      {{"start", "--home", (dir / "other").string()}, "no session", 1},
+      {{"frobnicate"}, "unknown command", 2},
+      {{}, "a command is missing", 2},
+  };
+  for (const auto& [args, message, code] : refused) {
     o = Kv(args);
-    EXPECT_EQ(o.code, 2) << message;
+    EXPECT_EQ(o.code, code) << message;
     EXPECT_NE(o.out.find(message), std::string::npos) << o.out;
+    if (code == 2) {
+      // One line and a pointer to --help, not the whole help.
+      EXPECT_NE(o.out.find("Try 'kv --help' for more information."), std::string::npos) << o.out;
+      EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << o.out;
+    }
   }
   o = Kv({"--help"});
   EXPECT_EQ(o.code, 0);
@@ -157,15 +170,16 @@ class Tmux {
     args.insert(args.begin(), {Tmux::Path(), "-S", socket_});
     return kp::test::Exec(args);
   }
-  void Start(const std::string& command) {
-    Exec({"new-session", "-d", "-s", "kp", "-x", "100", "-y", "30", command});
+  // `window` names a terminal of its own; several can run at once.
+  void Start(const std::string& command, const std::string& window = "kp") {
+    Exec({"new-session", "-d", "-s", window, "-x", "100", "-y", "30", command});
   }
-  std::string Screen() { return Exec({"capture-pane", "-p", "-t", "kp"}).out; }
-  void Keys(const std::string& keys) { Exec({"send-keys", "-t", "kp", keys}); }
+  std::string Screen(const std::string& window = "kp") { return Exec({"capture-pane", "-p", "-t", window}).out; }
+  void Keys(const std::string& keys, const std::string& window = "kp") { Exec({"send-keys", "-t", window, keys}); }
   // Waits up to 15 seconds for the screen to show `text`.
-  bool WaitFor(const std::string& text) {
+  bool WaitFor(const std::string& text, const std::string& window = "kp") {
     for (int i = 0; i < 150; ++i) {
-      if (Screen().find(text) != std::string::npos) return true;
+      if (Screen(window).find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -203,9 +217,11 @@ TEST_F(PlatformE2eTest, AProgramPrintsToAFileAndHandsBackToTheMenuUnderARealTerm
   const std::string report = ReadText(reports[0]);
   EXPECT_NE(report.find("Line 150  demo text"), std::string::npos);
   EXPECT_NE(report.find("Page 3"), std::string::npos);
+  // The station is gone; what it kept is the session's again.
+  EXPECT_FALSE(fs::exists(home / "stations" / "1"));
   platform::SessionStore store(home);
-  EXPECT_EQ(store.Values().Value(kValNextProgram).text, "");
-  EXPECT_NE(store.Values().Value(kValRunFlag).number, kRunFlagValue) << "Exit ends the session";
+  EXPECT_EQ(store.Values().Value(kValClientCode).text, "AB");
+  EXPECT_EQ(store.Values().Value(kValCompanyName).text, "Acme Ltd");
 }
 
 TEST_F(PlatformE2eTest, AReportOnTheScreenIsViewedUnderARealTerminal) {
@@ -221,6 +237,147 @@ TEST_F(PlatformE2eTest, AReportOnTheScreenIsViewedUnderARealTerminal) {
   EXPECT_NE(tmux.Screen().find("Demo Report"), std::string::npos);
   tmux.Keys("q");
   ASSERT_TRUE(tmux.WaitFor("Your choice")) << tmux.Screen();
+}
+
+// Waits up to 10 seconds for a file to appear.
+bool WaitForFile(const fs::path& path) {
+  for (int i = 0; i < 100; ++i) {
+    if (fs::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+TEST_F(PlatformE2eTest, TwoStationsRunAtOnceAndCtrlCInOneLeavesTheOtherGoing) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(SetUpSession().code, 0);
+  Tmux tmux(dir.path());
+  const std::string kv = "KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo";
+  const fs::path endedA = dir / "ended-a", endedB = dir / "ended-b";
+  tmux.Start(kv + "; echo \"exit=$?\" > '" + endedA.string() + "'; sleep 30", "a");
+  ASSERT_TRUE(tmux.WaitFor("Print the Demo Report", "a")) << tmux.Screen("a");
+  tmux.Start(kv + "; echo \"exit=$?\" > '" + endedB.string() + "'; sleep 30", "b");
+  // Single-user mode: the second station hears of the first at once...
+  ASSERT_TRUE(tmux.WaitFor("also running on this data drive", "b")) << tmux.Screen("b");
+  EXPECT_NE(tmux.Screen("b").find("multi-user"), std::string::npos) << tmux.Screen("b");
+  tmux.Keys("Enter", "b");
+  ASSERT_TRUE(tmux.WaitFor("Print the Demo Report", "b")) << tmux.Screen("b");
+  Outcome status = Kv({"status", "--home", home.string()});
+  EXPECT_NE(status.out.find("  1: "), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("  2: "), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("KPDEMO, client AB"), std::string::npos) << status.out;
+  // ...and the first at its next screen.
+  tmux.Keys("2", "a");
+  ASSERT_TRUE(tmux.WaitFor("Station 2", "a")) << tmux.Screen("a");
+  tmux.Keys("Enter", "a");
+  ASSERT_TRUE(tmux.WaitFor("Amount :", "a")) << tmux.Screen("a");
+
+  // Ctrl+C ends station 1 only.
+  tmux.Keys("C-c", "a");
+  ASSERT_TRUE(WaitForFile(endedA));
+  EXPECT_EQ(ReadText(endedA), "exit=0\n");
+  status = Kv({"status", "--home", home.string()});
+  EXPECT_EQ(status.out.find("  1: "), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("  2: "), std::string::npos) << status.out;
+
+  // Station 2 goes on: an option, then the hand-over to the menu.
+  tmux.Keys("2", "b");
+  ASSERT_TRUE(tmux.WaitFor("Amount :", "b")) << tmux.Screen("b");
+  tmux.Keys("125", "b");
+  tmux.Keys("Enter", "b");
+  ASSERT_TRUE(tmux.WaitFor("Press ENTER to continue", "b")) << tmux.Screen("b");
+  tmux.Keys("Enter", "b");
+  ASSERT_TRUE(tmux.WaitFor("Return to Program Menu", "b")) << tmux.Screen("b");
+  tmux.Keys("4", "b");
+  ASSERT_TRUE(tmux.WaitFor("2  Exit", "b")) << tmux.Screen("b");
+  EXPECT_EQ(tmux.Screen("b").find("run flag"), std::string::npos);
+  tmux.Keys("2", "b");
+  ASSERT_TRUE(WaitForFile(endedB));
+  EXPECT_EQ(ReadText(endedB), "exit=0\n");
+  EXPECT_NE(Kv({"status", "--home", home.string()}).out.find("Stations:      none running"), std::string::npos);
+  // The session can start again: neither Ctrl+C nor Exit touched its run flag.
+  platform::SessionStore store(home);
+  EXPECT_EQ(store.Values().Value(kValRunFlag).number, kRunFlagValue);
+}
+
+TEST_F(PlatformE2eTest, TheClientPromptRefusesFunctionKeysAndKeepsTheClient) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(SetUpSession().code, 0);
+  Tmux tmux(dir.path());
+  const fs::path status = dir / "status";
+  tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo; sleep 30");
+  ASSERT_TRUE(tmux.WaitFor("Print the Demo Report")) << tmux.Screen();
+  // F2 then Esc: the client stays.
+  tmux.Keys("F2");
+  ASSERT_TRUE(tmux.WaitFor("New date")) << tmux.Screen();
+  tmux.Keys("Escape");
+  ASSERT_TRUE(tmux.WaitFor("Your choice")) << tmux.Screen();
+  tmux.Keys("1");
+  ASSERT_TRUE(tmux.WaitFor("Select a Client")) << tmux.Screen();
+  EXPECT_NE(tmux.Screen().find("AB"), std::string::npos) << tmux.Screen();
+  tmux.Keys("F1");
+  ASSERT_TRUE(tmux.WaitFor("F-keys choose no client")) << tmux.Screen();
+  tmux.Keys("Enter");  // takes the current client, listed first
+  ASSERT_TRUE(tmux.WaitFor("Your choice")) << tmux.Screen();
+  Outcome o = Kv({"status", "--home", home.string()});
+  EXPECT_NE(o.out.find("KPDEMO, client AB"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("client @"), std::string::npos) << o.out;
+  tmux.Keys("C-c");
+}
+
+// Every executable of the program drive answers --help and --version, and
+// refuses an argument it does not know with one line and exit status 2,
+// before it does anything else.
+TEST_F(PlatformE2eTest, EveryExecutableAnswersHelpVersionAndUsageErrors) {
+  ASSERT_EQ(SetUpSession().code, 0);
+  std::vector<fs::path> tools = {kDemo};
+  for (const auto& e : fs::directory_iterator(kBin)) {
+    if (e.is_regular_file() && ::access(e.path().c_str(), X_OK) == 0) tools.push_back(e.path());
+  }
+  ASSERT_GE(tools.size(), 8u);
+  const std::string env = "KV_HOME=" + home.string();
+  struct Case {
+    std::string arg;
+    int code;
+    std::string shown;  // "%" stands for the tool's name
+  };
+  const std::vector<Case> cases = {
+      {"--help", 0, "Usage:"},
+      {"--version", 0, "% (Kestrovan Plus) "},
+      {"--no-such-option", 2, "Try '% --help' for more information.\n"},
+  };
+  for (const fs::path& tool : tools) {
+    const std::string name = tool.filename().string();
+    for (const Case& c : cases) {
+      std::string shown = c.shown;
+      if (std::size_t at = shown.find('%'); at != std::string::npos) shown.replace(at, 1, name);
+      const Outcome o = Exec({tool.string(), c.arg}, {env});
+      EXPECT_EQ(o.code, c.code) << name << " " << c.arg << "\n" << o.out;
+      EXPECT_NE(o.out.find(shown), std::string::npos) << name << " " << c.arg << "\n" << o.out;
+      if (c.code == 2) {
+        EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << name << "\n" << o.out;
+      }
+      if (c.arg == "--version") {
+        EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << name << "\n" << o.out;
+      }
+    }
+  }
+  // Nothing was done: clearkv left the vector, no program cleared the run flag.
+  platform::SessionStore store(home);
+  EXPECT_TRUE(store.Present());
+  EXPECT_EQ(store.Values().Value(kValRunFlag).number, kRunFlagValue);
+}
+
+TEST_F(PlatformE2eTest, SetupWithoutOptionsMakesAWorkingSession) {
+  // A fresh machine: kv setup alone takes kv's own folder as the program
+  // drive and the default data folder.
+  const fs::path xdg = dir / "xdg";
+  const std::vector<std::string> env = {"KV_HOME=" + home.string(), "KP_DATA_DIR=", "XDG_DATA_HOME=" + xdg.string()};
+  Outcome o = Exec({(kBin / "kv").string(), "setup"}, env);
+  ASSERT_EQ(o.code, 0) << o.out;
+  EXPECT_NE(o.out.find("A: " + (xdg / "kestrovan" / "data").string()), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("B: " + fs::canonical(kBin).string()), std::string::npos) << o.out;
+  EXPECT_TRUE(fs::is_directory(xdg / "kestrovan" / "data"));
 }
 
 }  // namespace

@@ -114,7 +114,10 @@ TEST(Journal, ErrorsNameTheirLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"2025-02-30 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "not a date"},
+      {"2025-02-30 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "\"2025-02-30\" is not a date: 2025-02 has 28 days"},
+      {"2025-13-01 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "is not a date: there is no month 13"},
+      {"25-07-01 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "not a date of the form YYYY-MM-DD"},
+      {"2025-07-01 X\n    1010 Cash 1\n    6200 Rent  -1\n", 11, "after two spaces or a tab"},
       {"2025-07-01 X\n    1010 Cash  1\n    9999 Nowhere  -1\n", 12, "not declared"},
       {"2025-07-01 Unbalanced\n    1010 Cash  10.00\n    6200 Rent  -9.99\n", 10, "add up to 0.01"},
       {"2025-07-01 X\n    1010 Cash\n    6200 Rent\n", 12, "only one posting"},

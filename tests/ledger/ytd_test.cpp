@@ -216,6 +216,58 @@ TEST(YtdFiles, CrossLinkedAndInconsistentChains) {
   EXPECT_EQ(problems[0].lineRecord, 6);
   EXPECT_EQ(problems[1].kind, YtdProblemKind::kLastLineMismatch);
   EXPECT_EQ(problems[1].accountRecord, 3);
+  // The shared line stays with the account that reached it first; the
+  // later chain is cut before it, so no line is printed twice.
+  EXPECT_EQ(f.WalkChain(1).records, (std::vector<std::uint32_t>{1, 3, 5}));
+  EXPECT_FALSE(f.WalkChain(1).problem);
+  const YtdFiles::Chain second = f.WalkChain(2);
+  EXPECT_EQ(second.records, (std::vector<std::uint32_t>{2, 6}));
+  ASSERT_TRUE(second.problem);
+  EXPECT_EQ(second.problem->kind, YtdProblemKind::kSharedLine);
+  // What loses lines, without the harmless last-line mismatch.
+  const std::vector<YtdProblem> cut = f.CutChains();
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].accountRecord, 2);
+}
+
+TEST(YtdFiles, OldLayoutFilesReadExactlyWhateverTheirUnusedBytesHold) {
+  // Writers of the old layout leave line bytes 41-63 and index bytes 60-63
+  // unused: blanks, or anything else, must not change a chain.
+  const YtdWriter w = SmallLedger();
+  const YtdFiles clean = YtdFiles::FromBytes(w.IndexImage(), w.LineImage());
+  for (const std::uint8_t filler : {std::uint8_t{' '}, std::uint8_t{0xFF}, std::uint8_t{0x01}}) {
+    Bytes index = w.IndexImage(), lines = w.LineImage();
+    for (std::size_t r = 0; r < lines.size() / 64; ++r) std::fill_n(lines.begin() + static_cast<long>(r * 64 + 41), 23, filler);
+    for (std::size_t r = 0; r < index.size() / 64; ++r) std::fill_n(index.begin() + static_cast<long>(r * 64 + 60), 4, filler);
+    const YtdFiles f = YtdFiles::FromBytes(index, lines);
+    EXPECT_TRUE(f.CheckChains().empty()) << int{filler};
+    for (long r = 1; r <= 4; ++r) {
+      EXPECT_EQ(f.WalkChain(r).records, clean.WalkChain(r).records) << int{filler} << " account " << r;
+      EXPECT_EQ(f.account(r).lastLine, clean.account(r).lastLine);
+    }
+    EXPECT_EQ(f.Line(1).next, 3u);
+  }
+}
+
+TEST(YtdRecords, CarriedAmountsKeepBytesNoDoubleHolds) {
+  // Full MBF mantissas: the three lowest bits are set, which a double drops.
+  const std::array<std::uint8_t, 8> balance{0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x1a, 0x8b};  // 1234.56
+  const std::array<std::uint8_t, 8> tenth{0xcd, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0x4c, 0x7d};    // 0.1
+  ASSERT_NE(ToMbfDouble(FromMbfDouble(balance.data())), balance);
+  ASSERT_NE(ToMbfDouble(FromMbfDouble(tenth.data())), tenth);
+  YtdAccountRecord a = Account("1000", "CASH");
+  a.currentBalance = MbfDouble::FromBytes(balance.data());
+  a.beginBalance = MbfDouble::FromBytes(tenth.data());
+  const YtdRecordBytes ab = EncodeYtdAccount(a);
+  EXPECT_TRUE(std::equal(balance.begin(), balance.end(), ab.begin() + 48));
+  EXPECT_TRUE(std::equal(tenth.begin(), tenth.end(), ab.begin() + 40));
+  EXPECT_EQ(EncodeYtdAccount(DecodeYtdAccount(ab.data())), ab);
+  YtdLineRecord l = LineOf(0);
+  l.amount = MbfDouble::FromBytes(tenth.data());
+  const YtdRecordBytes lb = EncodeYtdLine(l);
+  EXPECT_TRUE(std::equal(tenth.begin(), tenth.end(), lb.begin() + 8));
+  EXPECT_EQ(EncodeYtdLine(DecodeYtdLine(lb.data())), lb);
+  EXPECT_DOUBLE_EQ(DecodeYtdLine(lb.data()).amount, 0.1);
 }
 
 TEST(YtdFiles, RecordCountsFollowTheEndMarker) {
@@ -290,6 +342,11 @@ TEST(YtdWriter, LineFilesBeyondSixteenBits) {
   const auto at = [&](long record) { return image.data() + (record - 1) * kYtdRecordSize; };
   EXPECT_EQ(at(1000)[41], 0);
   EXPECT_EQ(at(1000)[42], 0);
+  // Above it the high halves are written: the last record of account 2
+  // before 65536 points past it.
+  bool highHalf = false;
+  for (long r = 65000; r <= 65535 && !highHalf; ++r) highHalf = at(r)[41] == 1 && at(r)[42] == 0;
+  EXPECT_TRUE(highHalf);
   // No record before the end marker begins with the marker bytes.
   const long records = static_cast<long>(image.size() / kYtdRecordSize) - 1;
   for (long r = 1; r <= records; ++r) {
@@ -297,6 +354,7 @@ TEST(YtdWriter, LineFilesBeyondSixteenBits) {
   }
   const YtdFiles f = YtdFiles::FromBytes(w.IndexImage(), image);
   EXPECT_EQ(f.lineCount(), records);
+  EXPECT_TRUE(f.wide());
   EXPECT_TRUE(f.CheckChains().empty());
   const YtdFiles::Chain a = f.WalkChain(1);
   const YtdFiles::Chain b = f.WalkChain(2);

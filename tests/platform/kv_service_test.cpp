@@ -399,6 +399,81 @@ TEST_F(KvServiceTest, ReadClientCodeListsTheChartsOfThePeriod) {
   EXPECT_FALSE(console.Showed("Other Period"));
 }
 
+TEST_F(KvServiceTest, TheClientListShowsTheCurrentClientFirstAndEnterTakesIt) {
+  SetUpSession();  // current client AB
+  WriteChart("CAA0388.GL1", "Aardvark Inc");
+  WriteChart("CAB0388.GL1", "Acme Ltd");
+  ServiceClient kv(MakeService());
+  console.PushKeys("\r");
+  kv.ReadClientCode(2, "");
+  EXPECT_EQ(kv.text(), "AB");
+  EXPECT_TRUE(console.Showed("Acme Ltd  (current)"));
+  // A current client without a chart for the period is still offered first.
+  kv.PutSharedValue(kValClientCode, "QQ");
+  console.PushKeys("\r");
+  kv.ReadClientCode(2, "");
+  EXPECT_EQ(kv.text(), "QQ");
+  EXPECT_TRUE(console.Showed("(no chart for this period)"));
+}
+
+TEST_F(KvServiceTest, TheClientDateDialogExplainsAClientItCannotLoad) {
+  SetUpSession();  // 03/31/88, period 0388
+  WriteChart("CAB0388.GL1", "Acme Ltd");
+  WriteChart("CXY1287.GL1", "Xylo Co");
+  WriteChart("CXY0188.GL1", "Xylo Co");
+  WriteChart("CXY0788.GL1", "Xylo Co");
+  ServiceClient kv(MakeService());
+  struct Case {
+    std::string client;
+    std::vector<std::string> shown;
+    std::string dateOffered;  // what ENTER in the date field takes
+  };
+  const std::vector<Case> cases = {
+      {"XY",
+       {"XY  (no chart for 03/31/88)", "Client XY has no chart of accounts for 03/88. It has charts",
+        "for 12/87 01/88 07/88. The nearest is 01/88: change the date", "to 01/31/88, or choose another client."},
+       "01/31/88"},
+      {"QQ", {"QQ  (unknown client)", "There is no client QQ on the data drive:", "Choose another client."}, "03/31/88"},
+      {"AB", {"Client:          AB  Acme Ltd"}, "03/31/88"},
+  };
+  for (const Case& c : cases) {
+    console.screens.clear();
+    // The status line still names the previous client's company: the dialog
+    // never shows it for another client.
+    kv.PutSharedValue(kValCompanyName, "Acme Ltd");
+    kv.PutSharedValue(kValClientCode, c.client);
+    console.PushKeys("1\r");
+    kv.ClientDateDialog(1, "");
+    EXPECT_EQ(kv.text(), c.dateOffered) << c.client;
+    for (const std::string& text : c.shown) EXPECT_TRUE(console.Showed(text)) << c.client << ": " << text;
+    if (c.client != "AB") {
+      EXPECT_FALSE(console.Showed(c.client + "  Acme Ltd")) << c.client;
+    }
+  }
+}
+
+TEST_F(KvServiceTest, TheMenuKeepsTheClientUntilAnEmptyReplyDropsIt) {
+  // F2 then Esc, F9, a date change then option 1 with ENTER on the list:
+  // the session's client stays AB throughout.
+  SetUpSession();
+  WriteChart("CAB0488.GL1", "Acme Ltd");
+  console.PushKey(Key::Function(2));
+  console.PushKey(Key{Key::kEsc, 27});
+  console.PushKey(Key::Function(9));
+  console.PushKeys(" ");
+  console.PushKey(Key::Function(2));
+  console.PushKeys("4/30/88\r");
+  console.PushKeys("1\r");
+  console.PushKeys("4");
+  {
+    DemoProgram program(MakeService());
+    program.Run();
+  }
+  EXPECT_EQ(Value(kValClientCode), "AB");
+  EXPECT_EQ(Value(kValStatementDate), "04/30/88");
+  EXPECT_TRUE(console.Showed("Acme Ltd  (current)"));
+}
+
 TEST_F(KvServiceTest, FreeMemoryShowsTheFiguresOfThisProcess) {
   SetUpSession();
   console.PushKey(Key::Function(9));

@@ -326,21 +326,31 @@ TEST_F(DialogTest, ChooseClientByListOrTypedCode) {
   struct Case {
     std::vector<Key> keys;
     std::string text;
+    int beeps;
   };
   const Key enter{Key::kEnter, 13};
   auto c = [](char ch) { return Key::Char(static_cast<unsigned char>(ch)); };
   const Case cases[] = {
-      {{enter}, "AB"},
-      {{K(Key::kDown), K(Key::kDown), K(Key::kDown), enter}, "Z1"},
-      {{c('c'), c('d'), enter}, "CD"},
-      {{c('x'), c('y'), c('z'), enter}, "XY"},  // a new code, cut to the width
-      {{c('q'), K(Key::kBackspace), enter}, "AB"},
-      {{F(2)}, "*"},
+      {{enter}, "AB", 0},
+      {{K(Key::kDown), K(Key::kDown), K(Key::kDown), enter}, "Z1", 0},
+      {{c('c'), c('d'), enter}, "CD", 0},
+      {{c('x'), c('y'), c('z'), enter}, "XY", 1},  // a new code, cut to the width
+      {{c('q'), K(Key::kBackspace), enter}, "AB", 0},
+      // Keys never become data: F-keys and the key-set characters are
+      // refused with a beep, and the code goes on as typed.
+      {{F(1), F(2), enter}, "AB", 2},
+      {{c('@'), c('c'), c('['), c('d'), enter}, "CD", 2},
+      {{c('z'), c('*'), c('|'), c('1'), enter}, "Z1", 2},
   };
   for (const Case& k : cases) {
     for (const Key& key : k.keys) screen.PushKey(key);
+    const int beeps = screen.beeps;
     EXPECT_EQ(ui.ChooseClient(clients, 2).text, k.text);
+    EXPECT_EQ(screen.beeps - beeps, k.beeps) << k.text;
   }
+  screen.PushKey(F(1));
+  RunUntilWaiting([&] { ui.ChooseClient(clients, 2); });
+  EXPECT_GE(screen.FindRow("F-keys choose no client"), 0);
   screen.PushKeys("\x1b");
   EXPECT_TRUE(ui.ChooseClient(clients, 2).escape);
   screen.PushKeys("\r");

@@ -44,15 +44,32 @@ TEST(LedytdNumberForms, YtdMaskPrintsWhatTheFastPathPrints) {
   }
 }
 
+// Check and voucher numbers are singles: printed from their 7 digits, so a
+// single just below a half rounds as the decimal it stands for.
+TEST(LedregNumberForms, CheckNumbersPrintAsSingles) {
+  struct Case {
+    float number;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {2.4999998F, "     3"}, {1234.5F, "  1235"}, {99999.95F, "100000"}, {-5.5F, "    -6"}, {1000000, "%1000000"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendNumberMask(out, c.number);
+    EXPECT_EQ(out, c.printed) << c.number;
+  }
+}
+
 TEST(LedregNumberForms, NumbersMatchTheGeneralRoutines) {
   const std::vector<double> numbers = {0, 1, 7, 42, 999999, 1000000, 12345678, -5, 2.5, 0.4, 3.7, 1e15, 1e16, -1e16};
   for (double v : numbers) {
     std::string mask, plain;
-    AppendNumberMask(mask, v);
-    AppendPlainNumber(plain, v);
-    EXPECT_EQ(mask, FormatUsing(kNumberMask, v)) << v;
-    EXPECT_EQ(plain, Str(v) + " ") << v;
     const auto f = static_cast<float>(v);
+    AppendNumberMask(mask, f);
+    AppendPlainNumber(plain, v);
+    EXPECT_EQ(mask, FormatUsingSingle(kNumberMask, f)) << v;
+    EXPECT_EQ(plain, Str(v) + " ") << v;
     std::string single;
     AppendPlainSingle(single, f);
     EXPECT_EQ(single, StrSingle(f) + " ") << v;

@@ -507,5 +507,103 @@ TEST_F(LedytdPrintTest, WithoutFilesPrintingLeadsToCreatingThem) {
   EXPECT_TRUE(service.printed.empty());
 }
 
+// --- exact to the byte -------------------------------------------------------------
+
+// Full MBF mantissas whose three lowest bits no double holds.
+constexpr std::array<std::uint8_t, 8> kFull1234_56{0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x1a, 0x8b};
+constexpr std::array<std::uint8_t, 8> kFullTenth{0xcd, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0x4c, 0x7d};
+
+void Patch(std::vector<std::uint8_t>& bytes, std::size_t at, const std::array<std::uint8_t, 8>& with) {
+  std::copy(with.begin(), with.end(), bytes.begin() + static_cast<long>(at));
+}
+
+TEST_F(LedytdTest, ARebuildCarriesAmountsAsTheirMbfBytes) {
+  StandardChart();
+  // Account 1010 (chart record 2): the current balance, and in January's
+  // chart a balance with no change, so its beginning balance is carried too.
+  std::vector<std::uint8_t> current = ReadBytes(dir / "CAB0388.GL1");
+  Patch(current, 128 + 60, kFull1234_56);
+  WriteBytes(dir / "CAB0388.GL1", current);
+  WriteChart("0188", 12, {Account("1010", "Cash", 0, 1)});
+  std::vector<std::uint8_t> first = ReadBytes(dir / "CAB0188.GL1");
+  Patch(first, 128 + 60, kFull1234_56);
+  WriteBytes(dir / "CAB0188.GL1", first);
+  // February's one line: block 1, entry at 4, its line at 40, amount at 50.
+  std::vector<std::uint8_t> month = WriteTransactionFile(std::vector{Entry(5, "Tenth", {{"1010", 1}})});
+  Patch(month, 50, kFullTenth);
+  WriteBytes(dir / "CAB0288.GL2", month);
+
+  // The chart is out of balance now: ENTER at the warning.
+  service.Reply("2").Reply("AB").Reply("").Reply("Y").Reply("").Reply("4");
+  Ledytd program(service);
+  program.Run();
+  const std::vector<std::uint8_t> index = ReadBytes(dir / "CAB.AA1");
+  const std::vector<std::uint8_t> lines = ReadBytes(dir / "CAB.AA2");
+  ASSERT_GE(index.size(), 64u);
+  ASSERT_GE(lines.size(), 64u);
+  EXPECT_TRUE(std::equal(kFull1234_56.begin(), kFull1234_56.end(), index.begin() + 40));  // beginning
+  EXPECT_TRUE(std::equal(kFull1234_56.begin(), kFull1234_56.end(), index.begin() + 48));  // current
+  EXPECT_TRUE(std::equal(kFullTenth.begin(), kFullTenth.end(), lines.begin() + 8));
+  // The end marker repeats the line as stored.
+  EXPECT_TRUE(std::equal(kFullTenth.begin(), kFullTenth.end(), lines.begin() + 64 + 8));
+}
+
+TEST_F(LedytdPrintTest, AnOldLayoutFileWithBlanksInItsUnusedBytesPrintsExactly) {
+  service.Reply("2").Reply("AB").Reply("Y").Reply("");
+  service.Reply("3").Reply("1").Reply("").Escape().Reply("4");
+  Ledytd program(service);
+  program.Run();
+  const std::vector<std::string> clean = Printed();
+
+  // As another writer leaves them: blanks after the code, and in the
+  // index's last four bytes.
+  std::vector<std::uint8_t> lines = ReadBytes(dir / "CAB.AA2");
+  std::vector<std::uint8_t> index = ReadBytes(dir / "CAB.AA1");
+  for (std::size_t r = 0; r < lines.size() / 64; ++r) std::fill_n(lines.begin() + static_cast<long>(r * 64 + 41), 23, ' ');
+  for (std::size_t r = 0; r < index.size() / 64; ++r) std::fill_n(index.begin() + static_cast<long>(r * 64 + 60), 4, ' ');
+  WriteBytes(dir / "CAB.AA2", lines);
+  WriteBytes(dir / "CAB.AA1", index);
+  ScriptedService again(dir.path());
+  again.SetValue(kValReportMargin, "2");
+  again.Reply("3").Reply("AB").Reply("1").Reply("").Escape().Reply("4");
+  Ledytd reader(again);
+  reader.Run();
+  EXPECT_EQ(again.PrintedLines(), clean);
+  EXPECT_NE(std::find(clean.begin(), clean.end(), Totals(300, 700, true)), clean.end());
+}
+
+TEST_F(LedytdPrintTest, ACutChainIsReportedOnTheScreenAndInTheReport) {
+  service.Reply("2").Reply("AB").Reply("Y").Reply("");
+  service.Reply("4");
+  {
+    Ledytd program(service);
+    program.Run();
+  }
+  // Cash's first line (record 1) now points past the end of the file.
+  std::vector<std::uint8_t> lines = ReadBytes(dir / "CAB.AA2");
+  const YtdFiles before = Files();
+  ASSERT_EQ(before.WalkChain(1).records.front(), 1u);
+  lines[0] = 99;
+  lines[1] = 0;
+  WriteBytes(dir / "CAB.AA2", lines);
+
+  ScriptedService s(dir.path());
+  s.SetValue(kValReportMargin, "2");
+  s.Reply("3").Reply("AB").Reply("").Reply("1").Reply("").Escape().Reply("4");
+  Ledytd reader(s);
+  reader.Run();
+  const std::vector<std::string> printed = s.PrintedLines();
+  ASSERT_GE(printed.size(), 5u);
+  EXPECT_EQ(printed[2], Line("01/15/88", 5, "JE12Opening entry       ", 100));
+  EXPECT_EQ(printed[3], "*** Lines lost: line 1 points to 99, past the end");
+  EXPECT_EQ(printed[4], Star());
+  EXPECT_EQ(printed[5], Totals(100, 700, false));
+  const auto boxes = s.CallsOf(kMessageBox);
+  const bool warned = std::any_of(boxes.begin(), boxes.end(), [](const test::RecordedCall& c) {
+    return c.sub == 4 && c.text.starts_with("The Y-T-D General Ledger file is damaged: lines of 1 account cannot be read.");
+  });
+  EXPECT_TRUE(warned);
+}
+
 }  // namespace
 }  // namespace kp

@@ -1,0 +1,146 @@
+// "Compute All Amounts": the bypass question, the input lines (asked, or
+// verified and redone), the passes over the report in memory, and the
+// write-back that replaces the report file whole.
+#include <cmath>
+
+#include "core/basic_forms.h"
+#include "programs/fincus/computation.h"
+#include "programs/fincus/fincus.h"
+#include "programs/fincus/write_back.h"
+
+namespace kp {
+
+namespace {
+
+constexpr std::string_view kVerifyMask = "$$#####,###.##-";
+
+}  // namespace
+
+void Fincus::ComputeAllAmounts() {
+  Home();
+  LineBreak();
+  LineBreak();
+  Print("You may skip the computation cycle if the reports have already");
+  LineBreak();
+  Print("been calculated for this period, and no subsequent changes were made.");
+  LineBreak();
+  LineBreak();
+  Print("Press F2 to bypass calculations :");
+  const std::string bypass = UpperCase(ReadOneKey());
+  const bool bypassed = bypass == "S" || bypass == "*";
+  int inputMode = 0;
+  if (!bypassed) {
+    LineBreak();
+    LineBreak();
+    Print("Do you want to re-enter any input amounts ?");
+    if (UpperCase(ReadOneKey()).starts_with("Y")) {
+      LineBreak();
+      LineBreak();
+      Print("Do you want to re-enter all input figures ?");
+      inputMode = UpperCase(ReadOneKey()).starts_with("Y") ? 2 : 1;
+    }
+  }
+
+  Open(reportName_, kReportFile, kCustomRecordLength, 7);
+  if (bypassed) {
+    clientState = kComputed;
+    return;
+  }
+  // One station computes a report at a time; the lock holds until the new
+  // file is in place.
+  FileLock lock;
+  for (;;) {
+    const FileLock::Result locked = lock.TryLock(files.Path(kReportFile));
+    if (locked == FileLock::Result::kLocked) break;
+    if (locked == FileLock::Result::kBusy) {
+      StopWithMessage(">>> The report file " + reportName_ +
+                      " is being computed at another station.|    Try again when it is done. <<<");
+    }
+    if (Handle(ErrorNumberFromErrno(lock.error()), reportName_) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
+  // Work from the file as it is now, under the lock.
+  report_ = ReadCustomReport(FileBytes(kReportFile));
+  Open(CurrentChartName(), kChartFile, kChartRecordLength, 1);
+  accounts_ = AccountTables::FromChart(FileBytes(kChartFile));
+
+  if (inputMode == 2) {
+    for (long i = 1; i <= report_.lineCount && i <= report_.RecordCount(); ++i) {
+      if (report_.Record(i).type() == kLineInput) AskAmounts(i);
+    }
+  }
+  if (inputMode >= 1) VerifyInput();
+
+  ScreenTitle("Computing Financial Statement Amounts");
+  At(0, 1);
+  PrintCentred(std::string(49, '-'));
+  try {
+    SourcePass(report_, accounts_);
+    StatusText("***** Computing  Totals *****");
+    TotalsPass(report_);
+    StatusText("***** Finding  Pointers *****");
+    PointerPass(report_);
+    StatusText("***** Computing  Totals *****");
+    TotalsPass(report_);
+    StatusText("***** Computing Percentages *****");
+    PercentagePass(report_);
+  } catch (const CustomComputeError& e) {
+    // Nothing is written: the report file keeps what it held.
+    StopWithMessage(">>> " + reportName_ + ", " + e.what() + ".|    The report file was not changed. <<<");
+  }
+  WriteBack();
+  clientState = kComputed;
+}
+
+void Fincus::AskAmounts(long record) {
+  CustomRecord& r = report_.Record(record);
+  for (;;) {
+    PrintAt(0, 4, std::string(r.description()) + " ?");
+    LineBreak();
+    Print("(use a minus sign for a credit)");
+    LineBreak();
+    Print("What is the current period amount ?");
+    ReadLine();
+    const double current = ReplyValue(reply) / 100;
+    Print("What is the year-to-date amount ?");
+    ReadLine();
+    const double ytd = ReplyValue(reply) / 100;
+    try {
+      r.SetAmounts(current, ytd);
+      return;
+    } catch (const std::range_error&) {
+      SignalInvalid();  // beyond what the file can hold: asked again
+    }
+  }
+}
+
+void Fincus::VerifyInput() {
+  Home();
+  LineBreak();
+  PrintAt(reportMargin + 14, 1, "Please Verify The Following Input Data :");
+  PrintAt(reportMargin + 43, 3, "** Current **");
+  PrintAt(reportMargin + 58, 3, "*** Y-T-D ***");
+  for (long i = 1; i <= report_.lineCount && i <= report_.RecordCount(); ++i) {
+    if (report_.Record(i).type() != kLineInput) continue;
+    for (;;) {
+      const CustomRecord& r = report_.Record(i);
+      PrintAt(0, 4, Field(r.PrintedDescription(), 40));
+      PrintAt(reportMargin + 42, 4,
+              FormatUsing(kVerifyMask, r.currentAmount()) + FormatUsing(kVerifyMask, r.ytdAmount()));
+      StatusText("Press ENTER if this is correct (F1 to redo) :", 2);
+      if (ReadOneKey() != "@") break;
+      AskAmounts(i);
+    }
+  }
+}
+
+void Fincus::WriteBack() {
+  const std::vector<std::uint8_t> bytes = EncodeCustomReport(report_);
+  for (;;) {
+    const int error = ReplaceFileAtomically(files.Path(kReportFile), bytes);
+    if (error == 0) return;
+    // The old file stands; the user may retry (after freeing space, say).
+    if (Handle(error, reportName_) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
+}
+
+}  // namespace kp

@@ -1,0 +1,184 @@
+#include "programs/paycommon/payroll_program.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "programs/paycommon/entry_rules.h"
+
+namespace kp::payroll {
+namespace {
+constexpr int kPromptRow = 22;
+}
+
+// --- the client -----------------------------------------------------------------
+
+std::string PayrollProgram::PathOn(int driveEntry, const std::string& name, int fileNumber) {
+  for (;;) {
+    kv.LocateFile(name, -1, fileNumber);
+    const int err = kv.LocateFileCheck();
+    if (err > 0 && Handle(err, name) == ErrorChoice::kRetry) continue;
+    kv.ResolvePath(1, drives[static_cast<std::size_t>(driveEntry)] + "^" + name);
+    if (kv.number() != 0 && !kv.text().empty()) return kv.text();
+    if (Handle(kErrBadFileName, name) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
+}
+
+std::string PayrollProgram::PathOf(PayrollFile file) {
+  const PayrollFileSpec& spec = SpecOf(file);
+  return PathOn(spec.driveEntry, FileName(file), spec.fileNumber);
+}
+
+void PayrollProgram::OpenFile(PayrollFile file) {
+  const PayrollFileSpec& spec = SpecOf(file);
+  OpenOnDrive(drives[static_cast<std::size_t>(spec.driveEntry)], FileName(file), spec.fileNumber, spec.recordLength);
+}
+
+void PayrollProgram::Tell(std::string_view text) { MessageReply(text); }
+
+void PayrollProgram::LoadClient() {
+  payrollLoaded = false;
+  chart_.reset();
+  AskClientCode();
+  const std::string path = PathOf(PayrollFile::kMaster);
+  std::error_code ec;
+  const auto size = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  if (ec || size == 0) {
+    Tell("No payroll files exist for client " + clientCode + " for " + YearText() +
+         ".  Start them with option 7 of the payroll set-up.");
+    throw BackToMenu{};
+  }
+  if (size < static_cast<std::uintmax_t>(kMasterLength) || size % kMasterLength != 0) {
+    Tell(FileName(PayrollFile::kMaster) + " is damaged (its length is no whole number of records).  It is left as it is.");
+    throw BackToMenu{};
+  }
+  OpenFile(PayrollFile::kMaster);
+  files.Read(1, 1);
+  master = MasterRecord(MasterBytes::From(files.Buffer(1).data()));
+  files.Close(1);
+  if (!master.Plausible()) {
+    Tell("Record 1 of " + FileName(PayrollFile::kMaster) + " is not a payroll master record.  The file is left as it is.");
+    throw BackToMenu{};
+  }
+  if (master.passwordCheck() != 0) AskPassword();
+  companyName = TrimRight(master.companyName());
+  kv.PutSharedValue(kValCompanyName, companyName);
+  if (clientCode.size() <= 2 && !clientCode.empty()) {
+    kv.PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode[0]));
+    if (clientCode.size() == 2) kv.PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode[1]));
+  }
+  payrollLoaded = true;
+  clientState = 1;
+}
+
+void PayrollProgram::AskPassword() {
+  for (;;) {
+    const std::string typed = MessageReply("{13}Payroll password for " + TrimRight(master.companyName()) + " :");
+    if (PasswordCheckValue(TrimRight(typed)) == master.passwordCheck() && !TrimRight(typed).empty()) return;
+    SignalInvalid();
+  }
+}
+
+// --- forms ------------------------------------------------------------------------
+
+int PayrollProgram::FieldRow(const FormPage& page, std::size_t i) const {
+  const std::size_t perColumn = page.fields.size() <= 18 ? 18 : (page.fields.size() + 1) / 2;
+  return 2 + static_cast<int>(i % perColumn);
+}
+
+int PayrollProgram::FieldColumn(const FormPage& page, std::size_t i) const {
+  const std::size_t perColumn = page.fields.size() <= 18 ? 18 : (page.fields.size() + 1) / 2;
+  return i < perColumn ? 0 : 40;
+}
+
+void PayrollProgram::ShowValue(const FormPage& page, std::size_t i) {
+  const FormField& f = page.fields[i];
+  const int column = FieldColumn(page, i) + 4 + page.labelWidth;
+  PrintAt(column, FieldRow(page, i), Field(f.show(), static_cast<std::size_t>(std::min(f.width + 1, 79 - column))));
+}
+
+void PayrollProgram::ShowPage(const FormPage& page) {
+  ScreenTitle(page.title);
+  for (std::size_t i = 0; i < page.fields.size(); ++i) {
+    std::string number = std::to_string(i + 1) + ".";
+    number.resize(4, ' ');
+    PrintAt(FieldColumn(page, i), FieldRow(page, i), number + Field(page.fields[i].label, static_cast<std::size_t>(page.labelWidth)));
+    ShowValue(page, i);
+  }
+}
+
+void PayrollProgram::AskField(const FormPage& page, std::size_t i) {
+  const FormField& f = page.fields[i];
+  const int column = FieldColumn(page, i) + 4 + page.labelWidth;
+  for (;;) {
+    const std::string typed = TrimRight(ReadField(column, FieldRow(page, i), f.width));
+    if (typed.empty() || f.take(typed)) break;
+    SignalInvalid();
+  }
+  ShowValue(page, i);
+}
+
+void PayrollProgram::WalkPage(const FormPage& page) {
+  for (std::size_t i = 0; i < page.fields.size(); ++i) AskField(page, i);
+}
+
+void PayrollProgram::CorrectPage(const FormPage& page) {
+  for (;;) {
+    PrintAt(0, kPromptRow, Field("Number of the field to change, ENTER when done :", 79));
+    const std::string typed = TrimRight(ReadField(50, kPromptRow, 3));
+    if (typed.empty()) break;
+    const std::optional<int> n = ParseWholeIn(typed, 1, static_cast<int>(page.fields.size()));
+    if (!n) {
+      SignalInvalid();
+      continue;
+    }
+    AskField(page, static_cast<std::size_t>(*n - 1));
+  }
+  PrintAt(0, kPromptRow, std::string(79, ' '));
+}
+
+bool PayrollProgram::Validate() {
+  At(0, kPromptRow + 1);
+  kv.AskValidate("Press ENTER to validate, F1 to redo :");
+  TakeReply();
+  return reply != "@";
+}
+
+// --- accounts ---------------------------------------------------------------------
+
+bool PayrollProgram::AccountAllowed(std::string_view account, bool interactive) {
+  if (TrimRight(account).empty() || !interactive) return true;
+  const std::string name = ChartFileName(clientCode, PeriodCode());
+  if (!chart_ || chartName_ != name) {
+    const std::string path = PathOn(kChartDriveEntry, name, kChartFileNumber);
+    std::error_code ec;
+    chart_ = std::filesystem::exists(path, ec) ? LoadChart(path) : ChartRead{};
+    chartName_ = name;
+  }
+  if (chart_->empty()) {
+    Tell("There is no chart of accounts " + name + " to check the account against.");
+    return false;
+  }
+  return chart_->chart.Find(account) != nullptr;
+}
+
+// --- printed lines ----------------------------------------------------------------
+
+PayrollProgram::Line& PayrollProgram::Line::At(int column, std::string_view text) {
+  const std::size_t at = static_cast<std::size_t>(margin_ + column);
+  if (s_.size() < at) s_.resize(at, ' ');
+  else if (!s_.empty() && s_.size() > at) s_ += ' ';
+  s_.append(text);
+  return *this;
+}
+
+void PayrollProgram::PrintLine(const Line& line) {
+  printer.Line(line.str());
+  LinePrinted(1);
+}
+
+void PayrollProgram::PrintBlank() {
+  printer.EndLine();
+  LinePrinted(1);
+}
+
+}  // namespace kp::payroll

@@ -1,0 +1,4 @@
+#include "core/entry.h"
+#include "programs/payset/payset.h"
+
+int main() { return kp::RunMain<kp::payroll::Payset>(); }
