@@ -33,16 +33,14 @@ std::filesystem::path LedgerClientProgram::FilePath(int file, std::string_view n
 }
 
 ChartRead LedgerClientProgram::ReadChartFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return {};
-  return LoadChart(path);
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
+  if (!bytes) return {};
+  return ReadChart(*bytes);
 }
 
 void LedgerClientProgram::RemoveEmptyFile(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec) {
-    std::filesystem::remove(path, ec);
-  }
+  if (KindOf(path) == FileKind::kRegular && std::filesystem::file_size(path, ec) == 0 && !ec) RemoveFile(path);
 }
 
 void LedgerClientProgram::LoadClient() {
