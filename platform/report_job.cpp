@@ -154,6 +154,7 @@ std::string ReportJob::Open(const fs::path& spool) {
   if (device_ != Device::kScreen) {
     std::error_code ec;
     fs::create_directories(spool, ec);
+    RemoveStaleTemporaries(spool);  // what reports cut short by a kill left
     int err = 0;
     if (device_ == Device::kFile) {
       const std::string base = Stem(headings_.title) + "-" + TimeStamp();

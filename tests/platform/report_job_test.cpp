@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
 
 namespace kp::platform {
@@ -172,6 +175,64 @@ TEST(ReportJobTest, AStoppedFileEndsWithTheNoteAndTakesNoMoreText) {
   const std::string text = ReadText(job.path());
   EXPECT_NE(text.find("kept\n*** stopped ***\n"), std::string::npos);
   EXPECT_EQ(text.find("lost"), std::string::npos);
+}
+
+// A report cut short never passes for a whole one: killed at any write,
+// its name holds the mark alone; once finished, the whole report without it.
+TEST(ReportJobTest, AReportKilledAtAnyWriteLeavesOnlyTheMarkUnderItsName) {
+  const auto print = [](ReportJob& job) {
+    for (int i = 1; i <= 400; ++i) job.Write("line " + std::to_string(i) + "\r\n");
+    job.Finish();
+  };
+  TempDir counted;
+  test::FaultyFiles counter;
+  {
+    ReportJob job(ReportJob::Device::kFile, Headings(), counter, nullptr);
+    ASSERT_EQ(job.Open(counted.path()), "");
+    print(job);
+    const std::string text = ReadText(job.path());
+    EXPECT_NE(text.find("line 400\n"), std::string::npos);
+    EXPECT_EQ(text.find(kUnfinishedReport), std::string::npos);
+  }
+  for (long n = 1; n <= counter.calls(); ++n) {
+    TempDir spool;
+    const int status = test::RunInChild([&] {
+      test::FaultyFiles killer;
+      killer.KillAt(n);
+      ReportJob job(ReportJob::Device::kFile, Headings(), killer, nullptr);
+      if (job.Open(spool.path()).empty()) print(job);
+    });
+    EXPECT_EQ(status, test::FaultyFiles::kKilled) << n;
+    for (const auto& e : std::filesystem::directory_iterator(spool.path())) {
+      const std::string name = e.path().filename().string();
+      if (IsTemporaryName(name)) continue;  // removed by the next report
+      const std::string text = ReadText(e.path());
+      EXPECT_TRUE(text.empty() || text == kUnfinishedReport || text.find("line 400\n") != std::string::npos)
+          << "call " << n << ": " << name << " holds " << text.substr(0, 80);
+    }
+    // The next report clears what the killed one left.
+    ReportJob next(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
+    ASSERT_EQ(next.Open(spool.path()), "");
+    next.Finish();
+    for (const auto& e : std::filesystem::directory_iterator(spool.path())) {
+      EXPECT_FALSE(IsTemporaryName(e.path().filename().string())) << "call " << n;
+    }
+  }
+}
+
+TEST(ReportJobTest, AReportStoppedAtAFullDiskIsMarkedAsCutShort) {
+  TempDir spool;
+  test::FaultyFiles faults;
+  faults.CountOnly({"write"});
+  faults.FailAt(3, ENOSPC);
+  ReportJob job(ReportJob::Device::kFile, Headings(), faults, [](int, const std::string&) { return 3; });
+  ASSERT_EQ(job.Open(spool.path()), "");
+  for (int i = 1; i <= 5000 && !job.stopped(); ++i) job.Write("line " + std::to_string(i) + "\r\n");
+  job.Finish();
+  ASSERT_TRUE(job.stopped());
+  const std::string text = ReadText(job.path());
+  EXPECT_NE(text.find(kUnfinishedReport), std::string::npos);
+  EXPECT_NE(text.find("line 1\n"), std::string::npos);
 }
 
 TEST(FindOnPathTest, FindsExecutablesOnly) {
