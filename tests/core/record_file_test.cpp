@@ -203,6 +203,23 @@ TEST(RecordFilesFaults, AFullDiskIsReportedAndRetried) {
   EXPECT_EQ(ReadBytes(dir / "T.DAT"), std::vector<std::uint8_t>(128, 'R'));
 }
 
+TEST(RecordFilesFaults, ALinkPlantedAtADataFileIsRefusedAndNothingOutsideIsTouched) {
+  TempDir dir;
+  TempDir elsewhere;
+  WriteBytes(elsewhere / "secret", {'s'});
+  std::filesystem::create_symlink(elsewhere / "secret", dir / "T.DAT");
+  ScriptedService service(dir.path());
+  ServiceClient kv(service);
+  RecordingErrors errors;
+  RecordFiles files(kv, errors);
+  files.Open("T.DAT", 1, 128);
+  EXPECT_FALSE(files.IsOpen(1));
+  ASSERT_EQ(errors.numbers.size(), 1u);
+  EXPECT_EQ(errors.numbers[0], kErrPathAccess);
+  EXPECT_EQ(errors.files[0], "T.DAT");
+  EXPECT_EQ(ReadBytes(elsewhere / "secret"), std::vector<std::uint8_t>{'s'});
+}
+
 TEST(RecordFilesFaults, LargeRecordNumbersUseWideOffsets) {
   TempDir dir;
   ScriptedService service(dir.path());

@@ -374,6 +374,34 @@ TEST_F(LedytdTest, ReadersShareTheLockAndARebuildWaitsForThem) {
   EXPECT_EQ(builder.CallsOf(kShowRunError)[0].text, "CABYTD.LCK");
 }
 
+TEST_F(LedytdTest, LinksPlantedAtTheFilesTheirTemporariesOrTheMarkerAreNeverFollowed) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+  const std::filesystem::path outside = dir / ".." / (dir.path().filename().string() + "-outside");
+  test::WriteText(outside, "outside");
+  for (const char* name : {"CAB.AA1", "CAB.AA2", "CAB.AA1.new", "CAB.AA2.part", "CABYTD.SET", "CAB.AA1.~AAAAAA"}) {
+    std::filesystem::create_symlink(outside, dir / name);
+  }
+  Build();
+  EXPECT_TRUE(service.CallsOf(kShowRunError).empty());
+  EXPECT_EQ(test::ReadText(outside), "outside");
+  EXPECT_EQ(Files().lineCount(), 1);
+  EXPECT_EQ(std::filesystem::symlink_status(dir / "CAB.AA1").type(), std::filesystem::file_type::regular);
+
+  // A link at the lock file is refused, and the error names it.
+  std::filesystem::remove(dir / "CABYTD.LCK");
+  std::filesystem::create_symlink(outside, dir / "CABYTD.LCK");
+  ScriptedService s(dir.path());
+  s.Reply("2").Reply("AB").Reply("Y").Reply("", 3).Reply("4");
+  Ledytd program(s);
+  program.Run();
+  const auto errors = s.CallsOf(kShowRunError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].text, "CABYTD.LCK");
+  EXPECT_EQ(test::ReadText(outside), "outside");
+  std::filesystem::remove(outside);
+}
+
 // --- printing ----------------------------------------------------------------------
 
 class LedytdPrintTest : public LedytdTest {
