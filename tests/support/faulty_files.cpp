@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 namespace kp::test {
 
 int FaultyFiles::Count(const char* operation, const std::string& path) {
+  if (slowMs_ > 0 && slowOperation_ == operation) std::this_thread::sleep_for(std::chrono::milliseconds(slowMs_));
   if (!only_.empty() && std::find(only_.begin(), only_.end(), operation) == only_.end()) return 0;
   ++calls_;
   log_.push_back(std::string(operation) + " " + path);

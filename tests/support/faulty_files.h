@@ -28,6 +28,12 @@ class FaultyFiles : public FileSystem {
   // A drive that cannot be written: every call that would change it fails
   // with EROFS (counted or not).
   void ReadOnly(bool on = true) { readOnly_ = on; }
+  // Every call of `operation` first waits this long (a slow disk, to widen
+  // the window another station could see).
+  void Slow(std::string operation, int milliseconds) {
+    slowOperation_ = std::move(operation);
+    slowMs_ = milliseconds;
+  }
   // Only calls whose operation is one of these count ("write", "rename",
   // ...); empty: every call.
   void CountOnly(std::vector<std::string> operations) { only_ = std::move(operations); }
@@ -67,6 +73,8 @@ class FaultyFiles : public FileSystem {
   bool sticky_ = false;
   long killAt_ = 0;
   bool readOnly_ = false;
+  std::string slowOperation_;
+  int slowMs_ = 0;
   std::vector<std::string> only_;
   std::vector<std::string> log_;
 };
