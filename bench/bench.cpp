@@ -133,6 +133,7 @@ struct Sample {
   std::string error;
   double wall = 0;       // start of the process to its end
   double optionSeconds = 0;  // the option's own time inside it (programs)
+  double cpu = 0;        // user + system
   long rssKb = 0;
   std::map<std::string, std::string> kv;
 };
@@ -162,6 +163,11 @@ struct Series {
     std::vector<double> w;
     for (const Sample& s : v) w.push_back(s.wall);
     return w;
+  }
+  static std::vector<double> Cpus(const std::vector<Sample>& v) {
+    std::vector<double> c;
+    for (const Sample& s : v) c.push_back(s.cpu);
+    return c;
   }
   double Time() const { return Median(Walls(program)); }
   double LimitTime() const { return Median(Walls(limit)); }
@@ -304,6 +310,7 @@ class Bench {
     s.kv = KeyValues(r.output);
     s.ok = r.ok();
     s.wall = r.wallSeconds;
+    s.cpu = r.userSeconds + r.systemSeconds;
     s.rssKb = r.maxRssKb;
     if (!timeKey.empty()) s.optionSeconds = Number(s.kv, timeKey);
     if (!s.ok) {
@@ -421,7 +428,9 @@ class Bench {
         if (s.op == "ytd-print") {
           const Series* build = result.Find("ytd-build");
           if (build != nullptr && !build->ok()) {
-            s.program.push_back(Sample{false, "not run: no Y-T-D files (the build failed)", 0, 0, 0, {}});
+            Sample skipped;
+            skipped.error = "not run: no Y-T-D files (the build failed)";
+            s.program.push_back(skipped);
             continue;
           }
         }
@@ -614,7 +623,8 @@ class Bench {
       << "process, from its start to its end, with what it wrote synced to the disk; the median of " << repeat
       << " rounds. In each round the program and its limit program (the least work of the same job on the same "
       << "files, bench/limit.c) run back to back, and the ratio is program time / limit time within the round: "
-      << "median (lowest-highest). Peak RSS is ru_maxrss of the process, the highest of the rounds.\n\n";
+      << "median (lowest-highest). Peak RSS is ru_maxrss of the process, the highest of the rounds; CPU is user + "
+         "system time, the median (the rest of a process's time is mostly waiting for the disk).\n\n";
     o << "Machine: " << machine_ << ". Peers: " << peerVersions_ << ".\n\n";
     o << "| lines | operation | time | peak RSS | limit | limit RSS | ratio to the limit | notes |\n"
          "|---:|---|---:|---:|---:|---:|---:|---|\n";
@@ -636,6 +646,9 @@ class Bench {
           std::vector<double> option;
           for (const Sample& p : s.program) option.push_back(p.optionSeconds);
           notes = "option " + Time(Median(option)) + (notes.empty() ? "" : ", ") + notes;
+        }
+        if (s.limitOk()) {
+          notes += "; CPU " + Time(Median(Series::Cpus(s.program))) + ", limit " + Time(Median(Series::Cpus(s.limit)));
         }
         if (!s.check.empty()) notes += "; " + s.check;
         o << "| " << n << " | " << OpName(s.op) << " | " << Time(s.Time()) << " | " << Mb(s.Rss()) << " | "

@@ -86,11 +86,12 @@ Chart MakeChart(int count) {
     n = std::min(n, left);
     left -= n;
     for (int i = 0; i < n; ++i) {
-      // Five to seven digits, ascending within each leading digit.
+      // Five digits, seven past the first 9999 of a leading digit (a chart
+      // of tens of thousands of accounts).
       const int serial = next[group.lead]++;
-      if (serial > 9999) throw std::invalid_argument("too many accounts for five-digit numbers");
+      if (serial > 999999) throw std::invalid_argument("too many accounts for seven-digit numbers");
       char number[16];
-      std::snprintf(number, sizeof number, "%c%04d", group.lead, serial);
+      std::snprintf(number, sizeof number, serial > 9999 ? "%c%06d" : "%c%04d", group.lead, serial);
       char name[64];
       std::snprintf(name, sizeof name, "%s %s %04d", number, group.word, i + 1);
       c.byKind[group.kind].push_back(static_cast<int>(c.accounts.size()));

@@ -145,18 +145,71 @@ static double mbf_double(const uint8_t* b) {
   return (b[6] & 0x80) ? -v : v;
 }
 
-/* IEEE to MBF double, the mantissa cut (not rounded) to 56 bits. */
-static void to_mbf_double(double v, uint8_t* b) {
-  memset(b, 0, 8);
-  if (v == 0) return;
-  int e2 = 0;
-  double f = frexp(fabs(v), &e2);
-  int e = e2 + 128;
-  if (e < 1 || e > 255) return;
-  uint64_t m = (uint64_t)ldexp(f, 56);
-  for (int i = 0; i < 6; ++i) b[i] = (uint8_t)(m >> (8 * i));
-  b[6] = (uint8_t)(((m >> 48) & 0x7F) | (signbit(v) ? 0x80 : 0));
-  b[7] = (uint8_t)e;
+/* a - b in MBF arithmetic: exact, then rounded once to 56 mantissa bits (to
+ * nearest, ties to even), as LEDYTD makes a beginning-of-year balance. */
+__extension__ typedef unsigned __int128 u128;
+
+typedef struct {
+  int negative, exponent; /* exponent 0: zero */
+  uint64_t mantissa;      /* 56 bits, the implied 1 at bit 55 */
+} Unpacked;
+
+static Unpacked mbf_unpack(const uint8_t* b) {
+  Unpacked u = {0, b[7], 0};
+  if (u.exponent == 0) return u;
+  u.negative = (b[6] & 0x80) != 0;
+  u.mantissa = ((uint64_t)1 << 55) | ((uint64_t)(b[6] & 0x7F) << 48);
+  for (int i = 0; i < 6; ++i) u.mantissa |= (uint64_t)b[i] << (8 * i);
+  return u;
+}
+
+static void mbf_pack(int negative, int exponent, uint64_t mantissa, uint8_t* b) {
+  for (int i = 0; i < 6; ++i) b[i] = (uint8_t)(mantissa >> (8 * i));
+  b[6] = (uint8_t)(((mantissa >> 48) & 0x7F) | (negative ? 0x80 : 0));
+  b[7] = (uint8_t)exponent;
+}
+
+static void mbf_difference(const uint8_t* a, const uint8_t* b, uint8_t* out) {
+  Unpacked x = mbf_unpack(a), y = mbf_unpack(b);
+  y.negative = !y.negative;
+  if (y.exponent == 0) {
+    memcpy(out, a, 8);
+    return;
+  }
+  if (x.exponent == 0) {
+    mbf_pack(y.negative, y.exponent, y.mantissa, out);
+    return;
+  }
+  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.mantissa < y.mantissa)) {
+    Unpacked t = x;
+    x = y;
+    y = t;
+  }
+  enum { kGuard = 70 };
+  const u128 big = (u128)x.mantissa << kGuard;
+  const int shift = x.exponent - y.exponent;
+  u128 small = 1;
+  if (shift < 56 + kGuard) {
+    const u128 full = (u128)y.mantissa << kGuard;
+    small = full >> shift;
+    if ((small << shift) != full) small |= 1;
+  }
+  const u128 r = x.negative == y.negative ? big + small : big - small;
+  memset(out, 0, 8);
+  if (r == 0) return;
+  int top = 127;
+  while (((r >> top) & 1) == 0) --top;
+  const int drop = top - 55;
+  uint64_t kept = (uint64_t)(r >> drop);
+  const u128 rest = r & (((u128)1 << drop) - 1), half = (u128)1 << (drop - 1);
+  if (rest > half || (rest == half && (kept & 1))) ++kept;
+  int exponent = x.exponent + top - (55 + kGuard);
+  if (kept == (uint64_t)1 << 56) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (exponent < 1 || exponent > 255) return;
+  mbf_pack(x.negative, exponent, kept, out);
 }
 
 static float mbf_single(const uint8_t* b) {
@@ -453,7 +506,7 @@ static int cmd_ytd_build(int argc, char** argv) {
     const uint8_t* c = first.data + r * 128;
     if (c[0] == 0) continue;
     long k = find_account(&y, c + 1);
-    if (k != 0) to_mbf_double(mbf_double(c + 60) - mbf_double(c + 52), y.index + (size_t)(k - 1) * 64 + 40);
+    if (k != 0) mbf_difference(c + 60, c + 52, y.index + (size_t)(k - 1) * 64 + 40);
   }
   free(first.data);
 
@@ -473,8 +526,10 @@ static int cmd_ytd_build(int argc, char** argv) {
 
 /* --- year-to-date print --------------------------------------------------------------- */
 
-static uint32_t get_number(const uint8_t* low, const uint8_t* high) {
-  return (uint32_t)(uint16_t)get16(low) | ((uint32_t)(uint16_t)get16(high) << 16);
+/* A line file of more than 65535 records is wide: its record numbers keep
+ * their high halves in bytes that narrow files leave unread. */
+static uint32_t get_number(const uint8_t* low, const uint8_t* high, int wide) {
+  return (uint32_t)(uint16_t)get16(low) | (wide ? (uint32_t)(uint16_t)get16(high) << 16 : 0);
 }
 
 /* Records before the end marker among the last two. */
@@ -492,6 +547,7 @@ static int cmd_ytd_print(int argc, char** argv) {
   Bytes index = read_all(argv[0]);
   Bytes lines = read_all(argv[1]);
   const size_t accounts = record_count(&index), count = record_count(&lines);
+  const int wide = count > 0xFFFF;
   Out o;
   out_open(&o, argv[2]);
   uint64_t printed = 0;
@@ -511,7 +567,7 @@ static int cmd_ytd_print(int argc, char** argv) {
     o.used += (size_t)(p + 4 - p0);
     double total = 0;
     /* The chain, cut where a pointer leaves the file or after count steps. */
-    uint32_t n = get_number(x + 56, x + 60);
+    uint32_t n = get_number(x + 56, x + 60, wide);
     for (size_t steps = 0; n >= 1 && n <= count && steps < count; ++steps) {
       const uint8_t* r = lines.data + (size_t)(n - 1) * 64;
       const double amount = mbf_double(r + 8);
@@ -526,7 +582,7 @@ static int cmd_ytd_print(int argc, char** argv) {
       memcpy(p, " \n", 2);
       o.used += (size_t)(p + 2 - p0);
       ++printed;
-      n = get_number(r, r + 41);
+      n = get_number(r, r + 41, wide);
     }
     const int catchAll = memcmp(x, "ZZZZZZZZZZ", 10) == 0;
     const double ending = catchAll ? total : mbf_double(x + 48);

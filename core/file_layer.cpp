@@ -222,9 +222,11 @@ void File::Unlock(long long start, long long length) {
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const fs::path& path) {
   for (;;) {
+    // No lock: a replace never changes a file in place, so the read sees
+    // the old file or the new one; a set is read under its own lock
+    // (FileSetLock), and a caller's own lock on the file is not fought.
     File file;
     if (!file.Open(path, OpenMode::kRead)) return std::nullopt;
-    if (!file.Lock(LockMode::kShared)) return std::nullopt;
     long long size = 0;
     int err = file.TrySize(size);
     std::vector<std::uint8_t> bytes;

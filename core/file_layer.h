@@ -12,7 +12,7 @@
 //   members take their names. Whoever next opens the set finishes a
 //   committed replacement or removes the leftovers of one that never got
 //   that far, so a reader sees the old set or the new one, never a mix;
-// - readers take shared locks, writers exclusive ones;
+// - readers of a set take its lock shared, writers exclusive;
 // - one error convention: a failure is a FileError (the file's name, the
 //   operation, the system's reason), handed at the point of failure to the
 //   error handler in force (FileErrorScope), whose "retry" runs the failing
@@ -213,8 +213,9 @@ class File {
 // ---------------------------------------------------------------------------
 // Whole files
 
-// The file's bytes, read under a shared lock; nullopt when it does not
-// exist, or when the user continued past a failure.
+// The file's bytes; nullopt when it does not exist, or when the user
+// continued past a failure. Takes no lock (see FileSetLock for files that
+// belong together).
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path);
 
 // Replaces (or creates) the file whole: a reader, a failure or a killed

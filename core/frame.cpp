@@ -47,7 +47,7 @@ int Program::Run() {
   } catch (const EmergencyStop&) {
     files.Close(0);
     kv.PutSharedValue(kValRunFlag, "");
-    return 0;
+    return kEmergencyStopExit;
   }
   return 0;
 }
@@ -80,14 +80,15 @@ void Program::StartUp() {
   int fg = kv.PeekSharedByte(kCellNormalFg);
   int bg = kv.PeekSharedByte(kCellNormalBg);
   int hi = kv.PeekSharedByte(kCellHighlightFg);
-  if (fg == bg) {
-    normalFg_ = 7;
-    normalBg_ = 0;
-  } else {
-    normalFg_ = fg;
-    normalBg_ = bg;
-  }
-  highlightFg_ = hi == bg ? 15 : hi;
+  const auto rule = [](int foreground, int background) {
+    return foreground == background ? Colours{7, 0} : Colours{foreground, background};
+  };
+  const Colours normal = rule(fg, bg);
+  const Colours highlight = rule(hi, bg);
+  normalFg_ = normal.fg;
+  normalBg_ = normal.bg;
+  highlightFg_ = highlight.fg;
+  highlightBg_ = highlight.bg;
   NormalColours();
 
   kv.GetSharedValue(kValRunFlag);
@@ -282,6 +283,17 @@ void Program::EscapeChecks() {
   if (reply.size() == 1 && reply[0] == kCtrlC) throw EmergencyStop{};
 }
 
+void Program::CallChecks() {
+  if (kv.text().size() == 1 && kv.text()[0] == kCtrlC) {
+    kv.ClearEscape();
+    throw EmergencyStop{};
+  }
+  if (kv.escape() == kEscapePressed) {
+    kv.ClearEscape();
+    throw BackToMenu{};
+  }
+}
+
 // --- screen -----------------------------------------------------------------
 
 void Program::PlaceCursor() {
@@ -330,7 +342,7 @@ void Program::PrintCentredBody(int row, std::string_view text) {
 }
 
 void Program::NormalColours() { service_.Color(normalFg_, normalBg_); }
-void Program::HighlightColours() { service_.Color(highlightFg_, normalBg_); }
+void Program::HighlightColours() { service_.Color(highlightFg_, highlightBg_); }
 
 // --- entry ------------------------------------------------------------------
 
@@ -405,6 +417,17 @@ std::string Program::MessageLines(std::string_view text) {
   return TakeReply();
 }
 
+int Program::MessageRow(int row) {
+  row_ = kv.MessageBox(2, row, "");
+  return row_;
+}
+
+int Program::MessageDigit(std::string_view text) {
+  const int number = kv.MessageBox(7, 0, text);
+  NormalColours();
+  return number;
+}
+
 int Program::MessageArea(int topLeft, int bottomRight, std::string_view title) {
   kv.column = topLeft;
   kv.row = bottomRight;
@@ -453,11 +476,8 @@ void Program::StartReport(std::string_view title, std::string_view h1, std::stri
   kv.SetReportHeading(5, "", outputState_);
   kv.SetReportWidth(width);
   device_ = kv.ChooseOutput();
-  if (kv.escape() == kEscapePressed) {
-    kv.ClearEscape();
-    device_ = 0;
-    throw BackToMenu{};
-  }
+  if (device_ <= 0 || kv.escape() == kEscapePressed) device_ = 0;
+  CallChecks();
   reportOption52 = kv.ReportOption52(0);
 }
 
@@ -470,18 +490,12 @@ void Program::StatementTitle(std::string_view dateLine, int number) {
 
 void Program::PageControl(int lines) {
   kv.PageControl(lines);
-  if (kv.escape() == kEscapePressed) {
-    kv.ClearEscape();
-    throw BackToMenu{};
-  }
+  CallChecks();
 }
 
 void Program::LinePrinted(int lines) {
   kv.LinePrinted(lines);
-  if (kv.escape() == kEscapePressed) {
-    kv.ClearEscape();
-    throw BackToMenu{};
-  }
+  CallChecks();
 }
 
 void Program::AbandonReport() {

@@ -26,9 +26,13 @@ class Program : public ErrorHandler {
   Program(Service& service, std::string name, std::string version = "4.00");
   ~Program() override = default;
 
+  // Exit status after the emergency stop (Ctrl+C), what shells expect of an
+  // interrupted program.
+  static constexpr int kEmergencyStopExit = 130;
+
   // The whole life of the program. Returns the process exit code: 99 when
-  // the service is missing, 0 otherwise (after the hand-over, when the next
-  // program could not be started, or after the emergency stop).
+  // the service is missing, kEmergencyStopExit after Ctrl+C, 1 when the
+  // next program could not be started, 0 otherwise.
   int Run();
 
   // The error handler: division by zero continues; anything else is shown
@@ -67,6 +71,9 @@ class Program : public ErrorHandler {
   const std::string& TakeReply();
   // Throws BackToMenu on escape state 12, EmergencyStop on Ctrl+C.
   void EscapeChecks();
+  // The same for a call whose reply is only its text and escape state (the
+  // output choice, pacing): Ctrl+C first, then Esc.
+  void CallChecks();
 
   // --- screen --------------------------------------------------------------
   void PlaceCursor();
@@ -88,6 +95,13 @@ class Program : public ErrorHandler {
   void PrintCentredBody(int row, std::string_view text);
   void NormalColours();
   void HighlightColours();
+  // The colour rule: cells 91 and 92 (normal), 93 and 92 (highlight); a
+  // pair whose two cells are equal is white (7) on black (0).
+  struct Colours {
+    int fg, bg;
+  };
+  Colours normalColours() const { return {normalFg_, normalBg_}; }
+  Colours highlightColours() const { return {highlightFg_, highlightBg_}; }
   void ScreenTitle(std::string_view title) { kv.ShowScreenTitle(title); }
   void Home() { At(0, 0); }
 
@@ -106,6 +120,11 @@ class Program : public ErrorHandler {
   void CloseWindow();
   std::string MessageReply(std::string_view text);  // sub-function 3
   std::string MessageLines(std::string_view text);  // sub-function 4
+  // Sub-function 2: the service's answer becomes the current row.
+  int MessageRow(int row);
+  // Sub-function 7: the service's number for a text beginning with a digit
+  // (the digit; 1 for a longer text or 0); normal colours afterwards.
+  int MessageDigit(std::string_view text);
   int MessageArea(int topLeft, int bottomRight, std::string_view title = "");
   void AreaNewLine();
   // Sub-function 9: places the cursor where the caller prints a value, or
@@ -181,7 +200,7 @@ class Program : public ErrorHandler {
   int windowRow_ = 0;
   int centringExtra_ = 0;
   int endColumn_ = 0;
-  int normalFg_ = 7, normalBg_ = 0, highlightFg_ = 15;
+  int normalFg_ = 7, normalBg_ = 0, highlightFg_ = 15, highlightBg_ = 0;
   int device_ = 0;
   int outputState_ = 0;
   int rememberedMenuIdentity_ = -1;

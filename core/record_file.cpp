@@ -54,40 +54,46 @@ void RecordFiles::FindEndMarker(int file) {
   }
 }
 
+void RecordFiles::Raise(int number, const std::string& fileName) {
+  // Retry and continue alike go on to repeat the failing call; "menu"
+  // leaves by the handler's own exception.
+  errors_.Handle(number, fileName);
+}
+
 void RecordFiles::Open(std::string_view name, int file, int recordLength, int accessMode) {
   Close(file);
   Slot& s = slot(file);
   const std::string fileName(name);
   lastFileName_ = fileName;
-  for (;;) {
-    s.state = -3;
-    kv_.LocateFile(fileName, -accessMode, file);
-    int err = kv_.LocateFileCheck();
-    if (err > 0) {
-      if (errors_.Handle(err, fileName) == ErrorChoice::kRetry) continue;
-      s.state = 0;
-      return;
+  try {
+    for (;;) {
+      s.state = -3;
+      kv_.LocateFile(fileName, -accessMode, file);
+      if (const int err = kv_.LocateFileCheck(); err > 0) {
+        Raise(err, fileName);
+        continue;
+      }
+      const std::string path = ResolveName(fileName);
+      if (path.empty()) {
+        Raise(kErrBadFileName, fileName);
+        continue;
+      }
+      // A drive that cannot be written still opens for reading.
+      int opened = s.file.TryOpen(path, OpenMode::kReadWriteCreate);
+      if (opened == EACCES || opened == EROFS) opened = s.file.TryOpen(path, OpenMode::kRead);
+      if (opened != 0) {
+        Raise(Failed(opened, path, "open"), fileName);
+        continue;
+      }
+      s.path = path;
+      s.name = fileName;
+      break;
     }
-    std::string path = ResolveName(fileName);
-    if (path.empty()) {
-      if (errors_.Handle(kErrBadFileName, fileName) == ErrorChoice::kRetry) continue;
-      s.state = 0;
-      return;
-    }
-    // A drive that cannot be written still opens for reading.
-    int opened = s.file.TryOpen(path, OpenMode::kReadWriteCreate);
-    if (opened == EACCES || opened == EROFS) opened = s.file.TryOpen(path, OpenMode::kRead);
-    if (opened != 0) {
-      int number = Failed(opened, path, "open");
-      if (errors_.Handle(number, fileName) == ErrorChoice::kRetry) continue;
-      s.state = 0;
-      return;
-    }
+  } catch (...) {
     s.state = 0;
-    s.path = path;
-    s.name = fileName;
-    break;
+    throw;
   }
+  s.state = 0;
   s.recordLength = recordLength;
   s.accessMode = accessMode;
   s.buffer.assign(static_cast<std::size_t>(recordLength), 0);
@@ -98,11 +104,21 @@ void RecordFiles::Open(std::string_view name, int file, int recordLength, int ac
   if (multiUser) kv_.SharedRecordCount(file, static_cast<int>(std::min(s.count, 32767L)));
 }
 
-bool RecordFiles::Read(int file, long record) {
+RecordFiles::Slot& RecordFiles::OpenSlot(int file) {
   Slot& s = slot(file);
+  if (!s.file.is_open()) {
+    throw RunError(kErrBadFileNumber, s.name,
+                   "file number " + std::to_string(file) + " is not open" +
+                       (s.name.empty() ? std::string() : " (last: " + s.name + ")"));
+  }
+  return s;
+}
+
+bool RecordFiles::Read(int file, long record) {
+  Slot& s = OpenSlot(file);
   s.lastRecord = record;
   std::fill(s.buffer.begin(), s.buffer.end(), 0);
-  if (!s.file.is_open() || record < 1) return false;
+  if (record < 1) return false;
   if (multiUser && currentUpdateFile != -1 && s.accessMode < 5 && file != currentUpdateFile) {
     // Another user may have appended: the file length is the truth.
     kv_.SharedRecordCount(file, -1);
@@ -131,18 +147,13 @@ bool RecordFiles::WriteAt(int file, long record, const std::uint8_t* data) {
 }
 
 void RecordFiles::Write(int file, long record) {
-  Slot& s = slot(file);
-  if (!s.file.is_open()) {
-    errors_.Handle(kErrBadFileNumber, s.name);
-    return;
-  }
-  if (record < 1) {
-    errors_.Handle(kErrBadRecordNumber, s.name);
-    return;
-  }
+  Slot& s = OpenSlot(file);
+  if (record < 1) throw RunError(kErrBadRecordNumber, s.name, "record number " + std::to_string(record));
   const bool shortRecords = s.recordLength < 128;
+  // Any record, not only an append: one that begins with the marker bytes
+  // would end the count there at the next open, hiding every record after it.
   if (shortRecords && s.buffer.size() >= 2 && s.buffer[0] == kEndMarkerByte && s.buffer[1] == kEndMarkerByte) {
-    errors_.Handle(kErrEndMarkerRecord, s.name);
+    errors_.Handle(kErrEndMarkerRecord, s.name);  // nothing is written, whatever the choice
     return;
   }
   if (!WriteAt(file, record, s.buffer.data())) return;
@@ -183,14 +194,14 @@ void RecordFiles::Close(int file) {
 
 void RecordFiles::LockFile(int file) {
   if (!multiUser) return;
-  Slot& s = slot(file);
+  Slot& s = OpenSlot(file);
   for (;;) {
     int err = kv_.LockFile(file);
-    if (err == 0 && s.file.is_open() && s.file.TryLock(LockMode::kExclusive, 0, 0, false) != 0) {
-      err = kErrPermissionDenied;
+    if (err == 0 && s.file.TryLock(LockMode::kExclusive, 0, 0, false) != 0) {
+      err = kErrPermissionDenied;  // held by another user
     }
     if (err == 0) break;
-    if (errors_.Handle(err, s.name) != ErrorChoice::kRetry) return;
+    Raise(err, s.name);
   }
   s.fileLocked = true;
   s.count = CountFromLength(s);
@@ -199,16 +210,16 @@ void RecordFiles::LockFile(int file) {
 
 void RecordFiles::LockRecord(int file, long record) {
   if (!multiUser) return;
-  Slot& s = slot(file);
+  Slot& s = OpenSlot(file);
   for (;;) {
     int err = kv_.LockRecord(file, static_cast<int>(std::min(record, 32767L)));
-    if (err == 0 && s.file.is_open() &&
+    if (err == 0 &&
         s.file.TryLock(LockMode::kExclusive, static_cast<long long>(record - 1) * s.recordLength, s.recordLength,
                        false) != 0) {
-      err = kErrPermissionDenied;
+      err = kErrPermissionDenied;  // held by another user
     }
     if (err == 0) break;
-    if (errors_.Handle(err, s.name) != ErrorChoice::kRetry) return;
+    Raise(err, s.name);
   }
   s.lockedRecord = record;
   Read(file, record);
@@ -221,7 +232,7 @@ void RecordFiles::UnlockRecord(int file) {
   for (;;) {
     int err = kv_.UnlockRecord(file, s.accessMode);
     if (err == 0) break;
-    if (errors_.Handle(err, s.name) != ErrorChoice::kRetry) return;
+    Raise(err, s.name);
   }
   if (s.file.is_open() && s.lockedRecord > 0) {
     s.file.Unlock(static_cast<long long>(s.lockedRecord - 1) * s.recordLength, s.recordLength);

@@ -3,6 +3,14 @@
 // goes through the service's LocateFile and ResolvePath; the data itself is
 // read and written at its offset through the file layer, so no record is
 // ever served from a stale buffer.
+//
+// Errors reach the error handler where they happen. Open and the locks
+// repeat the failing call after the handler, whether the user chose retry
+// or continue; only "menu" (the handler's BackToMenu) leaves them. So an
+// open returns with the file open, and a file number that is not open is a
+// fault of the program: reading or writing it raises RunError 52 rather
+// than giving zeros. Read and write errors of an open file repeat on retry
+// and are passed over on continue (the read returns false).
 #pragma once
 
 #include <array>
@@ -36,14 +44,19 @@ class RecordFiles {
 
   // Opens (creating an empty file when none exists). Access mode 1 is the
   // normal read/write mode; modes 5 and above are exclusive update modes.
+  // A failing locate, a refused name or a failing open is raised and tried
+  // again until it succeeds or the user goes back to the menu.
   void Open(std::string_view name, int file, int recordLength, int accessMode = 1);
   // Fills the record buffer. Returns false when the record lies wholly or
   // partly past the end of the file; the missing bytes read as zero.
   bool Read(int file, long record);
   // Stores the record buffer; appending moves the end marker of short-record
-  // files. A record beginning with FD FD in such a file is error 201.
+  // files. A record beginning with FD FD in such a file, appended or
+  // rewritten, is error 201 and is not written.
   void Write(int file, long record);
   void Close(int file = 0);
+  // Multi-user mode only: a lock another user holds is error 70, raised and
+  // tried again (retry or continue) until it is free or the user leaves.
   void LockFile(int file);
   void LockRecord(int file, long record);
   void UnlockRecord(int file);
@@ -78,6 +91,10 @@ class RecordFiles {
   };
   Slot& slot(int file);
   const Slot& slotc(int file) const;
+  // The slot of an open file; RunError 52 when the number is not open.
+  Slot& OpenSlot(int file);
+  // Shows a failing call's error; the caller then repeats the call.
+  void Raise(int number, const std::string& fileName);
   void CloseOne(int file);
   long CountFromLength(Slot& s);
   void FindEndMarker(int file);

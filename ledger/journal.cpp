@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/errors.h"
 #include "core/file_layer.h"
@@ -486,17 +487,24 @@ class Parser {
     a.name = FixedText<30>::From(*name437);
     a.line = *line;
     a.detail = sideTag && *sideTag == "D";
-    for (const JournalAccount& other : result_.journal.accounts) {
-      if (other.number == a.number) {
-        Error(n, "account number " + number + " is declared already on line " + std::to_string(other.sourceLine));
-        return;
-      }
-      if (other.journalName == a.journalName) {
-        Error(n, "account \"" + Excerpt(a.journalName) + "\" is declared already on line " + std::to_string(other.sourceLine));
-        return;
-      }
+    // The earlier declaration that clashes first, by number or by name.
+    const auto sameNumber = byNumber_.find(std::string(a.number.view()));
+    const auto sameName = byName_.find(a.journalName);
+    const std::size_t none = result_.journal.accounts.size();
+    const std::size_t numberAt = sameNumber == byNumber_.end() ? none : sameNumber->second;
+    const std::size_t nameAt = sameName == byName_.end() ? none : sameName->second;
+    if (numberAt < none && numberAt <= nameAt) {
+      Error(n, "account number " + number + " is declared already on line " +
+                   std::to_string(result_.journal.accounts[numberAt].sourceLine));
+      return;
     }
-    byName_[a.journalName] = result_.journal.accounts.size();
+    if (nameAt < none) {
+      Error(n, "account \"" + Excerpt(a.journalName) + "\" is declared already on line " +
+                   std::to_string(result_.journal.accounts[nameAt].sourceLine));
+      return;
+    }
+    byName_[a.journalName] = none;
+    byNumber_[std::string(a.number.view())] = none;
     result_.journal.accounts.push_back(std::move(a));
   }
 
@@ -707,7 +715,9 @@ class Parser {
   Cp437Lookup lookup_;
   JournalParse result_;
   std::optional<Pending> pending_;
-  std::map<std::string, std::size_t> byName_;
+  // Index in the accounts of each journal name and each account number.
+  std::unordered_map<std::string, std::size_t> byName_;
+  std::unordered_map<std::string, std::size_t> byNumber_;
   std::map<std::string, int> headerSeen_;
   bool inHeader_ = true;
   bool afterAccount_ = false;

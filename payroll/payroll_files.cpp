@@ -17,9 +17,12 @@ std::string PayrollFileName(PayrollFile file, std::string_view client, std::stri
   if (file == PayrollFile::kTemplateTax || file == PayrollFile::kTemplateCode) {
     return "STARTFIL." + std::string(spec.extension);
   }
-  std::string name = "C" + std::string(client);
-  if (spec.yearFile) name += periodCode.size() >= 2 ? periodCode.substr(periodCode.size() - 2) : periodCode;
-  return name + "." + std::string(spec.extension);
+  std::string name(1, 'C');
+  name.append(client);
+  if (spec.yearFile) name.append(periodCode.size() >= 2 ? periodCode.substr(periodCode.size() - 2) : periodCode);
+  name.push_back('.');
+  name.append(spec.extension);
+  return name;
 }
 
 }  // namespace kp::payroll

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kp::platform {
 
@@ -62,6 +63,16 @@ class Console {  // a 25x80 cell screen; rows/cols 0-based
   virtual void Beep() = 0;
   virtual void Suspend() {}  // leave curses mode (before exec / running lp); Resume re-enters
   virtual void Resume() {}
+
+  // The whole terminal, for a view that uses all of it (the report viewer):
+  // its rows and columns, never less than the 25x80 screen. Between
+  // BeginWhole and EndWhole, PutWhole draws at terminal positions outside
+  // the 25x80 screen's cells; EndWhole shows the screen again as it was. By
+  // default the whole terminal is the 25x80 screen itself.
+  virtual std::pair<int, int> WholeSize() const { return {kRows, kCols}; }
+  virtual void BeginWhole() {}
+  virtual void PutWhole(int row, int col, std::string_view cp437, int fg, int bg) { Put(row, col, cp437, fg, bg); }
+  virtual void EndWhole() {}
 };
 
 // Sets the locale and takes over the terminal (raw keys: Ctrl+C arrives as a

@@ -107,8 +107,49 @@ class NcursesConsole final : public Console {
     cursorVisible_ = visible;
   }
 
+  std::pair<int, int> WholeSize() const override {
+    int lines = 0, cols = 0;
+    getmaxyx(stdscr, lines, cols);
+    if (lines < kRows || cols < kCols) return {kRows, kCols};
+    return {lines, cols};
+  }
+
+  void BeginWhole() override {
+    whole_ = true;
+    werase(stdscr);
+  }
+
+  void PutWhole(int row, int col, std::string_view cp437, int fg, int bg) override {
+    if (!whole_ || tooSmall_) {
+      Put(row, col, cp437, fg, bg);
+      return;
+    }
+    int lines = 0, cols = 0;
+    getmaxyx(stdscr, lines, cols);
+    if (row < 0 || row >= lines) return;
+    for (char c : cp437) {
+      if (col >= cols) break;
+      if (col >= 0) DrawAt(row, col, Cell{static_cast<unsigned char>(c), static_cast<unsigned char>(fg & 15),
+                                          static_cast<unsigned char>(bg & 15)});
+      ++col;
+    }
+  }
+
+  void EndWhole() override {
+    if (!whole_) return;
+    whole_ = false;
+    Layout();
+    Refresh();
+  }
+
   void Refresh() override {
     if (suspended_) return;
+    if (whole_ && !tooSmall_) {
+      curs_set(0);
+      wnoutrefresh(stdscr);
+      doupdate();
+      return;
+    }
     if (tooSmall_) {
       DrawTooSmall();
     } else {
@@ -247,8 +288,10 @@ class NcursesConsole final : public Console {
     if (pair == 0 && (bg & 7) >= 2) attr |= A_REVERSE;
   }
 
-  void DrawCell(int r, int c) {
-    const Cell& cell = cells_.At(r, c);
+  void DrawCell(int r, int c) { DrawAt(offRow_ + r, offCol_ + c, cells_.At(r, c)); }
+
+  // One cell at a terminal position.
+  void DrawAt(int row, int col, const Cell& cell) {
     attr_t attr = A_NORMAL;
     short pair = 0;
     ColourFor(cell.fg, cell.bg, attr, pair);
@@ -256,9 +299,9 @@ class NcursesConsole final : public Console {
       wchar_t wc[2] = {static_cast<wchar_t>(Cp437Glyph(cell.ch)), 0};
       cchar_t cc;
       setcchar(&cc, wc, attr, pair, nullptr);
-      mvwadd_wch(stdscr, offRow_ + r, offCol_ + c, &cc);
+      mvwadd_wch(stdscr, row, col, &cc);
     } else {
-      mvwaddch(stdscr, offRow_ + r, offCol_ + c, AcsFor(cell.ch) | attr | COLOR_PAIR(pair));
+      mvwaddch(stdscr, row, col, AcsFor(cell.ch) | attr | COLOR_PAIR(pair));
     }
   }
 
@@ -303,6 +346,7 @@ class NcursesConsole final : public Console {
   std::array<short, 16 * 16> pairs_{};
   int nextPair_ = 1;
   int offRow_ = 0, offCol_ = 0;
+  bool whole_ = false;  // a view on the whole terminal is up
   bool tooSmall_ = false;
   bool utf8_ = false;
   bool colours_ = false;

@@ -244,6 +244,7 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
 
     case kDefineMenuLine: ui().DefineMenuLine(n, in); break;
     case kShowMenu:
+      ui().OfferEntry({});  // an account picked in a list is for its own prompt only
       AbandonReport();
       BeforeScreen();
       ui().ShowMenu();
@@ -374,6 +375,10 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
     case kShowRunError:
       BeforeScreen();
       r.number = ui().ShowRunError(n, ErrorText(n), WithReason(in));
+      if (r.number == Ui::kCtrlCChoice) {
+        r.number = 3;
+        r.text = std::string(1, kCtrlC);
+      }
       break;
     default: break;
   }
@@ -550,7 +555,19 @@ KvService::ClientDateFacts KvService::ClientFacts() {
 KvService::Result KvService::EscapeKey() {
   Result r;
   BeforeScreen();
-  const Key k = ui().ReadOneKey();
+  if (ui().WindowOpen() && !ui().PickRows().empty()) {
+    ui().StatusMessage("\x18\x19 pick an account, ENTER takes it; PgUp PgDn list more; Esc closes");
+  }
+  Key k = ui().ReadOneKey();
+  // A window that lists accounts: Up and Down pick one; past the listed ones
+  // they page as before. ENTER offers the picked number to the next entry.
+  while ((k.kind == Key::kUp || k.kind == Key::kDown) && ui().WindowOpen() && ui().MovePick(k.kind == Key::kDown ? 1 : -1)) {
+    k = ui().ReadOneKey();
+  }
+  if (k.kind == Key::kEnter) {
+    if (std::string picked = ui().PickedAccount(); !picked.empty()) ui().OfferEntry(std::move(picked));
+  }
+  if (k.kind != Key::kUp && k.kind != Key::kDown) ui().ResetPick();
   switch (k.kind) {
     case Key::kFunction:
       if (k.value >= 1 && k.value <= 10) {
@@ -579,6 +596,7 @@ KvService::Result KvService::EscapeKey() {
 
 KvService::Result KvService::Message(int sub, int n, const std::string& text, const ServiceBlock& block) {
   Result r;
+  if (sub == 1 || sub == 2) ui().ResetPick();
   switch (sub) {
     case 1:
       if (n != 0) {
@@ -587,7 +605,7 @@ KvService::Result KvService::Message(int sub, int n, const std::string& text, co
         ui().CloseWindow();
       }
       break;
-    case 2: ui().ClearWindow(); break;
+    case 2: r.number = ui().WindowRow(n); break;
     case 3: {
       // "{13}" asks for a typed answer; "{N}" shows the text for N seconds.
       int seconds = 0;
@@ -708,11 +726,15 @@ KvService::Result KvService::ResolvePath(int n, const std::string& text) {
 KvService::Result KvService::ChooseOutput(bool ownPages) {
   Result r;
   AbandonReport();
+  // A report starts on a clear screen: nothing of the screens before it
+  // (prompts, boxes) stays around the output choice.
+  if (!ui().WindowOpen()) ui().ClearWork();
   BeforeScreen();
   const int device =
       ui().ChooseOutput(printerAvailable(), printerAvailable() ? "" : "Printer: the lp command is not installed");
   if (device < 1 || device > 3) {
     r.escape = kEscapePressed;
+    if (device == Ui::kCtrlCChoice) r.text = std::string(1, kCtrlC);
     return r;
   }
   const SessionValues& v = store_.Values();
@@ -721,7 +743,10 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
   headings_.runDate = CurrentDate();
   report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), headings_, io_,
                                         [this](int number, const std::string& file) {
-                                          return ui().ShowRunError(number, ErrorText(number), file);
+                                          const int choice = ui().ShowRunError(number, ErrorText(number), file);
+                                          if (choice != Ui::kCtrlCChoice) return choice;
+                                          ctrlCPending_ = true;  // the report stops; the program next
+                                          return 3;
                                         },
                                         !ownPages);
   stopRequested_ = false;
@@ -754,14 +779,15 @@ void KvService::TitleLine(const std::string& text) {
 KvService::Result KvService::Pacing() {
   Result r;
   if (!report_ && !loose_) return r;
-  bool stop = stopRequested_ || (report_ && report_->stopped());
+  bool stop = stopRequested_ || ctrlCPending_ || (report_ && report_->stopped());
   // The keyboard is looked at every few milliseconds, not at every line, so
   // long reports are not slowed by it; a stop key is still seen at once.
   const auto now = std::chrono::steady_clock::now();
   if (now - lastKeyPoll_ >= kKeyPollInterval) {
     lastKeyPoll_ = now;
     for (Key k = console_.Poll(); k.kind != Key::kNone; k = console_.Poll()) {
-      if (IsStopKey(k)) {
+      if (k.kind == Key::kCtrlC) ctrlCPending_ = true;
+      if (IsStopKey(k) || k.kind == Key::kCtrlC) {
         stop = true;
       } else if (k.kind != Key::kResize) {
         console_.KeepAhead(k);
@@ -776,6 +802,11 @@ KvService::Result KvService::Pacing() {
   }
   r.escape = kEscapePressed;
   stopRequested_ = false;
+  // Ctrl+C while printing: the emergency stop, once the report is ended;
+  // nothing more is asked of the user.
+  const bool ctrlC = ctrlCPending_;
+  ctrlCPending_ = false;
+  if (ctrlC) r.text = std::string(1, kCtrlC);
   if (!report_) return r;  // printer output without a report: shown as it is
   const ReportJob::Device device = report_->device();
   const bool wasStopped = report_->stopped();
@@ -783,7 +814,12 @@ KvService::Result KvService::Pacing() {
   if (device == ReportJob::Device::kFile && !report_->path().empty()) {
     lastReportFile_ = report_->path();
     if (!wasStopped) {
-      ShowNotice("Report stopped. What was printed so far is in|" + ShownPath(lastReportFile_));
+      const std::string notice = "Report stopped. What was printed so far is in|" + ShownPath(lastReportFile_);
+      if (ctrlC) {
+        notices_.push_back(notice);
+      } else {
+        ShowNotice(notice);
+      }
     }
   } else if (ui_) {
     ui_->StatusMessage(device == ReportJob::Device::kPrinter ? "Report stopped; nothing was sent to the printer."

@@ -144,6 +144,7 @@ class KvService : public Service {
   int outputState_ = 0;
   std::unique_ptr<ReportJob> report_;
   bool stopRequested_ = false;
+  bool ctrlCPending_ = false;  // Ctrl+C while a report printed: the next pacing call says so
   // Printer output with no report open, shown on the screen when the
   // program next shows or asks something.
   std::unique_ptr<ReportJob> loose_;

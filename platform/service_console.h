@@ -51,6 +51,14 @@ class ServiceConsole : public Console {
   void Resume() override {
     if (console_ != nullptr) console_->Resume();
   }
+  std::pair<int, int> WholeSize() const override {
+    return console_ != nullptr ? console_->WholeSize() : Console::WholeSize();
+  }
+  void BeginWhole() override { Get().BeginWhole(); }
+  void PutWhole(int row, int col, std::string_view cp437, int fg, int bg) override {
+    Get().PutWhole(row, col, cp437, fg, bg);
+  }
+  void EndWhole() override { Get().EndWhole(); }
 
  private:
   Console& Get();

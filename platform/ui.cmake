@@ -9,7 +9,9 @@ add_library(kp_platform_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cp437.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_ncurses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_virtual.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/report_viewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_pick.cpp
 )
 target_link_libraries(kp_platform_ui PUBLIC kp_core)
 if(NCURSESW_FOUND)

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/ui_text.h"
+
 namespace kp::platform {
 namespace {
 
@@ -15,38 +17,11 @@ constexpr char kDLT = '\xC7', kDRT = '\xB6';  // double vertical with a single t
 constexpr char kSep = '\xB3';
 constexpr std::string_view kUpDown = "\x18\x19";
 
-std::string Fit(std::string_view s, int width) {
-  if (width <= 0) return {};
-  std::string out(s.substr(0, static_cast<std::size_t>(width)));
-  out.resize(static_cast<std::size_t>(width), ' ');
-  return out;
-}
-
-int Len(std::string_view s) { return static_cast<int>(s.size()); }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperText(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
-}
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (prefix.size() > s.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Upper(s[i]) != Upper(prefix[i])) return false;
-  }
-  return true;
-}
-
-std::size_t FindNoCase(std::string_view s, std::string_view needle) {
-  if (needle.empty() || needle.size() > s.size()) return std::string_view::npos;
-  for (std::size_t i = 0; i + needle.size() <= s.size(); ++i) {
-    if (StartsWithNoCase(s.substr(i), needle)) return i;
-  }
-  return std::string_view::npos;
-}
+using ui_text::Fit;
+using ui_text::Len;
+using ui_text::StartsWithNoCase;
+using ui_text::Upper;
+using ui_text::UpperText;
 
 // What F1..F10 stand for in a reply.
 std::string FunctionText(int n) {
@@ -64,21 +39,6 @@ std::vector<std::string_view> SplitBars(std::string_view text) {
     start = bar + 1;
   }
   return parts;
-}
-
-// Tabs to the next multiple of 8, other control bytes as blanks.
-std::string ViewerLine(std::string_view line) {
-  std::string out;
-  for (char c : line) {
-    if (c == '\t') {
-      out.append(8 - out.size() % 8, ' ');
-    } else if (static_cast<unsigned char>(c) < 32) {
-      out.push_back(' ');
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -627,6 +587,22 @@ void Ui::ClearWindow() {
   col_ = r.left;
 }
 
+int Ui::WindowRow(int row) {
+  if (windows_.empty()) {
+    row_ = std::clamp(row, kWorkTop, kWorkBottom);
+    col_ = 0;
+    return row;
+  }
+  const Rect r = windows_.back().inside;
+  const int top = std::clamp(r.top + row, r.top, r.bottom);
+  console_.Fill(top, r.left, r.bottom, r.right, normal_.fg, normal_.bg);
+  region_ = r;
+  inArea_ = false;
+  row_ = top;
+  col_ = r.left;
+  return row;
+}
+
 int Ui::MessageArea(int topLeft, int bottomRight, std::string_view title) {
   int top = topLeft / 100, left = topLeft % 100, bottom = bottomRight / 100, right = bottomRight % 100;
   if (top > bottom) std::swap(top, bottom);
@@ -866,8 +842,14 @@ Key Ui::ReadOneKey() {
 EntryAnswer Ui::ReadField(int row, int col, int width, std::string_view initial) {
   row = std::clamp(row, 0, Console::kRows - 1);
   col = std::clamp(col, 0, Console::kCols - 1);
-  if (width <= 0 || width > Console::kCols - col) width = Console::kCols - col;
+  // Width 0 runs to the end of the row inside the window or area the field
+  // is in, so the field never blanks a frame's right border.
+  const int end = region_.Contains(row, col) ? region_.right + 1 : Console::kCols;
+  if (width <= 0) width = end - col;
+  if (width > Console::kCols - col) width = Console::kCols - col;
+  if (initial.empty() && !offered_.empty()) initial = offered_;
   std::string text(initial.substr(0, static_cast<std::size_t>(width)));
+  offered_.clear();
   int pos = Len(text);
   bool insert = true;
   bool replace = !text.empty();
@@ -985,7 +967,8 @@ int Ui::ShowRunError(int number, std::string_view meaning, std::string_view file
   while (result == 0) {
     const Pick p = PickFrom(items, selected, box, box.top + 3 + textRows, 1, "Your choice:");
     if (p.end == PickEnd::kChosen && p.index >= 0) result = p.index + 1;
-    else if (p.end == PickEnd::kEscape || p.end == PickEnd::kCtrlC) result = 3;
+    else if (p.end == PickEnd::kEscape) result = 3;
+    else if (p.end == PickEnd::kCtrlC) result = kCtrlCChoice;
     else console_.Beep();
   }
   Restore(under);
@@ -1012,116 +995,13 @@ int Ui::ChooseOutput(bool printerAvailable, std::string_view printerNote) {
   while (result < 0) {
     const Pick p = PickFrom(items, selected, box, box.top + 4, 1, "Your choice:");
     if (p.end == PickEnd::kChosen && p.index >= 0) result = p.index + 1;
-    else if (p.end == PickEnd::kEscape || p.end == PickEnd::kCtrlC) result = 0;
+    else if (p.end == PickEnd::kEscape) result = 0;
+    else if (p.end == PickEnd::kCtrlC) result = kCtrlCChoice;
     else console_.Beep();
   }
   Restore(under);
   console_.Refresh();
   return result;
-}
-
-void Ui::ViewReport(std::string_view title, const std::vector<std::string>& lines) {
-  const Saved under = Save({0, 0, Console::kRows - 1, Console::kCols - 1});
-  const int savedRow = row_, savedCol = col_;
-  auto leave = [&] {
-    Restore(under);
-    row_ = savedRow;
-    col_ = savedCol;
-    console_.Refresh();
-  };
-  constexpr int kTop = 1, kPage = 23;
-  const int count = static_cast<int>(lines.size());
-  std::vector<std::string> shown;
-  shown.reserve(lines.size());
-  int widest = 0;
-  for (const auto& l : lines) {
-    shown.push_back(ViewerLine(l));
-    widest = std::max(widest, Len(shown.back()));
-  }
-  const int lastTop = std::max(0, count - kPage);
-  const int lastLeft = std::max(0, widest - Console::kCols);
-  int top = 0, left = 0, match = -1;
-  std::string note;
-  const Colour bar = Bar();
-  const std::string hints = " \x18\x19 PgUp PgDn Home End  \x1B\x1A Scroll  / Search  N Next  Esc Leave";
-
-  auto find = [&](int from) {
-    for (int k = 0; k < count; ++k) {
-      const int i = (from + k) % count;
-      const auto at = FindNoCase(shown[static_cast<std::size_t>(i)], lastSearch_);
-      if (at != std::string_view::npos) {
-        match = i;
-        top = std::min(i, lastTop);
-        const int at_col = static_cast<int>(at);
-        if (at_col < left || at_col + Len(lastSearch_) > left + Console::kCols) {
-          left = std::clamp(at_col - 10, 0, lastLeft);
-        }
-        note = i < from ? "Search went on from the top" : "";
-        return;
-      }
-    }
-    note = "Not found: " + lastSearch_;
-    console_.Beep();
-  };
-
-  for (;;) {
-    console_.Fill(0, 0, 0, Console::kCols - 1, bar.fg, bar.bg);
-    char where[48];
-    std::snprintf(where, sizeof where, "Lines %d-%d of %d ", count == 0 ? 0 : top + 1,
-                  std::min(top + kPage, count), count);
-    PutText(0, 1, title, bar, Console::kCols - Len(where) - 3);
-    PutText(0, Console::kCols - Len(where), where, bar);
-    for (int r = 0; r < kPage; ++r) {
-      const int i = top + r;
-      std::string text;
-      if (i < count) {
-        const std::string& s = shown[static_cast<std::size_t>(i)];
-        if (left < Len(s)) text = s.substr(static_cast<std::size_t>(left));
-      }
-      const Colour c = i == match ? Selected() : normal_;
-      console_.Put(kTop + r, 0, Fit(text, Console::kCols), c.fg, c.bg);
-    }
-    const Colour st = note.rfind("Not found", 0) == 0 ? Alert() : bar;
-    console_.Put(kStatusRow, 0, Fit(note.empty() ? hints : " " + note, Console::kCols), st.fg, st.bg);
-    console_.SetCursor(kStatusRow, 0, false);
-    const Key key = NextKey();
-    note.clear();
-    switch (key.kind) {
-      case Key::kUp: top = std::max(0, top - 1); break;
-      case Key::kDown: top = std::min(lastTop, top + 1); break;
-      case Key::kPageUp: top = std::max(0, top - kPage); break;
-      case Key::kPageDown: top = std::min(lastTop, top + kPage); break;
-      case Key::kHome: top = 0; left = 0; break;
-      case Key::kEnd: top = lastTop; break;
-      case Key::kLeft: left = std::max(0, left - 10); break;
-      case Key::kRight: left = std::min(lastLeft, left + 10); break;
-      case Key::kEsc:
-      case Key::kCtrlC:
-        leave();
-        return;
-      case Key::kChar: {
-        const char c = static_cast<char>(key.value);
-        if (c == 'q' || c == 'Q') {
-          leave();
-          return;
-        }
-        if (c == '/') {
-          console_.Put(kStatusRow, 0, Fit(" Search for:", Console::kCols), bar.fg, bar.bg);
-          const EntryAnswer a = ReadField(kStatusRow, 14, 40, lastSearch_);
-          if (!a.escape && !a.ctrlC && !a.text.empty()) {
-            lastSearch_ = a.text;
-            if (count > 0) find(top);
-          }
-        } else if ((c == 'n' || c == 'N') && !lastSearch_.empty() && count > 0) {
-          find(((match >= 0 ? match : top) + 1) % count);
-        } else {
-          console_.Beep();
-        }
-        break;
-      }
-      default: console_.Beep(); break;
-    }
-  }
 }
 
 void Ui::Notice(std::string_view text) {

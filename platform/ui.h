@@ -87,6 +87,10 @@ class Ui {
   void OpenWindow(std::string_view title, int lines = 0);
   void CloseWindow();
   void ClearWindow();
+  // MessageBox 2: output goes on from line `row` (from 0) of the open
+  // window, which is cleared from there down; with no window open, from
+  // the start of that screen row. Returns the row.
+  int WindowRow(int row);
   bool WindowOpen() const { return !windows_.empty(); }
   // MessageBox 3: a box with the text. typed: reads an answer of `width`
   // after it; seconds > 0: shown for up to that long (a key ends it early);
@@ -118,11 +122,13 @@ class Ui {
   void SignalInvalid();  // flashes the status line and beeps
 
   // --- dialogs ----------------------------------------------------------------
-  // 2 retry, 3 menu (also Esc and Ctrl+C), 1 continue.
+  // What the two dialogs below return for Ctrl+C: the emergency stop.
+  static constexpr int kCtrlCChoice = 1003;
+  // 2 retry, 3 menu (also Esc), 1 continue; kCtrlCChoice.
   int ShowRunError(int number, std::string_view meaning, std::string_view fileName);
-  // 1 screen, 2 file, 3 printer (refused when not available), 0 Esc or
-  // Ctrl+C. The note follows "Printer" in brackets, or is the whole label
-  // when it starts with "Printer".
+  // 1 screen, 2 file, 3 printer (refused when not available), 0 Esc;
+  // kCtrlCChoice. The note follows "Printer" in brackets, or is the whole
+  // label when it starts with "Printer".
   int ChooseOutput(bool printerAvailable, std::string_view printerNote);
   // Scrollable viewer: Up/Down/PgUp/PgDn/Home/End, Left/Right for wide
   // lines, '/' search, n next, Esc or q leaves. The screen is restored.
@@ -138,6 +144,21 @@ class Ui {
   // line's client); `suggestedDate`, when given, fills the date field.
   EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view client = {},
                                std::string_view suggestedDate = {});
+
+  // --- picking a listed account in a window (window_pick.cpp) -------------------
+  // The rows of the open window that list an account: a 10-character number
+  // that starts with no blank, two blanks, then the name.
+  std::vector<int> PickRows() const;
+  // Moves the highlight by `delta` rows among them (from the first or last
+  // when none is highlighted). False, with no highlight left, when it would
+  // leave them: the caller lists the next or the previous ones.
+  bool MovePick(int delta);
+  void ResetPick();
+  // The highlighted row's account number, trimmed; empty when none.
+  std::string PickedAccount() const;
+  // The next entry field starts with `text` (ENTER takes it, typing
+  // replaces it).
+  void OfferEntry(std::string text) { offered_ = std::move(text); }
 
   // A date typed as M/D/YY, MM-DD-YY, MMDDYY...: as "MM/DD/YY", or "" when
   // it is no valid date.
@@ -230,6 +251,8 @@ class Ui {
   std::vector<Window> windows_;
   std::vector<Area> areas_;
   std::string lastSearch_;
+  int pickRow_ = -1;     // the highlighted row of a window's list
+  std::string offered_;  // the next entry field's initial text
 
   Colour Bar() const;
   Colour Selected() const;

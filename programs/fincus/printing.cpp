@@ -47,7 +47,9 @@ std::string UsingSingle(const std::string& mask, float value) {
 
 }  // namespace
 
-void Fincus::AtColumn(int column) { Col(column); }
+// A column counts the characters before it on the line, after the margin
+// (BASIC's TAB(margin + column + 1)).
+void Fincus::AtColumn(int column) { printer.Tab(reportMargin + column + 1); }
 
 void Fincus::Printed(int lines) {
   kv.LinePrinted(lines);
@@ -84,6 +86,7 @@ void Fincus::PrintStatements() {
 
   StartOutput();
   loadedFormat_ = 0;
+  kv.ClearScreen();
   PrintAt(0, 3, "Report currently being printed : CUSTOM REPORT");
   LineBreak();
   Print("Press <F3> to halt printing :");

@@ -6,6 +6,9 @@
 
 namespace kp {
 namespace {
+// The characters the function keys give: commands, never a file name.
+constexpr std::string_view kKeySet = "@*=\\_|{}[]";
+
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -68,6 +71,9 @@ ExportOptions Ledexp::AskOptions(std::string& fileName) {
         Ask(row, row == 12 ? "Do you want to use the default file name (" + current + ".PRN) ?"
                            : std::string(kQuestions[at]));
     if (answer == "@") {
+      // Back: the rows from the one asked again on are blanked, so no
+      // answer (nor the "@") of the way forward stays on the screen.
+      for (int r = kBack[at]; r <= row; ++r) PrintAt(0, r - 1, std::string(79, ' '));
       row = kBack[at];
       continue;
     }
@@ -84,15 +90,26 @@ ExportOptions Ledexp::AskOptions(std::string& fileName) {
         if (yes) ++row;  // the current name: no name to type
         break;
       case 13:
-        // An empty or longer entry keeps the current name; one that is not
-        // a DOS name (a path, say) is refused.
+        // An empty entry keeps the current name. A function key, a name
+        // that is not a DOS name (a path, say) and one too long are refused
+        // and the name asked again: the default is never written in place
+        // of a name the user typed.
         if (!answer.empty()) {
           const ExportName typed = CheckExportName(answer);
+          if (answer.size() == 1 && kKeySet.find(answer[0]) != std::string_view::npos) {
+            SignalInvalid();
+            continue;
+          }
           if (typed.kind == ExportName::kInvalid) {
             SignalInvalid();
             continue;
           }
-          if (typed.kind == ExportName::kName) current = typed.name;
+          if (typed.kind == ExportName::kTooLong) {
+            MessageReply("The file name " + answer + " is too long: a name has 1 to 8 characters,|"
+                         "and an extension up to 3. Please type a shorter one.");
+            continue;
+          }
+          current = typed.name;
         }
         break;
       case 14:
@@ -163,7 +180,9 @@ void Ledexp::Export() {
   // The service gives a full path here; the program drive text belongs
   // before a path that is not one.
   const std::string saved = path.is_absolute() ? path.string() : drives[0] + path.string();
-  MessageReply("... file data saved under the name " + saved + ".  Now ready to return to the Menu.");
+  // The path on a line of its own, so its last character is not taken for
+  // the sentence's full stop.
+  MessageReply("... file data saved under the name|" + saved + "|Now ready to return to the Menu.");
 }
 
 }  // namespace kp

@@ -254,12 +254,11 @@ void Ledytd::PrintLedger() {
 void Ledytd::WarnDamaged(const std::vector<YtdProblem>& problems) {
   long accounts = 0;
   for (const YtdProblem& p : problems) accounts += p.accountRecord > 0 ? 1 : 0;
-  std::string text = "The Y-T-D General Ledger file is damaged: ";
-  text += accounts > 0 ? "lines of " + std::to_string(accounts) + (accounts == 1 ? " account" : " accounts") +
-                             " cannot be read."
-                       : "its last record is cut short.";
-  text += "|The report marks where lines are lost.  Choose option #2 to create|the file again.";
-  text += "|Press ENTER to continue :";
+  std::string text = "The Y-T-D General Ledger file is damaged.|";
+  text += accounts > 0 ? "Lines of " + std::to_string(accounts) + (accounts == 1 ? " account" : " accounts") +
+                             " cannot be read; the report marks where."
+                       : "Its last record is cut short.";
+  text += "|Choose option #2 to create the file again.|Press ENTER to continue :";
   MessageLines(text);
 }
 

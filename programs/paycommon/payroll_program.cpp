@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 
 namespace kp::payroll {
 namespace {
@@ -93,7 +93,9 @@ int PayrollProgram::FieldColumn(const FormPage& page, std::size_t i) const {
 void PayrollProgram::ShowValue(const FormPage& page, std::size_t i) {
   const FormField& f = page.fields[i];
   const int column = FieldColumn(page, i) + 4 + page.labelWidth;
-  PrintAt(column, FieldRow(page, i), Field(f.show(), static_cast<std::size_t>(std::min(f.width + 1, 79 - column))));
+  const std::string shown = f.show();
+  const int width = std::max(f.width, static_cast<int>(shown.size())) + 1;
+  PrintAt(column, FieldRow(page, i), Field(shown, static_cast<std::size_t>(std::min(width, 80 - column))));
 }
 
 void PayrollProgram::ShowPage(const FormPage& page) {
@@ -113,6 +115,8 @@ void PayrollProgram::AskField(const FormPage& page, std::size_t i) {
     const std::string typed = TrimRight(ReadField(column, FieldRow(page, i), f.width));
     if (typed.empty() || f.take(typed)) break;
     SignalInvalid();
+    // The refused entry goes from the screen (it was shown after a blank).
+    PrintAt(column, FieldRow(page, i), std::string(static_cast<std::size_t>(std::min(f.width + 1, 79 - column)), ' '));
   }
   ShowValue(page, i);
 }
@@ -172,7 +176,7 @@ PayrollProgram::Line& PayrollProgram::Line::At(int column, std::string_view text
 }
 
 void PayrollProgram::PrintLine(const Line& line) {
-  printer.Line(line.str());
+  printer.Line(TrimRight(line.str()));
   LinePrinted(1);
 }
 

@@ -1,7 +1,7 @@
 // The screens of one employee: personal and pay data, pay rates and taxes,
 // permanent codes, leave hours; and, for inquiries, the accumulated pay.
 #include "core/basic_forms.h"
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payemp/payemp.h"
 
 namespace kp::payroll {
@@ -69,14 +69,14 @@ FormPage Payemp::PersonalPage(Employee& e) {
       {"City, state, zip", 25, [&m] { return TrimRight(m.cityStateZip()); },
        TextInto([&m](const std::string& t) { m.setCityStateZip(t); })},
       {"Marital status (M/S)", 1, [&m] { return Char(m.marital()); }, LetterInto("MS", [&m](char c) { m.setMarital(c); })},
-      {"Status (A active, I inactive, L leave)", 1, [&m] { return Char(m.status()); },
+      {"Status (A active, I, L leave)", 1, [&m] { return Char(m.status()); },
        LetterInto("AIL",
                   [&m](char c) {
                     if (c != m.status()) m.markStatusChanged();
                     m.setStatus(c);
                   })},
       {"Hourly or salaried (H/S)", 1, [&m] { return Char(m.payType()); }, LetterInto("HS", [&m](char c) { m.setPayType(c); })},
-      {"Pay periods per year (12/24/26/52)", 2, [&m] { return std::to_string(m.payPeriods()); },
+      {"Pay periods (12/24/26/52)", 2, [&m] { return std::to_string(m.payPeriods()); },
        [&m](const std::string& t) {
          const std::optional<int> v = ParseWholeIn(t, 12, 52);
          if (!v || DefaultRegularHours(*v) == 0) return false;
@@ -132,7 +132,7 @@ FormPage Payemp::CodesPage(Employee& e) {
   page.labelWidth = 22;
   for (int slot = 0; slot < EmployeeData::kCodes; ++slot) {
     const std::string n = std::to_string(slot + 1);
-    page.fields.push_back({"Code " + n + " (NONE to clear)", 4,
+    page.fields.push_back({"Code " + n + " letter (NONE)", 4,
                            [&d, slot] {
                              const char c = d.code(slot).letter;
                              return IsCodeLetter(c) ? Char(c) : std::string();

@@ -1,6 +1,6 @@
 // Finding an employee by number: the binary search of the master file, and
 // the near matches when the number is not on file.
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payemp/payemp.h"
 
 namespace kp::payroll {

@@ -1,5 +1,5 @@
 // "Add New Employees", "Change Employee Records", "Inquire Employee Records".
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payemp/payemp.h"
 
 namespace kp::payroll {
@@ -34,6 +34,8 @@ void Payemp::Add() {
         CorrectPage(page);
       }
       first = false;
+      // A period count kept as it was still gets its regular hours.
+      if (e.master.regularHours() == 0) e.master.setRegularHours(DefaultRegularHours(e.master.payPeriods()));
       if (Validate()) break;
     }
     for (;;) {

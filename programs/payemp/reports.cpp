@@ -5,7 +5,7 @@
 namespace kp::payroll {
 namespace {
 
-const char* PayTypeName(char c) { return c == 'S' ? "Salaried" : (c == 'H' ? "Hourly" : "?"); }
+const char* PayTypeName(char c) { return c == 'S' ? "Salary" : (c == 'H' ? "Hourly" : "?"); }
 
 }  // namespace
 

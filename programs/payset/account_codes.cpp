@@ -2,7 +2,7 @@
 // fixed codes (gross pay, FICA, F.I.T., S.I.T., L.I.T.), whose description
 // stays; 6 to 20 are the client's own. The file is created here, with its
 // defaults, the first time the option runs.
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
 namespace kp::payroll {
@@ -100,8 +100,8 @@ void Payset::AccountCodes() {
       SignalInvalid();
       continue;
     }
+    AccountCode a = accountCodes_[static_cast<std::size_t>(*record - 1)];
     for (;;) {
-      AccountCode a = accountCodes_[static_cast<std::size_t>(*record - 1)];
       const FormPage page = AccountCodePage(*record, a);
       ShowPage(page);
       CorrectPage(page);

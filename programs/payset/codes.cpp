@@ -1,7 +1,7 @@
 // "Change Earnings/Deduction/Tax Codes": the code file, line by line (1 to
 // 11: the SUTA lines of the eight state/local tables, FICA employer and
 // employee, FUTA) and code by letter (A to Z).
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
 namespace kp::payroll {
@@ -106,8 +106,8 @@ void Payset::Codes() {
       SignalInvalid();
       continue;
     }
+    CodeRecord c = codes_[static_cast<std::size_t>(record - 1)];
     for (;;) {
-      CodeRecord c = codes_[static_cast<std::size_t>(record - 1)];
       const FormPage page = CodePage(record, c);
       ShowPage(page);
       CorrectPage(page);

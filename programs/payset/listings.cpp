@@ -45,7 +45,7 @@ void Payset::PrintMasterData() {
 void Payset::PrintTaxTables() {
   LoadTaxTable();
   files.Close(3);
-  StartReport("Payroll Tax Tables", "Row   Lower limit   Additional    Percent");
+  StartReport("Payroll Tax Tables", "Row  Lower limit    Additional    Percent");
   for (int t = 1; t <= kTaxTables; ++t) {
     PrintLine(NewLine().At(0, "Table " + std::to_string(t) + "  " + TrimRight(tax_.description(t)) +
                                   "    G/L account " + TrimRight(tax_.account(t))));
@@ -66,7 +66,7 @@ void Payset::PrintCodes() {
   LoadCodes();
   files.Close(4);
   StartReport("Earnings, Deduction and Tax Codes",
-              "Code Type Description          G/L Account    Limit     Percent  Expense Acct");
+              "Code Type Description          G/L Account     Limit Percent  Expense Acct");
   for (std::size_t i = 0; i < codes_.size(); ++i) {
     const CodeRecord& c = codes_[i];
     const int record = static_cast<int>(i) + 1;

@@ -1,6 +1,6 @@
 // "Change Client P/R Master File Data": the master record of the client's
 // payroll (record 1 of the master file).
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
 namespace kp::payroll {
@@ -22,7 +22,7 @@ const char* PaycheckFormName(int form) {
 FormPage Payset::MasterPage(MasterRecord& m) {
   FormPage page;
   page.title = "Client P/R Master File Data";
-  page.labelWidth = 34;
+  page.labelWidth = 37;
   auto yesNo = [](auto set) {
     return [set](const std::string& t) {
       const std::optional<char> c = ParseLetter(t, "YN");
@@ -64,7 +64,7 @@ FormPage Payset::MasterPage(MasterRecord& m) {
        }},
       {"Allow two-step update (Y/N)", 1, [&m] { return YesNo(m.twoStepUpdate()); },
        yesNo([&m](bool on) { m.setTwoStepUpdate(on); })},
-      {"Paycheck form (1 8x11, 2 std, 3 custom)", 1, [&m] { return std::string(PaycheckFormName(m.paycheckForm())); },
+      {"Paycheck form (1, 2 or 3)", 1, [&m] { return std::string(PaycheckFormName(m.paycheckForm())); },
        [&m](const std::string& t) {
          const std::optional<int> v = ParseWholeIn(t, 1, 3);
          if (v) m.setPaycheckForm(*v);
@@ -88,8 +88,10 @@ void Payset::MasterData() {
   files.LockRecord(1, 1);
   files.Read(1, 1);
   master = MasterRecord(MasterBytes::From(files.Buffer(1).data()));
+  // The entries stay through a refusal and a redo until they are validated
+  // or the user leaves with Esc.
+  MasterRecord m = master;
   for (;;) {
-    MasterRecord m = master;
     const FormPage page = MasterPage(m);
     ShowPage(page);
     CorrectPage(page);

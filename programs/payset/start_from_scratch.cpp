@@ -46,7 +46,6 @@ void Payset::StartFromScratch() {
 
   payrollLoaded = true;
   clientState = 1;
-  ScreenTitle("Creating Payroll Files from Scratch");
   PrintAt(0, 10, "The system will now allow you to change Master File Data.");
   PrintAt(0, 11, "You should change the Company Name, and possibly other information.");
   PrintAt(0, 12, "You should also check the Tax Tables (see Menu Option #3).");

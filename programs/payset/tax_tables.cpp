@@ -3,7 +3,7 @@
 // ascending order of their lower limits) and its G/L account.
 #include <cmath>
 
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
 namespace kp::payroll {
@@ -36,8 +36,9 @@ void Payset::TaxTables() {
   EnsurePayroll();
   LoadTaxTable();
   for (;;) {
+    ScreenTitle("Change Tax Tables");
     std::vector<std::string> items;
-    for (int t = 1; t <= kTaxTables; ++t) items.push_back(std::to_string(t) + "  " + TrimRight(tax_.description(t)));
+    for (int t = 1; t <= kTaxTables; ++t) items.push_back(TrimRight(tax_.description(t)));
     const double choice = SubMenu("Which Tax Table", items);
     if (choice < 1 || choice > kTaxTables || choice != std::floor(choice)) break;
     EditTaxTable(static_cast<int>(choice));
@@ -48,7 +49,7 @@ void Payset::TaxTables() {
 void Payset::ShowTaxTable(int table) {
   ScreenTitle("Tax Table " + std::to_string(table));
   PrintAt(0, 2, "0.  Description : " + tax_.description(table));
-  PrintAt(0, 3, "Row   Lower limit   Additional    Percent");
+  PrintAt(0, 3, "Row  Lower limit    Additional    Percent");
   for (int row = 1; row <= kTaxBrackets; ++row) {
     const TaxBracket b = tax_.bracket(table, row);
     PrintAt(0, kFirstBracketRow + row - 1, std::to_string(row) + ".");

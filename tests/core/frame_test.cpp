@@ -24,7 +24,7 @@ class FrameProgram : public Program {
 
  protected:
   std::vector<std::string> OptionLabels() const override {
-    return {"Enter a name", "Open a file", "Divide", "Return to Program Menu", "Report"};
+    return {"Enter a name", "Open a file", "Divide", "Return to Program Menu", "Report", "Windows"};
   }
   void RunOption(int option) override {
     switch (option) {
@@ -47,8 +47,16 @@ class FrameProgram : public Program {
         }
         EndReport();
         break;
+      case 6:
+        rows.push_back(MessageRow(4));
+        for (const char* text : {"7", "0", "35", "x"}) digits.push_back(MessageDigit(text));
+        HighlightColours();
+        break;
     }
   }
+
+ public:
+  std::vector<int> rows, digits;
   void LoadClient() override { ++loads; }
 };
 
@@ -143,7 +151,7 @@ TEST_F(FrameTest, MenuKeyClasses) {
   EXPECT_EQ(Count(kMenuSpecialKey), 3);
   EXPECT_EQ(Count(kShowMenu), 2);
   EXPECT_EQ(Count(kReadMenuChoice), 6);
-  EXPECT_EQ(Count(kDefineMenuLine), 5);  // the option lines only on the first pass
+  EXPECT_EQ(Count(kDefineMenuLine), 6);  // the option lines only on the first pass
 }
 
 TEST_F(FrameTest, KeyClass4StartsTheNamedProgram) {
@@ -167,21 +175,72 @@ TEST_F(FrameTest, EscInsideAnOptionReturnsToTheMenu) {
   EXPECT_EQ(Count(kShowMenu), 3);
 }
 
-TEST_F(FrameTest, CtrlCEndsTheProgramWithFilesClosedAndTheRunFlagCleared) {
-  service.Reply("1").CtrlC();
-  EXPECT_EQ(Run(), 0);
-  EXPECT_TRUE(service.started.empty());
-  EXPECT_EQ(service.ValueText(kValRunFlag), "");
-  EXPECT_EQ(service.CallsOf(kReleaseLocks).back().sub, 255);
+TEST_F(FrameTest, CtrlCAtEveryKindOfPromptIsTheEmergencyStop) {
+  struct Case {
+    const char* where;
+    std::vector<std::pair<std::string, int>> before;  // replies before the Ctrl+C
+  };
+  const Case cases[] = {
+      {"the menu", {}},
+      {"a field", {{"1", 0}}},
+      {"the report output choice", {{"5", 0}}},
+      {"the run-time error box", {{"2", 0}}},
+      {"the error box after a retry", {{"2", 0}, {"", 2}}},
+  };
+  for (const Case& c : cases) {
+    ScriptedService s(dir.path());
+    for (const auto& [text, number] : c.before) s.Reply(text, number);
+    s.CtrlC();
+    FrameProgram program(s);
+    EXPECT_EQ(program.Run(), Program::kEmergencyStopExit) << c.where;
+    EXPECT_TRUE(s.started.empty()) << c.where;
+    EXPECT_EQ(s.ValueText(kValRunFlag), "") << c.where;
+    ASSERT_FALSE(s.CallsOf(kReleaseLocks).empty());
+    EXPECT_EQ(s.CallsOf(kReleaseLocks).back().sub, 255) << c.where << ": files closed";
+    EXPECT_TRUE(s.printed.empty()) << c.where;
+    EXPECT_EQ(s.RepliesLeft(), 0u) << c.where;
+  }
+}
+
+TEST_F(FrameTest, ColourRuleAndTheWindowRowAndDigitRoutines) {
+  // Cells 91, 92, 93: normal and highlight colours; a pair whose cells are
+  // equal is white on black.
+  struct Case {
+    int fg, bg, hi;
+    std::pair<int, int> normal, highlight;
+  };
+  const Case cases[] = {
+      {7, 1, 15, {7, 1}, {15, 1}},
+      {14, 1, 1, {14, 1}, {7, 0}},  // highlight equal to the background
+      {3, 3, 12, {7, 0}, {12, 3}},  // normal pair equal: the highlight keeps cell 92
+      {5, 5, 5, {7, 0}, {7, 0}},
+  };
+  for (const Case& c : cases) {
+    ScriptedService s(dir.path());
+    s.SetCell(kCellNormalFg, c.fg);
+    s.SetCell(kCellNormalBg, c.bg);
+    s.SetCell(kCellHighlightFg, c.hi);
+    s.Reply("6").Reply("4");
+    FrameProgram program(s);
+    program.Run();
+    ASSERT_GE(s.colours.size(), 6u);
+    EXPECT_EQ(s.colours.front(), c.normal) << c.fg << "/" << c.bg << "/" << c.hi;
+    EXPECT_EQ(s.colours.back(), c.highlight) << c.fg << "/" << c.bg << "/" << c.hi;
+    // Each sub-function 7 sets the normal colours again.
+    EXPECT_EQ(s.colours[s.colours.size() - 2], c.normal);
+    EXPECT_EQ(program.rows, std::vector<int>{4});
+    EXPECT_EQ(program.digits, (std::vector<int>{7, 1, 1, 0}));
+  }
 }
 
 TEST_F(FrameTest, ErrorsOfferRetryContinueAndTheMenu) {
   // The refused name is error 64: retry once (the open is tried again),
-  // then back to the menu, then continue.
-  service.Reply("2").Reply("", 2).Reply("", 3).Reply("2").Reply("", 1).Reply("4");
+  // then back to the menu; again, and continue, which tries the open again
+  // too, then the menu.
+  service.Reply("2").Reply("", 2).Reply("", 3).Reply("2").Reply("", 1).Reply("", 3).Reply("4");
   Run();
   auto errors = service.CallsOf(kShowRunError);
-  ASSERT_EQ(errors.size(), 3u);
+  ASSERT_EQ(errors.size(), 4u);
   EXPECT_EQ(errors[0].n, kErrBadFileName);
   EXPECT_EQ(errors[0].text, "../OUTSIDE.DAT");
   EXPECT_EQ(Count(kShowMenu), 3);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/faulty_files.h"
 #include "tests/support/scripted_service.h"
@@ -100,13 +102,20 @@ TEST_F(RecordFilesTest, RewritingARecordInsideTheFileKeepsTheCount) {
 }
 
 TEST_F(RecordFilesTest, ARecordStartingWithTheMarkerIsError201AndNothingIsWritten) {
-  WriteBytes(dir / "T.DAT", Records(2, 40));
-  files.Open("T.DAT", 1, 40);
-  files.Buffer(1)[0] = files.Buffer(1)[1] = kEndMarkerByte;
-  files.Write(1, 1);
-  ASSERT_EQ(errors.numbers.size(), 1u);
-  EXPECT_EQ(errors.numbers[0], 201);
-  EXPECT_EQ(ReadBytes(dir / "T.DAT")[0], 'A');
+  // Rewriting as well as appending: a marker inside the file would end the
+  // count there at the next open and hide the records behind it.
+  for (const long record : {1L, 2L, 3L}) {
+    WriteBytes(dir / "T.DAT", Records(2, 40));
+    RecordingErrors seen;
+    RecordFiles f(kv, seen);
+    f.Open("T.DAT", 1, 40);
+    f.Buffer(1)[0] = f.Buffer(1)[1] = kEndMarkerByte;
+    f.Write(1, record);
+    EXPECT_EQ(seen.numbers, std::vector<int>{kErrEndMarkerRecord}) << record;
+    EXPECT_EQ(ReadBytes(dir / "T.DAT"), Records(2, 40)) << record;
+    f.Open("T.DAT", 1, 40);
+    EXPECT_EQ(f.Count(1), 2) << record;
+  }
 }
 
 TEST_F(RecordFilesTest, PartialLastRecordAndReadsPastTheEnd) {
@@ -139,11 +148,57 @@ TEST_F(RecordFilesTest, NamesFromDosMediaAreFoundWhateverTheirCase) {
 }
 
 TEST_F(RecordFilesTest, ANameLeavingItsDirectoryIsRefused) {
-  files.Open("../ESCAPE.DAT", 1, 40);
-  EXPECT_FALSE(files.IsOpen(1));
-  ASSERT_FALSE(errors.numbers.empty());
-  EXPECT_EQ(errors.numbers[0], kErrBadFileName);
+  // Retry and continue both try again; only the menu leaves the open.
+  for (const ErrorChoice choice : {ErrorChoice::kRetry, ErrorChoice::kContinue}) {
+    RecordingErrors leaving(choice, 2);
+    RecordFiles f(kv, leaving);
+    EXPECT_THROW(f.Open("../ESCAPE.DAT", 1, 40), BackToMenu);
+    EXPECT_FALSE(f.IsOpen(1));
+    EXPECT_EQ(leaving.numbers, std::vector<int>(3, kErrBadFileName));
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "ESCAPE.DAT"));
+}
+
+TEST_F(RecordFilesTest, ContinueAfterAFailingLocateRepeatsItAndTheFileIsRead) {
+  WriteBytes(dir / "C.DAT", Records(3, 40));
+  service.locateResults = {kErrFileNotFound};
+  files.Open("C.DAT", 2, 40);
+  EXPECT_EQ(errors.numbers, std::vector<int>{kErrFileNotFound});
+  EXPECT_EQ(service.CallsOf(kLocateFile).size(), 4u);  // twice the name, twice the check
+  ASSERT_TRUE(files.IsOpen(2));
+  EXPECT_EQ(files.Count(2), 3);
+  EXPECT_TRUE(files.Read(2, 2));
+  EXPECT_EQ(files.Buffer(2)[0], 'B');
+}
+
+TEST_F(RecordFilesTest, AFileNumberNeverOpenedIsError52NotZeros) {
+  try {
+    files.Read(6, 1);
+    FAIL() << "read a file that was never opened";
+  } catch (const RunError& e) {
+    EXPECT_EQ(e.number(), kErrBadFileNumber);
+  }
+  EXPECT_THROW(files.Write(6, 1), RunError);
+  // After the menu left an open, the number is not open either.
+  RecordingErrors leaving(ErrorChoice::kContinue, 1);
+  RecordFiles f(kv, leaving);
+  EXPECT_THROW(f.Open("../X.DAT", 3, 40), BackToMenu);
+  EXPECT_THROW(f.Read(3, 1), RunError);
+}
+
+TEST_F(RecordFilesTest, LockErrorsOfTheServiceAreRaisedAndTheLockTriedAgain) {
+  WriteBytes(dir / "L.DAT", Records(4, 40, 'a'));
+  files.multiUser = true;
+  files.Open("L.DAT", 1, 40);
+  service.lockResults = {kErrPermissionDenied, kErrPermissionDenied};
+  files.LockRecord(1, 3);
+  EXPECT_EQ(errors.numbers, std::vector<int>(2, kErrPermissionDenied));
+  EXPECT_EQ(service.CallsOf(kLockRecord).size(), 3u);
+  EXPECT_EQ(files.Buffer(1)[0], 'c');  // then read fresh
+  service.lockResults = {kErrPermissionDenied};
+  files.LockFile(1);
+  EXPECT_EQ(errors.numbers.size(), 3u);
+  EXPECT_EQ(service.CallsOf(kLockFile).size(), 2u);
 }
 
 TEST_F(RecordFilesTest, OpenGoesThroughLocateFileThenTheCheck) {
@@ -210,11 +265,11 @@ TEST(RecordFilesFaults, ALinkPlantedAtADataFileIsRefusedAndNothingOutsideIsTouch
   std::filesystem::create_symlink(elsewhere / "secret", dir / "T.DAT");
   ScriptedService service(dir.path());
   ServiceClient kv(service);
-  RecordingErrors errors;
+  RecordingErrors errors(ErrorChoice::kRetry, 1);  // retried once, then the menu
   RecordFiles files(kv, errors);
-  files.Open("T.DAT", 1, 128);
+  EXPECT_THROW(files.Open("T.DAT", 1, 128), BackToMenu);
   EXPECT_FALSE(files.IsOpen(1));
-  ASSERT_EQ(errors.numbers.size(), 1u);
+  ASSERT_EQ(errors.numbers.size(), 2u);
   EXPECT_EQ(errors.numbers[0], kErrPathAccess);
   EXPECT_EQ(errors.files[0], "T.DAT");
   EXPECT_EQ(ReadBytes(elsewhere / "secret"), std::vector<std::uint8_t>{'s'});
@@ -233,6 +288,85 @@ TEST(RecordFilesFaults, LargeRecordNumbersUseWideOffsets) {
   EXPECT_EQ(files.Count(1), record);
   EXPECT_TRUE(files.Read(1, record));
   EXPECT_EQ(files.Buffer(1)[127], 'S');
+}
+
+// Two stations on one data directory: two processes, each with its own
+// service and record files, in multi-user mode.
+class Station {
+ public:
+  Station(const std::filesystem::path& data, int menuAfter = 0)
+      : service(data), kv(service), errors(ErrorChoice::kContinue, menuAfter), files(kv, errors) {
+    files.multiUser = true;
+  }
+  ScriptedService service;
+  ServiceClient kv;
+  RecordingErrors errors;
+  RecordFiles files;
+};
+
+void Send(int fd, char c) { ASSERT_EQ(::write(fd, &c, 1), 1); }
+char Receive(int fd) {
+  char c = 0;
+  return ::read(fd, &c, 1) == 1 ? c : '?';
+}
+
+TEST(RecordFilesMultiUser, TwoProcessesSeeAppendsAndHeldRecordLocks) {
+  TempDir dir;
+  auto bytes = Records(3, 40);
+  AppendMarkerRecord(bytes, 40);
+  WriteBytes(dir / "SHARED.DAT", bytes);
+  int toChild[2], toParent[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(toParent), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The second station. Its verdict is its exit status: 0, or the number
+    // of the first check that failed.
+    int verdict = 0;
+    auto check = [&](bool ok, int number) {
+      if (!ok && verdict == 0) verdict = number;
+    };
+    {
+      Station b(dir.path(), 1);
+      b.files.Open("SHARED.DAT", 1, 40);
+      check(b.files.Count(1) == 3, 1);
+      char c = 'o';
+      if (::write(toParent[1], &c, 1) != 1) verdict = 90;
+      check(Receive(toChild[0]) == 'a', 91);  // the first station appended
+      check(b.files.Read(1, 5), 2);
+      check(b.files.Count(1) == 5, 3);
+      check(b.files.Buffer(1)[0] == 'N', 4);
+      check(Receive(toChild[0]) == 'l', 92);  // and holds record 2
+      bool left = false;
+      try {
+        b.files.LockRecord(1, 2);
+      } catch (const BackToMenu&) {
+        left = true;
+      }
+      check(left, 5);
+      check(b.errors.numbers == std::vector<int>(2, kErrPermissionDenied), 6);
+      b.files.LockRecord(1, 4);  // a record nobody holds
+      check(b.errors.numbers.size() == 2, 7);
+      check(b.files.Buffer(1)[0] == 'N', 8);
+    }
+    ::_exit(verdict);
+  }
+  Station a(dir.path());
+  a.files.Open("SHARED.DAT", 1, 40);
+  ASSERT_EQ(Receive(toParent[0]), 'o');
+  std::fill(a.files.Buffer(1).begin(), a.files.Buffer(1).end(), 'N');
+  a.files.Write(1, 4);
+  a.files.Write(1, 5);
+  Send(toChild[1], 'a');
+  a.files.LockRecord(1, 2);
+  Send(toChild[1], 'l');
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second station's check " << WEXITSTATUS(status) << " failed";
+  EXPECT_TRUE(a.errors.numbers.empty());
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -230,10 +230,12 @@ TEST_F(PlatformE2eTest, AReportOnTheScreenIsViewedUnderARealTerminal) {
   Tmux tmux(dir.path());
   tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo; sleep 30");
   ASSERT_TRUE(tmux.WaitFor("Print the Demo Report")) << tmux.Screen();
+  // The viewer takes the whole terminal: 132x43 shows 41 report lines.
+  tmux.Exec({"resize-window", "-t", "kp", "-x", "132", "-y", "43"});
   tmux.Keys("3");
   ASSERT_TRUE(tmux.WaitFor("Report Output")) << tmux.Screen();
   tmux.Keys("1");
-  ASSERT_TRUE(tmux.WaitFor("Lines 1-23 of")) << tmux.Screen();
+  ASSERT_TRUE(tmux.WaitFor("Lines 1-41 of")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("Demo Report"), std::string::npos);
   tmux.Keys("q");
   ASSERT_TRUE(tmux.WaitFor("Your choice")) << tmux.Screen();
@@ -272,10 +274,10 @@ TEST_F(PlatformE2eTest, TwoStationsRunAtOnceAndCtrlCInOneLeavesTheOtherGoing) {
   tmux.Keys("Enter", "a");
   ASSERT_TRUE(tmux.WaitFor("Amount :", "a")) << tmux.Screen("a");
 
-  // Ctrl+C ends station 1 only.
+  // Ctrl+C ends station 1 only, with the status of an interrupted command.
   tmux.Keys("C-c", "a");
   ASSERT_TRUE(WaitForFile(endedA));
-  EXPECT_EQ(ReadText(endedA), "exit=0\n");
+  EXPECT_EQ(ReadText(endedA), "exit=130\n");
   status = Kv({"status", "--home", home.string()});
   EXPECT_EQ(status.out.find("  1: "), std::string::npos) << status.out;
   EXPECT_NE(status.out.find("  2: "), std::string::npos) << status.out;
@@ -362,6 +364,10 @@ TEST_F(PlatformE2eTest, EveryExecutableAnswersHelpVersionAndUsageErrors) {
       }
     }
   }
+  // The source checkout's kp script: an unknown command is wrong usage.
+  const Outcome kp = Exec({"/bin/sh", (fs::path(KP_SOURCE_DIR) / "kp").string(), "frobnicate"});
+  EXPECT_EQ(kp.code, 2) << kp.out;
+  EXPECT_NE(kp.out.find("unknown command \"frobnicate\""), std::string::npos) << kp.out;
   // Nothing was done: clearkv left the vector, no program cleared the run flag.
   platform::SessionStore store(home);
   EXPECT_TRUE(store.Present());

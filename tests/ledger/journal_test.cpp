@@ -133,6 +133,7 @@ TEST(Journal, ErrorsNameTheirLine) {
            "    1010 Cash  1\n    6200 Rent\n",
        10, "at most 11"},
       {"account 1010 Cash again  ; line: 1\n", 10, "declared already on line 5"},
+      {"account 1010 Cash  ; number: 1020, line: 1\n", 10, "\"1010 Cash\" is declared already on line 5"},
       {"account 3000 Equity\n", 10, "no statement line"},
       {"account 3000 Equity  ; line: 100\n", 10, "0 to 99"},
       {"account 3000 Equity  ; line: 45, side: X\n", 10, "D (detail) or S"},

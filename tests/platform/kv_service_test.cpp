@@ -91,14 +91,40 @@ TEST_F(KvServiceTest, RunFlagNotSetEndsTheProgramWithoutAMenu) {
   EXPECT_TRUE(started.empty());
 }
 
-TEST_F(KvServiceTest, CtrlCAtTheMenuIsTheEmergencyStop) {
-  SetUpSession();
-  console.PushKeys("\x03");
-  DemoProgram program(MakeService());
-  EXPECT_EQ(program.Run(), 0);
-  EXPECT_TRUE(started.empty());
-  platform::SessionStore store(home);
-  EXPECT_NE(store.Values().Value(kValRunFlag).number, kRunFlagValue);
+TEST_F(KvServiceTest, CtrlCIsTheEmergencyStopAtTheMenuTheOutputChoiceTheErrorBoxAndWhilePrinting) {
+  struct Case {
+    const char* where;
+    const char* keys;
+    int failWrite;  // the report file's Nth write fails with a full disk (the first is the cut-short mark)
+  };
+  const Case cases[] = {
+      {"the menu", "\x03", 0},
+      {"the output choice", "3\x03", 0},
+      {"the error box of a full disk", "32\x03", 3},
+      {"a report printing", "32\x03", 0},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(home);
+    SetUpSession();
+    FailingIo io(c.failWrite);
+    console.PushKeys(c.keys);
+    DemoProgram program(MakeService(KvServiceOptions{&io, std::nullopt, nullptr, nullptr}));
+    program.reportLines = 400;
+    EXPECT_EQ(program.Run(), Program::kEmergencyStopExit) << c.where;
+    service.reset();  // the service ends with the program
+    EXPECT_TRUE(started.empty()) << c.where;
+    platform::SessionStore store(home);
+    EXPECT_NE(store.Values().Value(kValRunFlag).number, kRunFlagValue) << c.where;
+    const std::vector<fs::path> spooled = SpoolFiles(home);
+    EXPECT_EQ(spooled.size(), std::string(c.keys).find('2') != std::string::npos ? 1u : 0u) << c.where;
+    for (const fs::path& f : spooled) {
+      const std::string text = ReadText(f);
+      EXPECT_EQ(text.find("Line 400 "), std::string::npos) << c.where;
+      EXPECT_TRUE(text.find("*** Report stopped by the user ***") != std::string::npos ||
+                  text.find("*** Report not finished ***") != std::string::npos)
+          << c.where << ": a report cut short says so";
+    }
+  }
 }
 
 TEST_F(KvServiceTest, ADamagedSessionFileIsReportedAndAFreshSessionRuns) {
@@ -184,6 +210,31 @@ TEST_F(KvServiceTest, AReportToTheFileDeviceHasPagesWithHeadings) {
   EXPECT_EQ(SpoolFiles(home).size(), 1u);
 }
 
+TEST_F(KvServiceTest, AReportWhosePagesTheProgramMakesHasNoHeadingsAndBreaksAtEndPrinting) {
+  SetUpSession();
+  console.PushKeys("2");  // Text file
+  console.PushKeys(" ");  // the notice naming the file
+  platform::KvService& kv = MakeService();
+  ServiceClient client(kv);
+  client.SetReportHeading(0, "CUSTOM REPORT");
+  client.Invoke(kChooseOutput, 0, 1);
+  ASSERT_EQ(client.number(), kOutputFile);
+  kv.PrinterWrite("first page\r\n");
+  EXPECT_EQ(client.LinePrinted(1), 1);  // no headings on the page
+  client.EndPrinting(1);
+  kv.PrinterWrite("second page\r\n");
+  EXPECT_EQ(client.LinePrinted(1), 1);
+  for (int i = 0; i < 70; ++i) {
+    kv.PrinterWrite("line\r\n");
+    client.LinePrinted(1);
+  }
+  client.RestoreAfterReport(kOutputFile);
+  const std::string text = ReadText(service->lastReportFile());
+  EXPECT_EQ(text.substr(0, 13), "first page\n\fs");
+  EXPECT_EQ(CountOf(text, "\f"), 1) << "only the program ends a page, however long";
+  EXPECT_EQ(text.find("Acme Ltd"), std::string::npos);
+}
+
 TEST_F(KvServiceTest, AReportToTheScreenIsShownInTheViewer) {
   SetUpSession();
   console.PushKeys("3");
@@ -237,7 +288,7 @@ TEST_F(KvServiceTest, F3WhilePrintingStopsTheReportAndTypedAheadKeysStay) {
 
 TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
   SetUpSession();
-  FailingIo io(2);  // the report file is written page by page: the second page fails
+  FailingIo io(3);  // the cut-short mark, then the report page by page: the second page fails
   console.PushKeys("3");
   console.PushKeys("2");
   console.PushKeys("2");  // Retry at the error
@@ -254,7 +305,7 @@ TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
 
 TEST_F(KvServiceTest, ADiskFullAnsweredWithMenuStopsTheReport) {
   SetUpSession();
-  FailingIo io(2);
+  FailingIo io(3);
   console.PushKeys("3");
   console.PushKeys("2");
   console.PushKeys("3");  // Return to the Menu at the error
@@ -355,11 +406,12 @@ TEST_F(KvServiceTest, ResolvePathMapsDrivesAndRefusesNamesThatLeaveTheirDirector
 TEST_F(KvServiceTest, ARefusedNameIsABadFileNameForTheRecordFiles) {
   SetUpSession();
   ServiceClient kv(MakeService());
-  RecordingErrors errors;
+  RecordingErrors errors(ErrorChoice::kContinue, 1);
   RecordFiles files(kv, errors);
-  files.Open("../ESCAPE.DAT", 1, 128);
-  ASSERT_EQ(errors.numbers.size(), 1u);
-  EXPECT_EQ(errors.numbers[0], kErrBadFileName);
+  // Continue tries the locate again; the user then leaves for the menu.
+  EXPECT_THROW(files.Open("../ESCAPE.DAT", 1, 128), BackToMenu);
+  EXPECT_EQ(errors.numbers, (std::vector<int>{kErrBadFileName, kErrBadFileName}));
+  EXPECT_FALSE(files.IsOpen(1));
   EXPECT_FALSE(fs::exists(dir / "ESCAPE.DAT"));
 }
 
@@ -474,6 +526,59 @@ TEST_F(KvServiceTest, TheMenuKeepsTheClientUntilAnEmptyReplyDropsIt) {
   EXPECT_TRUE(console.Showed("Acme Ltd  (current)"));
 }
 
+TEST_F(KvServiceTest, AnAccountIsPickedFromTheLookupListWithTheArrowsAndEnter) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  auto openList = [&] {
+    kv.MessageBox(1, 15, "General Ledger Account Lookup");
+    service->Print("The account number entered *1500      *   ");
+    kv.NewLine();
+    service->Print("   is invalid.  You may PageUp/Down       ");
+    for (const char* line : {"1010        Cash in Bank", "1200        Receivables", "2000        Payables"}) {
+      kv.NewLine();
+      service->Print(line);
+    }
+  };
+  openList();
+  // Down, Down, Up, Down: the second account; ENTER takes it to the prompt.
+  for (Key k : {Key{Key::kDown, 0}, Key{Key::kDown, 0}, Key{Key::kUp, 0}, Key{Key::kDown, 0}, Key{Key::kEnter, 13}}) {
+    console.PushKey(k);
+  }
+  EXPECT_EQ(kv.EscapeMode(1), kKeyEnter);
+  kv.MessageBox(1, 0, "");
+  console.PushKeys("\r");
+  kv.ReadLine();
+  EXPECT_EQ(kv.text(), "1200");
+  // Past the last listed account Down pages on, as the list expects.
+  openList();
+  for (int i = 0; i < 4; ++i) console.PushKey(Key{Key::kDown, 0});
+  EXPECT_EQ(kv.EscapeMode(1), kKeyDown);
+  // Esc offers nothing.
+  console.PushKey(Key{Key::kUp, 0});
+  console.PushKeys("\x1b");
+  kv.EscapeMode(1);
+  kv.MessageBox(1, 0, "");
+  console.PushKeys("\r");
+  kv.ReadLine();
+  EXPECT_EQ(kv.text(), "");
+}
+
+TEST_F(KvServiceTest, TheOutputChoiceComesOnAClearScreen) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  kv.MessageBox(5, 0, "");  // a framed area the program left
+  service->Locate(20, 10);
+  service->Print("Enter the department number mask :");
+  console.PushKeys("\x1b");
+  kv.ChooseOutput();
+  ASSERT_TRUE(console.Showed("Report Output"));
+  for (const std::string& screen : console.screens) {
+    if (screen.find("Report Output") != std::string::npos) {
+      EXPECT_EQ(screen.find("department number mask"), std::string::npos) << screen;
+    }
+  }
+}
+
 TEST_F(KvServiceTest, FreeMemoryShowsTheFiguresOfThisProcess) {
   SetUpSession();
   console.PushKey(Key::Function(9));
@@ -504,9 +609,34 @@ TEST_F(KvServiceTest, ShowRunErrorGivesTheUsersChoice) {
   for (const auto& [keys, choice] : std::vector<std::pair<std::string, int>>{{"2", 2}, {"3", 3}, {"1", 1}, {"\x1b", 3}}) {
     console.PushKeys(keys);
     EXPECT_EQ(kv.ShowRunError(53, "CAB0388.GL1"), choice) << keys;
+    EXPECT_EQ(kv.text(), "") << keys;
   }
+  // Ctrl+C: the menu, with the character that makes it the emergency stop.
+  console.PushKeys("\x03");
+  EXPECT_EQ(kv.ShowRunError(53, "CAB0388.GL1"), 3);
+  EXPECT_EQ(kv.text(), std::string(1, kCtrlC));
   EXPECT_TRUE(console.Showed("Error 53: File not found"));
   EXPECT_TRUE(console.Showed("CAB0388.GL1"));
+}
+
+TEST_F(KvServiceTest, MessageBoxRowAndDigitSubFunctions) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  kv.MessageBox(1, 15, "General Ledger Account Lookup");
+  service->Print("first line\r\nsecond line\r\nthird line");
+  // Sub-function 2: the window goes on from that row, cleared from there.
+  EXPECT_EQ(kv.MessageBox(2, 1, ""), 1);
+  service->Print("NEW");
+  const std::string screen = console.ScreenText();
+  EXPECT_NE(screen.find("first line"), std::string::npos);
+  EXPECT_EQ(screen.find("second line"), std::string::npos);
+  EXPECT_EQ(screen.find("third line"), std::string::npos);
+  EXPECT_NE(screen.find("NEW"), std::string::npos);
+  kv.MessageBox(1, 0, "");
+  // Sub-function 7: the digit, or 1 for a longer text or 0.
+  for (const auto& [text, number] : std::vector<std::pair<std::string, int>>{{"5", 5}, {"0", 1}, {"42", 1}, {"x", 0}}) {
+    EXPECT_EQ(kv.MessageBox(7, 0, text), number) << text;
+  }
 }
 
 // --- the program menu -------------------------------------------------------------

@@ -179,6 +179,47 @@ TEST_F(ViewerTest, SearchFindsAndRepeatsAndSaysWhenNothingMatches) {
   EXPECT_EQ(none.RowText(1).substr(0, 7), "Line 01");
 }
 
+TEST_F(ViewerTest, TheMatchIsMarkedAndCapitalNSearchesBackward) {
+  // Lines 10-19 match "Line 1": / finds 10, n 11, N back to 10, N wraps to 19.
+  struct Case {
+    std::string keys;
+    std::string top;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"/Line 1\r", "Line 10", ""},
+      {"/Line 1\rn", "Line 11", ""},
+      {"/Line 1\rnN", "Line 10", ""},
+      {"/Line 1\rN", "Line 19", "Search went on from the bottom"},
+      {"/Line 1\rNn", "Line 10", "Search went on from the top"},
+  };
+  for (const Case& c : cases) {
+    VirtualConsole con;
+    Ui u(con);
+    con.PushKeys(c.keys);
+    EXPECT_THROW(u.ViewReport("T", lines), NoMoreKeys);
+    EXPECT_EQ(con.RowText(1).substr(0, 7), c.top) << c.keys;
+    if (!c.note.empty()) {
+      EXPECT_NE(con.RowText(24).find(c.note), std::string::npos) << c.keys;
+    }
+  }
+  // The matched text stands out from the rest of its line.
+  screen.PushKeys("/net income\r");
+  View({});
+  const int row = screen.FindRow("NET INCOME"), col = screen.FindInRow(row, "NET INCOME");
+  ASSERT_GE(col, 0);
+  EXPECT_NE(screen.BgAt(row, col), screen.BgAt(row, 0));
+  EXPECT_EQ(screen.BgAt(row, col + 9), screen.BgAt(row, col));
+  EXPECT_NE(screen.BgAt(row, col + 10), screen.BgAt(row, col));
+}
+
+TEST_F(ViewerTest, F1ListsTheKeys) {
+  screen.PushKey(F(1));
+  View({});
+  EXPECT_GE(screen.FindRow("Keys of the report viewer"), 0);
+  EXPECT_GE(screen.FindRow("the match before"), 0);
+}
+
 TEST_F(ViewerTest, SearchWrapsToTheTop) {
   screen.PushKey(K(Key::kEnd));
   screen.PushKeys("/Line 02\r");

@@ -8,6 +8,27 @@ namespace {
 
 using EntryTest = UiTest;
 
+// The vertical frame lines ("\u2502") of a row.
+int CountBorders(const std::string& row) {
+  int n = 0;
+  for (std::size_t at = row.find("\xE2\x94\x82"); at != std::string::npos; at = row.find("\xE2\x94\x82", at + 3)) ++n;
+  return n;
+}
+
+TEST_F(EntryTest, AFieldToTheEndOfTheRowStopsAtTheFrameItIsIn) {
+  // Two areas, the second inside the first: a line-long entry after a
+  // prompt keeps both right borders.
+  ui.MessageArea(503, 1577, "Completed");
+  ui.MessageArea(1420, 1460);
+  ui.Print("Press ENTER to continue :");
+  const std::string before = screen.RowText(14);
+  screen.PushKeys("abc\r");
+  EXPECT_EQ(ui.ReadField(ui.CursorRow(), ui.CursorCol(), 0).text, "abc");
+  const std::string after = screen.RowText(14);
+  EXPECT_EQ(after.substr(after.rfind("\xE2\x94\x82")), before.substr(before.rfind("\xE2\x94\x82")));
+  EXPECT_EQ(CountBorders(after), CountBorders(before));
+}
+
 TEST_F(EntryTest, FieldEditing) {
   struct Case {
     const char* name;

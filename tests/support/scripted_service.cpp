@@ -207,9 +207,26 @@ void ScriptedService::Call(ServiceBlock& block, std::string& text) {
       case kReportOption52:
         result = 1;
         break;
+      case kLocateFile:
+        if (call.n == 128 && !locateResults.empty()) {
+          result = locateResults.front();
+          locateResults.pop_front();
+        }
+        break;
+      case kLockFile:
+      case kLockRecord:
+        if (!lockResults.empty()) {
+          result = lockResults.front();
+          lockResults.pop_front();
+        }
+        break;
       case kMessageBox:
         if (call.sub == 5) result = 1;
         if (call.sub == 9) text = in;
+        if (call.sub == 2) result = call.n;  // the row, as the real service gives it
+        if (call.sub == 7 && !in.empty() && in[0] >= '0' && in[0] <= '9') {
+          result = (in.size() > 1 || in[0] == '0') ? 1 : in[0] - '0';
+        }
         break;
       case kReportTitle23:
         result = call.n;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/service.h"
@@ -66,8 +67,13 @@ class ScriptedService : public Service {
   int errorChoice = 0;
   // Escape state given by the Nth LinePrinted call (1-based), 0 = never.
   int stopReportAtLine = 0;
+  // Results of the next LocateFile checks (n 128) and of the next LockFile
+  // and LockRecord calls, taken in order; 0 (success) once used up.
+  std::deque<int> locateResults;
+  std::deque<int> lockResults;
 
   std::vector<RecordedCall> calls;
+  std::vector<std::pair<int, int>> colours;  // every Color call: foreground, background
   std::string screen;            // console output, as printed
   std::string printed;           // printer output, as written
   std::vector<std::string> started;  // paths handed to StartProgram
@@ -84,7 +90,7 @@ class ScriptedService : public Service {
   bool Present() override { return present; }
   bool InstallUserLibrary() override;
   void Locate(int row, int column) override;
-  void Color(int, int) override {}
+  void Color(int fg, int bg) override { colours.emplace_back(fg, bg); }
   void Print(std::string_view text) override { screen.append(text); }
   void PrinterWrite(std::string_view text) override { printed.append(text); }
   bool StartProgram(const std::string& path) override;

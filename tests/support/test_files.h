@@ -31,13 +31,18 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 std::string ReadText(const std::filesystem::path& path);
 void WriteText(const std::filesystem::path& path, const std::string& text);
 
-// Answers every error with a fixed choice and keeps the error numbers.
+// Answers every error with a fixed choice and keeps the error numbers. With
+// menuAfter > 0 only that many errors get the choice; the next one goes back
+// to the menu (throws BackToMenu), as a user leaves an error that retrying
+// or continuing cannot mend.
 class RecordingErrors : public ErrorHandler {
  public:
-  explicit RecordingErrors(ErrorChoice choice = ErrorChoice::kContinue) : choice_(choice) {}
+  explicit RecordingErrors(ErrorChoice choice = ErrorChoice::kContinue, int menuAfter = 0)
+      : choice_(choice), menuAfter_(menuAfter) {}
   ErrorChoice Handle(int number, const std::string& fileName) override {
     numbers.push_back(number);
     files.push_back(fileName);
+    if (menuAfter_ > 0 && static_cast<int>(numbers.size()) > menuAfter_) throw BackToMenu{};
     return choice_;
   }
   std::vector<int> numbers;
@@ -45,6 +50,7 @@ class RecordingErrors : public ErrorHandler {
 
  private:
   ErrorChoice choice_;
+  int menuAfter_;
 };
 
 }  // namespace kp::test

@@ -153,8 +153,8 @@ TEST_F(LedexpTest, AllDefaultsWriteTheLotusFileWithHeadingAndIncomeAccounts) {
   EXPECT_EQ(text.substr(0, lines.size()), lines);
   EXPECT_EQ(text[lines.size()], '\x1a');
   EXPECT_EQ(text.find_first_not_of(' ', lines.size() + 1), std::string::npos);
-  EXPECT_NE(service.Shown().find("... file data saved under the name " + (dir / "C0388AB.PRN").string() +
-                                 ".  Now ready to return to the Menu."),
+  EXPECT_NE(service.Shown().find("... file data saved under the name|" + (dir / "C0388AB.PRN").string() +
+                                 "|Now ready to return to the Menu."),
             std::string::npos);
 }
 
@@ -225,8 +225,11 @@ TEST_F(LedexpTest, TypedNamesForLotus) {
       {{"N", "REPORT.TXT", "Y", "N", "OK", "Y"}, "OK.PRN", 1},
       // Never a path: refused, the name question again.
       {{"N", "../X", "GOOD", "Y"}, "GOOD.PRN", 1},
-      // Longer than 8: the current name stays.
-      {{"N", "ABCDEFGHI", "Y"}, "C0388AB.PRN", 0},
+      // Longer than 8: refused with a message (answered by ENTER), never
+      // the default name in its place; the name question again.
+      {{"N", "ABCDEFGHI", "", "SHORT", "Y"}, "SHORT.PRN", 0},
+      // A function key is a command, not a name.
+      {{"N", "{", "NAME", "Y"}, "NAME.PRN", 1},
       {{"N", "", "Y"}, "C0388AB.PRN", 0},
   };
   for (const Case& c : cases) {
@@ -245,6 +248,9 @@ TEST_F(LedexpTest, TypedNamesForLotus) {
     program.Run();
     EXPECT_TRUE(std::filesystem::exists(d / c.file)) << c.file;
     EXPECT_EQ(static_cast<int>(s.CallsOf(kSignalInvalidEntry).size()), c.invalid) << c.file;
+    if (std::string(c.file) == "SHORT.PRN") {
+      EXPECT_NE(s.Shown().find("The file name ABCDEFGHI is too long"), std::string::npos) << s.Shown();
+    }
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(d.path())) files += e.path().extension() != ".GL1";
     EXPECT_EQ(files, 1) << c.file;

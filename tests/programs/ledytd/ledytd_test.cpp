@@ -440,14 +440,19 @@ TEST_F(LedytdTest, TwoStationsRebuildAndPrintAtOnceWithoutATornRead) {
   ASSERT_NE(printedOne, printedTwo);
 
   const std::filesystem::path done = dir.path().parent_path() / (dir.path().filename().string() + "-built");
+  const std::filesystem::path printing = dir.path().parent_path() / (dir.path().filename().string() + "-printing");
   const pid_t builder = ::fork();
   if (builder == 0) {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(printing); ++i) ::usleep(2000);
     // A slow disk: the two files take their names well apart.
     test::FaultyFiles slow;
     slow.Slow("rename", 10);
     const UseFileSystem use(slow);
     int failed = 0;
-    for (int i = 0; i < 20; ++i) failed += !rebuild(i % 2 == 0 ? one : two);
+    for (int i = 0; i < 20; ++i) {
+      failed += !rebuild(i % 2 == 0 ? one : two);
+      ::usleep(20000);  // a station between two rebuilds
+    }
     test::WriteText(done, "");
     ::_exit(failed);
   }
@@ -456,6 +461,7 @@ TEST_F(LedytdTest, TwoStationsRebuildAndPrintAtOnceWithoutATornRead) {
     // Prints until the rebuilds are over; exits with 1 for a torn read, 2
     // when it never saw both rebuilds (no overlap to speak of).
     int torn = 0, sawOne = 0, sawTwo = 0;
+    test::WriteText(printing, "");
     for (int i = 0; i < 5000 && !std::filesystem::exists(done); ++i) {
       const std::vector<std::string> lines = print();
       sawOne += lines == printedOne;
@@ -468,6 +474,7 @@ TEST_F(LedytdTest, TwoStationsRebuildAndPrintAtOnceWithoutATornRead) {
   ::waitpid(builder, &builderStatus, 0);
   ::waitpid(printer, &printerStatus, 0);
   std::filesystem::remove(done);
+  std::filesystem::remove(printing);
   ASSERT_TRUE(WIFEXITED(builderStatus) && WIFEXITED(printerStatus));
   EXPECT_EQ(WEXITSTATUS(builderStatus), 0) << "rebuilds that did not complete";
   EXPECT_EQ(WEXITSTATUS(printerStatus), 0) << "1: a print of neither rebuild; 2: the prints saw one rebuild only";
@@ -700,7 +707,7 @@ TEST_F(LedytdPrintTest, ACutChainIsReportedOnTheScreenAndInTheReport) {
   EXPECT_EQ(printed[5], Totals(100, 700, false));
   const auto boxes = s.CallsOf(kMessageBox);
   const bool warned = std::any_of(boxes.begin(), boxes.end(), [](const test::RecordedCall& c) {
-    return c.sub == 4 && c.text.starts_with("The Y-T-D General Ledger file is damaged: lines of 1 account cannot be read.");
+    return c.sub == 4 && c.text.starts_with("The Y-T-D General Ledger file is damaged.|Lines of 1 account cannot be read");
   });
   EXPECT_TRUE(warned);
 }

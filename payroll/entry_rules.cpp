@@ -1,4 +1,4 @@
-#include "programs/paycommon/entry_rules.h"
+#include "payroll/entry_rules.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,0 +1,200 @@
+#include "programs/payemp/payemp.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "core/mbf.h"
+#include "programs/payset/payset.h"
+#include "tests/support/scripted_service.h"
+#include "tests/support/test_files.h"
+
+namespace kp::payroll {
+namespace {
+
+using kp::test::ReadBytes;
+using kp::test::ScriptedService;
+using kp::test::TempDir;
+using Page = std::vector<std::string>;
+
+// Fails the Nth record write with a full disk.
+class FullDisk : public PayrollIo {
+ public:
+  explicit FullDisk(int at) : at_(at) {}
+  ssize_t WriteAt(int fd, const void* b, std::size_t n, long long o) override {
+    if (++writes_ == at_) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return PayrollIo::WriteAt(fd, b, n, o);
+  }
+
+ private:
+  int at_;
+  int writes_ = 0;
+};
+
+class PayempTest : public testing::Test {
+ protected:
+  TempDir data;
+  ScriptedService service{data.path()};
+
+  void SetUp() override {
+    service.Reply("7").Reply("NW").Reply("").Reply("").Reply("").Reply("8");
+    Payset payset(service);
+    payset.Run();
+    Restart();
+  }
+  void Restart() {
+    service.calls.clear();
+    service.screen.clear();
+    service.printed.clear();
+  }
+  void Run(PayrollIo& io = PosixPayrollIo()) {
+    Payemp payemp(service, io);
+    payemp.Run();
+  }
+  // The replies of one employee added: the number (empty: the one offered)
+  // and the entries of the four pages, a field left empty keeps its value.
+  void AddReplies(const std::string& number, Page personal, Page rates = {}, Page codes = {}, Page leave = {}) {
+    service.Reply(number);
+    const std::size_t sizes[] = {16, 14, 20, 7};
+    Page* pages[] = {&personal, &rates, &codes, &leave};
+    for (int p = 0; p < 4; ++p) {
+      if (pages[p]->size() < sizes[p]) pages[p]->resize(sizes[p]);
+      for (const std::string& entry : *pages[p]) service.Reply(entry);
+      service.Reply("");  // no field to change
+    }
+    service.Reply("");  // validated
+  }
+  std::vector<std::uint8_t> Master() { return ReadBytes(data / "CNW88.PR1"); }
+  EmployeeRecord EmployeeAt(long record) {
+    if (Master().size() < static_cast<std::size_t>(record * kMasterLength)) return EmployeeRecord{};
+    return EmployeeRecord(MasterBytes::From(Master().data() + (record - 1) * kMasterLength));
+  }
+  int InvalidSignals() const { return static_cast<int>(service.CallsOf(kSignalInvalidEntry).size()); }
+};
+
+TEST_F(PayempTest, EmployeesAreAddedInNumberOrderWithTheirThreeRecords) {
+  service.Reply("2").Reply("NW");
+  AddReplies("20", {"Baker, Ann", "123-45-6789", "", "", "M", "", "S", "12"}, {"2500"}, {"B", "", "", "", "", "", "", "", "", "",
+                                                                                          "150"});
+  AddReplies("10", {"Adams, Bob", "", "", "", "", "", "H", "52"}, {"15.75"});
+  AddReplies("", {"Cole, Cy"});  // the number offered: 21
+  service.Escape().Reply("7");
+  Run();
+  ASSERT_EQ(Master().size(), 4u * kMasterLength);
+  EXPECT_EQ(EmployeeAt(2).number(), 10);
+  EXPECT_EQ(EmployeeAt(3).number(), 20);
+  EXPECT_EQ(EmployeeAt(4).number(), 21);
+  EXPECT_EQ(EmployeeAt(2).regularHours(), 40);   // 52 pay periods
+  EXPECT_EQ(EmployeeAt(3).regularHours(), 176);  // 12
+  EXPECT_EQ(EmployeeAt(4).regularHours(), 80);   // 26, as a new employee has
+  EXPECT_EQ(EmployeeAt(3).rate(1), 2500.0);
+  EXPECT_EQ(EmployeeAt(2).rate(1), 15.75);
+  EXPECT_EQ(EmployeeAt(3).payType(), 'S');
+  EXPECT_EQ(EmployeeAt(3).statusChanged(), '0');
+  // Employee data and history moved with their employee.
+  const std::vector<std::uint8_t> data2 = ReadBytes(data / "CNW88.PR2");
+  ASSERT_EQ(data2.size(), 4u * kEmployeeDataLength);
+  EXPECT_EQ(data2[2 * kEmployeeDataLength + 72], 'B');
+  EXPECT_EQ(FromMbfSingle(data2.data() + 2 * kEmployeeDataLength + 74), 150.0f);
+  const std::vector<std::uint8_t> history = ReadBytes(data / "CNW88.PR5");
+  ASSERT_EQ(history.size(), 4u * kHistoryLength);
+  EXPECT_EQ(history[kHistoryLength + 416], 1);
+  EXPECT_EQ(InvalidSignals(), 0);
+}
+
+TEST_F(PayempTest, BadEntriesAreRefusedAndAskedAgain) {
+  service.Reply("2").Reply("NW");
+  for (const char* bad : {"0", "32001", "1.5", "abc", "-3"}) service.Reply(bad);
+  // Thirteen fields, then the refused entries' second tries, then the last
+  // three fields.
+  Page personal = {"Dee", "", "", "", "X", "M", "", "", "25", "26", "", "", "", "", "02/30/26", "13/01/26", "02/29/24",
+                   "", "", ""};
+  // Rates: "abc" then 12.5 for rate 1, nine rates more, the exemption, table
+  // 9 then 3, filing and local table.
+  AddReplies("7", personal, {"abc", "12.5", "", "", "", "", "", "", "", "", "", "", "9", "3", "", ""},
+             {"Q", "B", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});  // Q is no code in use
+  service.Escape().Reply("7");
+  Run();
+  // Five numbers, marital X, periods 25, two dates, one rate, table 9, code Q.
+  EXPECT_EQ(InvalidSignals(), 12);
+  const EmployeeRecord e = EmployeeAt(2);
+  EXPECT_EQ(e.number(), 7);
+  EXPECT_EQ(e.marital(), 'M');
+  EXPECT_EQ(e.payPeriods(), 26);
+  EXPECT_EQ(e.dateHired(), "02/29/24");
+  EXPECT_EQ(e.rate(1), 12.5);
+  EXPECT_EQ(e.sitTable(), 3);
+}
+
+TEST_F(PayempTest, ChangeFindsByNumberShowsNearMatchesAndSetsALeaverInactive) {
+  service.Reply("2").Reply("NW");
+  AddReplies("10", {"Adams"});
+  AddReplies("20", {"Baker"});
+  AddReplies("30", {"Cole"});
+  service.Escape();
+  service.Reply("3").Reply("25");  // not on file
+  service.Reply("20");
+  service.Reply("6").Reply("I").Reply("");  // page 1: status
+  service.Reply("").Reply("").Reply("");    // the other pages
+  service.Reply("");                        // validated
+  service.Escape().Reply("7");
+  Run();
+  const std::string shown = service.Shown();
+  EXPECT_NE(shown.find("Employee 25 is not on file.  Near it are:"), std::string::npos);
+  EXPECT_NE(shown.find("    10  Adams"), std::string::npos);
+  EXPECT_NE(shown.find("    30  Cole"), std::string::npos);
+  EXPECT_EQ(EmployeeAt(3).status(), 'I');
+  EXPECT_EQ(EmployeeAt(3).name().substr(0, 5), "Baker");
+  EXPECT_EQ(Master().size(), 4u * kMasterLength);  // never deleted
+}
+
+TEST_F(PayempTest, ListingAndTimeCardLabels) {
+  service.Reply("2").Reply("NW");
+  AddReplies("10", {"Adams, Bob", "111-22-3333", "1 Main St", "Austin, TX 78701", "", "", "", "", "", "", "", "", "03/01/25"},
+             {"15.75"});
+  AddReplies("20", {"Baker, Ann", "", "", "", "", "I"});
+  service.Escape();
+  service.Reply("5").Reply("1").Reply("6").Reply("1").Reply("7");  // each to the screen
+  Run();
+  const std::vector<std::string> lines = service.PrintedLines();
+  auto has = [&lines](const std::string& text) {
+    for (const std::string& l : lines) {
+      if (l == text) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(has("   10 Adams, Bob                111-22-3333 A S Hourly  26   80    15.750"));
+  EXPECT_TRUE(has("      1 Main St                 Austin, TX 78701          03/01/25"));
+  EXPECT_TRUE(has("2 employees"));
+  EXPECT_TRUE(has("Emp. No. 10       SSN 111-22-3333"));
+  EXPECT_TRUE(has("Period ending ________"));
+  // Labels are for active employees only.
+  int labels = 0;
+  for (const std::string& l : lines) labels += l.rfind("Emp. No. ", 0) == 0;
+  EXPECT_EQ(labels, 1);
+}
+
+TEST_F(PayempTest, AFullDiskLeavesTheFilesAsTheyWereAndSaysSo) {
+  service.Reply("2").Reply("NW");
+  AddReplies("10", {"Adams"});
+  service.Escape().Reply("7");
+  Run();
+  const std::vector<std::uint8_t> before = Master();
+  Restart();
+  service.Reply("2").Reply("NW");
+  AddReplies("5", {"Early"});
+  service.Reply("");       // the message
+  service.Reply("", 3);    // the error: back to the menu
+  service.Reply("7");
+  FullDisk io(2);  // the journal is written; the first record write fails
+  Run(io);
+  EXPECT_EQ(Master(), before);
+  EXPECT_NE(service.Shown().find("Nothing was changed."), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(data / "CNW88.PRJ"));
+}
+
+}  // namespace
+}  // namespace kp::payroll

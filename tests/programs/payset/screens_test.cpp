@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "core/mbf.h"
+#include "ledger/chart.h"
+#include "tests/programs/payset/payset_fixture.h"
+
+namespace kp::payroll::test {
+namespace {
+
+class PaysetScreens : public PaysetTest {
+ protected:
+  void SetUp() override {
+    // A client started from scratch in a first run.
+    StartReplies("NW");
+    service.Reply("8");
+    Run();
+    service.calls.clear();
+    service.screen.clear();
+  }
+  MasterRecord Master() { return MasterRecord(MasterBytes::From(File("CNW88.PR1").data())); }
+};
+
+TEST_F(PaysetScreens, MasterDataIsChangedAndThePasswordAskedOnTheNextLoad) {
+  service.Reply("2").Reply("NW");
+  service.Reply("1").Reply("Acme Payroll Co");
+  service.Reply("2").Reply("SECRET");
+  service.Reply("7").Reply("4");        // paycheck form 4: refused
+  service.Reply("3");                   // then 3
+  service.Reply("8").Reply("9");        // state table 9: refused
+  service.Reply("2");
+  service.Reply("abc");                 // no field number
+  service.Reply("").Reply("");          // done, validated
+  service.Reply("8");
+  Run();
+  MasterRecord m = Master();
+  EXPECT_EQ(m.companyName(), "Acme Payroll Co          ");
+  EXPECT_EQ(m.passwordCheck(), PasswordCheckValue("SECRET"));
+  EXPECT_EQ(m.paycheckForm(), 3);
+  EXPECT_EQ(m.defaultStateTable(), 2);
+  EXPECT_EQ(InvalidSignals(), 3);
+  // Bytes no field names are as start from scratch left them.
+  const MasterRecord initial = MasterRecord::Initial();
+  for (std::size_t i = 106; i < 240; ++i) EXPECT_EQ(m.bytes[i], initial.bytes[i]) << i;
+
+  // Loading the client again asks for the password until it is right.
+  service.calls.clear();
+  service.Reply("2").Reply("NW").Reply("WRONG").Reply("SECRET").Reply("").Reply("").Reply("8");
+  Run();
+  EXPECT_EQ(InvalidSignals(), 1);
+  EXPECT_EQ(service.ValueText(kValCompanyName), "Acme Payroll Co");
+}
+
+TEST_F(PaysetScreens, AnInteractivePayrollTakesOnlyAccountsOnTheChart) {
+  // No chart for the period: with the payroll interactive the default
+  // "*****" accounts are refused until the payroll is made not interactive.
+  service.Reply("2").Reply("NW");
+  service.Reply("3").Reply("Y").Reply("");  // interactive, done
+  service.Reply("").Reply("");              // no chart; the accounts must be on it
+  service.Reply("3").Reply("N").Reply("").Reply("");
+  service.Reply("8");
+  Run();
+  EXPECT_FALSE(Master().glInteractive());
+  EXPECT_NE(service.Shown().find("There is no chart of accounts CNW0388.GL1"), std::string::npos);
+  EXPECT_NE(service.Shown().find("must be on the chart of accounts"), std::string::npos);
+}
+
+TEST_F(PaysetScreens, WithAChartTheAccountsMustBeOnIt) {
+  Chart chart;
+  chart.header = ChartHeader::Make("North Widget", 12);
+  for (const char* number : {"1020", "6010"}) {
+    ChartAccount a;
+    a.number = AccountNumber::From(number);
+    a.name = FixedText<30>::From("Account");
+    chart.accounts.push_back(a);
+  }
+  SaveChart(data / "CNW0388.GL1", chart);
+  service.Reply("2").Reply("NW");
+  service.Reply("3").Reply("Y");
+  service.Reply("4").Reply("1030").Reply("1020");  // 1030 is not on the chart
+  service.Reply("5").Reply("6010");
+  service.Reply("").Reply("").Reply("8");
+  Run();
+  EXPECT_TRUE(Master().glInteractive());
+  EXPECT_EQ(Master().cashAccount(), "1020      ");
+  EXPECT_EQ(Master().expenseAccount(), "6010      ");
+  EXPECT_EQ(InvalidSignals(), 1);
+}
+
+TEST_F(PaysetScreens, TaxBracketsStayInAscendingOrder) {
+  service.Reply("3").Reply("NW").Reply("9");
+  service.Reply("3").Reply("4000").Reply("").Reply("");  // below row 2 (4500): refused
+  service.Reply("12000").Reply("").Reply("19.5");         // between rows 2 and 4
+  service.Reply("16").Reply("2100");
+  service.Reply("").Reply("");                             // done, validated
+  service.Reply("");                                       // no other table
+  service.Reply("8");
+  Run();
+  EXPECT_EQ(InvalidSignals(), 1);
+  const std::vector<std::uint8_t> tax = File("CNW88.PR3");
+  ASSERT_EQ(tax.size(), 18u * 120);
+  const std::uint8_t* row3 = tax.data() + 3 * 120;
+  EXPECT_EQ(FromMbfSingle(row3 + 4 * 24), 12000.0f);
+  EXPECT_EQ(FromMbfSingle(row3 + 4 * 25), 1187.4f);  // kept
+  EXPECT_EQ(FromMbfSingle(row3 + 4 * 26), 0.195f);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 16 * 120 + 96), 12), "2100        ");
+}
+
+TEST_F(PaysetScreens, CodesByLineAndByLetter) {
+  service.Reply("4").Reply("NW");
+  service.Reply("Q");                               // code Q
+  service.Reply("1").Reply("X").Reply("D");  // type X refused, then D
+  service.Reply("2").Reply("Union Dues").Reply("").Reply("");
+  service.Reply("11");                              // FUTA
+  service.Reply("4").Reply("0.6").Reply("").Reply("");
+  service.Reply("");
+  service.Reply("8");
+  Run();
+  const std::vector<std::uint8_t> codes = File("CNW.PR4");
+  const std::uint8_t* q = codes.data() + (CodeRecordOf('Q') - 1) * 50;
+  EXPECT_EQ(q[0], 'D');
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(q + 1), 20), "Union Dues          ");
+  EXPECT_EQ(FromMbfSingle(q + 31), 7000.0f);  // unchanged
+  const std::uint8_t* futa = codes.data() + 10 * 50;
+  EXPECT_EQ(FromMbfSingle(futa + 35), 0.6f);
+  EXPECT_EQ(InvalidSignals(), 1);
+}
+
+TEST_F(PaysetScreens, AccountCodesAreCreatedThenChanged) {
+  service.Reply("5").Reply("NW");
+  service.Reply("6");
+  service.Reply("1").Reply("Y").Reply("2").Reply("Union dues").Reply("4").Reply("Q").Reply("B");
+  service.Reply("").Reply("");
+  service.Reply("");
+  service.Reply("8");
+  Run();
+  const std::vector<std::uint8_t> f = File("CNW.PR0");
+  ASSERT_EQ(f.size(), 21u * 32);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data() + 1), 20), "GROSS PAY           ");
+  const std::uint8_t* six = f.data() + 5 * 32;
+  EXPECT_EQ(six[0], 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(six + 1), 20), "Union dues          ");
+  EXPECT_EQ(six[31], 'B');  // Q is not in use: refused
+  EXPECT_EQ(InvalidSignals(), 1);
+}
+
+TEST_F(PaysetScreens, ListingsPrintTheSetUp) {
+  service.Reply("6").Reply("NW").Reply("3").Reply("1");
+  service.Reply("6").Reply("2").Reply("1");
+  service.Reply("8");
+  Run();
+  const std::vector<std::string> lines = service.PrintedLines();
+  auto has = [&lines](const std::string& text) {
+    for (const std::string& l : lines) {
+      if (l == text) return true;
+    }
+    return false;
+  };
+  // At column 0 after the report margin (0 here) and the columns of the
+  // headings.
+  EXPECT_TRUE(has("B    E    Bonus"));
+  EXPECT_TRUE(has("11   Y    FUTA                              7,000.00   0.800"));
+  EXPECT_TRUE(has("10   Y    FICA - Employee                  42,000.00   7.150"));
+  EXPECT_TRUE(has("Table 9  Fed. -Single    G/L account"));
+  EXPECT_TRUE(has("1       1,480.00          0.00     12.000"));
+  EXPECT_TRUE(has("15      1,080.00          0.00      0.000"));
+}
+
+}  // namespace
+}  // namespace kp::payroll::test
