@@ -220,6 +220,37 @@ TEST(ReportJobTest, AReportKilledAtAnyWriteLeavesOnlyTheMarkUnderItsName) {
   }
 }
 
+TEST(ReportJobTest, AFailureAtAnyCallStoppingTheReportLeavesItMarked) {
+  const auto print = [](ReportJob& job) {
+    for (int i = 1; i <= 400 && !job.stopped(); ++i) job.Write("line " + std::to_string(i) + "\r\n");
+    job.Finish();
+  };
+  TempDir counted;
+  test::FaultyFiles counter;
+  {
+    ReportJob job(ReportJob::Device::kFile, Headings(), counter, nullptr);
+    ASSERT_EQ(job.Open(counted.path()), "");
+    print(job);
+  }
+  for (long n = 1; n <= counter.calls(); ++n) {
+    TempDir spool;
+    test::FaultyFiles faults;
+    faults.FailAt(n, ENOSPC);
+    {
+      // Every error is answered with "stop the report".
+      ReportJob job(ReportJob::Device::kFile, Headings(), faults, [](int, const std::string&) { return 3; });
+      if (job.Open(spool.path()).empty()) print(job);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(spool.path())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_FALSE(IsTemporaryName(name)) << "call " << n;
+      const std::string text = ReadText(e.path());
+      EXPECT_TRUE(text.find(kUnfinishedReport) != std::string::npos || text.find("line 400\n") != std::string::npos)
+          << "call " << n << ": " << name << " holds " << text.substr(0, 80);
+    }
+  }
+}
+
 TEST(ReportJobTest, AReportStoppedAtAFullDiskIsMarkedAsCutShort) {
   TempDir spool;
   test::FaultyFiles faults;
