@@ -373,8 +373,15 @@ bool ReplaceFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
     if (fd >= 0) fs.Close(fd);
     if (err != 0 && !temp.empty()) fs.Remove(temp);
     if (err == 0) return true;
+    if (operation == "sync the folder of") {
+      // The new file is in place: only the sync is tried again.
+      for (;;) {
+        if (!RetryAfter(FileError(err, path, operation, detail))) return true;
+        err = fs.SyncDirectory(dir);
+        if (err == 0) return true;
+      }
+    }
     if (!RetryAfter(FileError(err, path, operation, detail))) return false;
-    if (operation == "sync the folder of") return true;  // nothing left to redo but the sync
   }
 }
 

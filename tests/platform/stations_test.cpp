@@ -78,7 +78,8 @@ TEST_F(StationsTest, ClosingSavesBackOnlyTheKeptSettingsTheStationChanged) {
   // Meanwhile `kv setup` changed the margin in the home.
   ASSERT_EQ(home.UpdateValues([](SessionValues& v) { v.SetText(kValReportMargin, "7"); }), "");
   ASSERT_EQ(CloseStation(home, s.name, s.seed), "");
-  const SessionValues& v = SessionStore(home.home()).Values();
+  SessionStore saved(home.home());  // kept alive: Values() refers into it
+  const SessionValues& v = saved.Values();
   EXPECT_EQ(v.Value(kValClientCode).text, "XY");
   EXPECT_EQ(v.Value(kValStatementDate).text, "04/30/88");
   EXPECT_EQ(v.Cell(kCellNormalBg), 4);
