@@ -4,7 +4,8 @@
 //
 //   kp_bench [--sizes 10k,100k,1M] [--work DIR] [--accounts 5000]
 //            [--repeat 3] [--ops LIST] [--peer-timeout 600]
-//            [--peers ledger,hledger] [--peer-rounds 1] [--keep-reports]
+//            [--peers ledger,hledger] [--peer-rounds 1] [--compare DIR]
+//            [--keep-reports]
 //
 // For each size: kp_bench_gen writes the journal, then posts it the way
 // glpost does. Then come the rounds: in each, every operation runs as a
@@ -12,10 +13,13 @@
 // program), timed from the start of the process to its end, with its report
 // synced to the disk; the program and its limit run back to back (in turns
 // which goes first), and their ratio is taken within the round. Peak
-// memory is ru_maxrss of the reaped child. Figures go to stdout and to
+// memory is ru_maxrss of the reaped child. The digests of the programs'
+// outputs go to DIR/SIZE/digests.txt and are compared with those of an
+// earlier run (--compare) when one is given. Figures go to stdout and to
 // DIR/results.md.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -127,6 +131,37 @@ long AvailableMemoryKb() {
   return 0;
 }
 
+// FNV-1a (64 bits) over the files in order, each name included: a digest of
+// an operation's outputs, to compare runs without keeping their files.
+std::string Digest(const std::vector<fs::path>& files) {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+  };
+  std::vector<char> buffer(1 << 20);
+  for (const fs::path& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    if (!in) return "";
+    const std::string name = f.filename().string();
+    mix(name.data(), name.size() + 1);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+      mix(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    }
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// "op digest" lines of a digests file; empty when there is none.
+std::map<std::string, std::string> ReadDigests(const fs::path& path) {
+  std::map<std::string, std::string> d;
+  std::ifstream in(path);
+  std::string op, digest;
+  while (in >> op >> digest) d[op] = digest;
+  return d;
+}
+
 // One run of one process.
 struct Sample {
   bool ok = false;
@@ -146,6 +181,7 @@ struct Series {
   std::string detail;            // what the program wrote, from the first round
   std::string limitDetail;
   std::string check;             // the outputs compared, when they are
+  std::string digest;            // of the program's outputs in the first round
 
   bool ok() const {
     return !program.empty() && std::all_of(program.begin(), program.end(), [](const Sample& s) { return s.ok; });
@@ -278,6 +314,7 @@ class Bench {
   fs::path glpost;
 #endif
   fs::path work = self.parent_path() / "work";
+  fs::path earlier;  // --compare: the work directory of an earlier run
   int accounts = 5000;
   int repeat = 3;
   int peerRounds = 1;
@@ -332,19 +369,24 @@ class Bench {
     return files;
   }
 
-  Sample RunProgram(const std::string& op, const fs::path& dir, const fs::path& journal) {
+  // Runs it; `digest`, when given, gets the digest of what it wrote.
+  Sample RunProgram(const std::string& op, const fs::path& dir, const fs::path& journal, std::string* digest) {
+    Sample s;
     if (op == "glpost") {
       // The executable itself, into a directory of its own (removed after).
       const fs::path to = dir / "glpost-data";
       fs::remove_all(to);
       fs::create_directories(to);
-      Sample s = Child({glpost.string(), journal.string(), "--to", to.string(), "--period", "1225", "--quiet"});
-      fs::remove_all(to);
-      return s;
+      s = Child({glpost.string(), journal.string(), "--to", to.string(), "--period", "1225", "--quiet"});
+    } else {
+      std::vector<std::string> argv = {self.string(), "--op", op, "--data", (dir / "data").string()};
+      if (op != "noop") argv.insert(argv.end(), {"--out", (dir / "reports").string()});
+      s = Child(argv, op == "noop" ? "run_s" : "op_s");
     }
-    std::vector<std::string> argv = {self.string(), "--op", op, "--data", (dir / "data").string()};
-    if (op != "noop") argv.insert(argv.end(), {"--out", (dir / "reports").string()});
-    return Child(argv, op == "noop" ? "run_s" : "op_s");
+    const std::vector<fs::path> files = Outputs(op, dir);
+    if (digest != nullptr && s.ok && !files.empty()) *digest = Digest(files);
+    if (op == "glpost") fs::remove_all(dir / "glpost-data");
+    return s;
   }
 
   Sample RunLimit(const std::string& op, const fs::path& dir, const fs::path& journal) {
@@ -372,6 +414,30 @@ class Bench {
       argv.insert(argv.end(), {"chart", (data / "CBM1225.GL1").string(), (out / "export.txt").string()});
     }
     return Child(argv);
+  }
+
+  // The files an operation writes: its reports or data files. The KV
+  // service's report is left out: its page headings carry the day's date.
+  static std::vector<fs::path> Outputs(const std::string& op, const fs::path& dir) {
+    const fs::path reports = dir / "reports";
+    const fs::path data = dir / "data";
+    std::vector<fs::path> files;
+    if (op == "audit" || op == "check" || op == "ytd-print") {
+      files.push_back(reports / (op + ".txt"));
+    } else if (op == "audit-year") {
+      for (const std::string& p : YearPeriods()) files.push_back(reports / ("audit-year-" + p + ".txt"));
+    } else if (op == "ytd-build") {
+      files = {data / "CBM.AA1", data / "CBM.AA2"};
+    } else if (op == "export") {
+      files.push_back(data / "C1225BM.PRN");
+    } else if (op == "glpost") {
+      const fs::path to = dir / "glpost-data";
+      if (fs::is_directory(to)) {
+        for (const auto& e : fs::directory_iterator(to)) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+      }
+    }
+    return files;
   }
 
   static bool SameBytes(const fs::path& a, const fs::path& b) {
@@ -419,7 +485,7 @@ class Bench {
     for (const std::string& op : ops) {
       if (op == "glpost" && (glpost.empty() || !fs::exists(glpost))) continue;
       todo.push_back(op);
-      result.series.push_back(Series{op, {}, {}, "", "", ""});
+      result.series.push_back(Series{op, {}, {}, "", "", "", ""});
     }
     for (int round = 1; round <= repeat; ++round) {
       std::printf("  round %d of %d\n", round, repeat);
@@ -436,12 +502,13 @@ class Bench {
         }
         // The program and its limit back to back, in turns which goes first.
         Sample program, limitRun;
+        std::string* digest = round == 1 ? &s.digest : nullptr;
         if (round % 2 == 1) {
-          program = RunProgram(s.op, dir, journal);
+          program = RunProgram(s.op, dir, journal, digest);
           limitRun = RunLimit(s.op, dir, journal);
         } else {
           limitRun = RunLimit(s.op, dir, journal);
-          program = RunProgram(s.op, dir, journal);
+          program = RunProgram(s.op, dir, journal, digest);
         }
         if (round == 1) {
           s.detail = ProgramDetail(s.op, program);
@@ -463,6 +530,24 @@ class Bench {
     if (!keepReports) {
       fs::remove_all(dir / "reports");
       fs::remove_all(dir / "limit");
+    }
+    // The outputs' digests, and how they compare with an earlier run's.
+    {
+      std::ofstream out(dir / "digests.txt");
+      for (const Series& s : result.series) {
+        if (!s.digest.empty()) out << s.op << ' ' << s.digest << '\n';
+      }
+    }
+    if (!earlier.empty()) {
+      const std::map<std::string, std::string> before = ReadDigests(earlier / std::to_string(n) / "digests.txt");
+      for (Series& s : result.series) {
+        auto it = before.find(s.op);
+        if (s.digest.empty() || it == before.end()) continue;
+        const std::string verdict = it->second == s.digest ? "output the same as the earlier run's"
+                                                           : "output DIFFERS from the earlier run's";
+        s.check += (s.check.empty() ? "" : "; ") + verdict;
+        std::printf("  %-36s %s\n", s.op.c_str(), verdict.c_str());
+      }
     }
     return result;
   }
@@ -712,6 +797,22 @@ class Bench {
     } else {
       o << "- no 10M-line run in this set of sizes (`bench/run.sh --size 10M`)\n";
     }
+    // Growth between the two largest sizes: near 0 for a bounded path.
+    if (results_.size() >= 2) {
+      const SizeResult& a = results_[results_.size() - 2];
+      const SizeResult& b = results_.back();
+      o << "\nPeak memory for each further line, " << Lines(a.lines) << " to " << Lines(b.lines) << ": ";
+      std::string list;
+      for (const char* op : {"glpost", "audit", "audit-year", "check", "ytd-build", "ytd-print"}) {
+        const Series* sa = a.Find(op);
+        const Series* sb = b.Find(op);
+        if (sa == nullptr || sb == nullptr || !sa->ok() || !sb->ok()) continue;
+        const double perLine = static_cast<double>(sb->Rss() - sa->Rss()) * 1024.0 /
+                               static_cast<double>(b.lines - a.lines);
+        list += (list.empty() ? "" : ", ") + OpName(op) + " " + Fixed(perLine, 0) + " bytes";
+      }
+      o << (list.empty() ? "not measured" : list) << ".\n";
+    }
 
     o << "\nLinear time: the time for ten times the lines (median process times; 10.0 is linear, above 12 "
          "counts as superlinear):\n\n";
@@ -815,7 +916,7 @@ int main(int argc, char** argv) {
           "usage: kp_bench [--sizes 10k,100k,1M | --size 10M] [--work DIR] [--accounts 5000] [--repeat 3]\n"
           "                [--ops noop,glpost,audit,audit-kv,audit-year,check,ytd-build,ytd-print,export]\n"
           "                [--peer-timeout 600] [--peers ledger,hledger|none] [--peer-period yes|no]\n"
-          "                [--peer-rounds 1] [--keep-reports]");
+          "                [--peer-rounds 1] [--compare WORKDIR] [--keep-reports]");
       return 0;
     } else if (i + 1 < argc) {
       args[a] = argv[++i];
@@ -836,6 +937,7 @@ int main(int argc, char** argv) {
   Bench bench;
   bench.keepReports = keep;
   if (args.count("--work") != 0) bench.work = args["--work"];
+  if (args.count("--compare") != 0) bench.earlier = fs::absolute(args["--compare"]);
   if (args.count("--accounts") != 0) bench.accounts = std::atoi(args["--accounts"].c_str());
   if (args.count("--repeat") != 0) bench.repeat = std::max(1, std::atoi(args["--repeat"].c_str()));
   if (args.count("--peer-timeout") != 0) bench.peerTimeout = std::atof(args["--peer-timeout"].c_str());

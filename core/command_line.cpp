@@ -62,8 +62,9 @@ std::string ProgramHelp(std::string_view tool, std::string_view name, std::strin
       "\".\n\n"
       "  --help     show this help and exit\n"
       "  --version  show the version and exit\n\n"
-      "Exit status: 0 after the program ends or hands over, 99 when no KV\n"
-      "station is running (\"kv start\" sets one up), 2 wrong usage.\n";
+      "Exit status: 0 after the program ends or hands over, 1 when it may not\n"
+      "run (the run flag is not set) or cannot start the next program, 99 when\n"
+      "the KV service is not present (\"kv start\" sets it up), 2 wrong usage.\n";
   return help;
 }
 

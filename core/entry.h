@@ -34,7 +34,8 @@ int RunMain() {
                                          std::cerr)) {
     return *code;
   }
-  return program.Run();
+  const int code = program.Run();
+  return service->ExitStatus(code);
 }
 
 }  // namespace kp

@@ -19,8 +19,8 @@ ReportPrinter& ReportPrinter::Text(std::string_view text) {
   return *this;
 }
 
-ReportPrinter& ReportPrinter::Tab(int position) {
-  if (position < 1) position = 1;
+ReportPrinter& ReportPrinter::Tab(int column) {
+  const int position = PrintPosition(column);
   if (column_ + 1 > position) EndLine();
   if (column_ + 1 < position) Text(std::string(static_cast<std::size_t>(position - 1 - column_), ' '));
   return *this;
@@ -32,6 +32,21 @@ ReportPrinter& ReportPrinter::EndLine() {
   service_.PrinterWrite("\r\n");
   column_ = 0;
   return *this;
+}
+
+void AppendReportText(std::string& out, std::string_view text) {
+  const std::size_t from = out.size();
+  out.append(text);
+  for (std::size_t i = from; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c < 0x20 || c == 0x7F) out[i] = ' ';
+  }
+}
+
+std::string ReportText(std::string_view text) {
+  std::string out;
+  AppendReportText(out, text);
+  return out;
 }
 
 std::string StatementAmount(double amount, bool dollar) {

@@ -9,16 +9,22 @@
 
 namespace kp {
 
+// The print position (1-based, as BASIC's TAB counts) of report column
+// `column`: "at column N" has N characters before it on the line, counted
+// from 0 like the screen's columns, so it is TAB(N + 1). Every report places
+// its texts through this one mapping.
+constexpr int PrintPosition(int column) { return column < 0 ? 1 : column + 1; }
+
 // Writes report text to the service's printer output, keeping the print
-// position the way BASIC does: Tab(n) moves to 1-based position n; a Tab to a
-// position already passed continues on the next line at that position. A
-// carriage return in the text starts the count again.
+// position the way BASIC does: Tab(column) moves to the print position of
+// that report column; a position already passed continues on the next line
+// at that position. A carriage return in the text starts the count again.
 class ReportPrinter {
  public:
   explicit ReportPrinter(Service& service) : service_(service) {}
 
   ReportPrinter& Text(std::string_view text);
-  ReportPrinter& Tab(int position);
+  ReportPrinter& Tab(int column);
   // The plain number form: STR$ of the value and one blank.
   ReportPrinter& Number(double value);
   ReportPrinter& EndLine();
@@ -31,6 +37,12 @@ class ReportPrinter {
   Service& service_;
   int column_ = 0;
 };
+
+// Text from a data file as a report prints it: a control byte (the NUL that
+// flags a voucher description, a stray CR or ESC) or DEL would move the
+// printer instead of printing, so it prints as a blank.
+void AppendReportText(std::string& out, std::string_view text);
+std::string ReportText(std::string_view text);
 
 // Amount masks of the statements.
 inline constexpr std::string_view kMaskDollar = " $###,###,###.##-";

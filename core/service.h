@@ -191,6 +191,10 @@ class Service {
 
   // Free memory of this process, in bytes (string space and array space).
   virtual long FreeMemory() { return 0; }
+
+  // The process's exit status for a program that ended with `code`: a
+  // service that refused the run (no run flag) makes a 0 a failure.
+  virtual int ExitStatus(int code) { return code; }
 };
 
 // The frame's side of the interface: the program-wide service state (service
@@ -244,7 +248,8 @@ class ServiceClient {
   int ReadClientCode(int width, std::string_view text) { return Invoke(kReadClientCode, 0, width, text); }
 
   // Entry.
-  int ReadLine() { return Invoke(kReadLine, 0, 0); }
+  // n 1: a one-key answer, ended by the first key.
+  int ReadLine(int n = 0) { return Invoke(kReadLine, 0, n); }
   int ReadField(int width) { return Invoke(kReadField, 0, width); }
   int ReadKeyField() { return Invoke(kReadKeyField, 0, 0); }
   int EscapeMode(int n) { return Invoke(kEscapeMode, 0, n); }

@@ -354,6 +354,7 @@ AccountTables AccountTables::FromChart(std::span<const std::uint8_t> chartBytes)
   for (long r = 1; r <= t.recordCount; ++r) {
     const std::uint8_t* p = chartBytes.data() + static_cast<std::size_t>(r - 1) * kChartRecordLength;
     t.records.push_back(DecodeChartAccount(p));
+    t.lineOf.push_back(std::nearbyint(Val(t.records.back().lineField.view())));
     if (r >= 2 && t.chartEnd == 0 && p[0] == 0) t.chartEnd = r;
   }
   const long inUse = t.chartEnd == 0 ? t.recordCount : t.chartEnd - 1;

@@ -217,6 +217,9 @@ struct AccountTables {
   long chartEnd = 0;
   long lastAccountRecord = 0;
   std::array<long, 10> marks{};  // marks[1..9]
+  // Statement line of record r (lineOf[r - 1]): the numeric value of its
+  // line field rounded to a whole number.
+  std::vector<double> lineOf;
 
   // The account number the tables hold for record r: ten bytes of code 0
   // for record 1, the number for a record in use, empty for the others.

@@ -263,6 +263,7 @@ class Parser {
   int line_ = 0;
   enum class Section { kNone, kFielding, kReport } section_ = Section::kNone;
   int page_ = -1;
+  int reportLine_ = 0;
   bool endMarkerGiven_ = false;
   CustomDefinition def_;
 };
@@ -597,6 +598,7 @@ CustomDefinition Parser::Parse(std::string_view text) {
       if (def_.report) Error("the report section is given twice");
       def_.report.emplace();
       section_ = Section::kReport;
+      reportLine_ = line_;
     } else if (section_ == Section::kFielding) {
       FieldingLine(tokens);
     } else if (section_ == Section::kReport) {
@@ -605,6 +607,10 @@ CustomDefinition Parser::Parse(std::string_view text) {
       Error("\"fielding\" or \"report\" is due before \"" + tokens[0].text + "\"");
     }
     if (end == text.size()) break;
+  }
+  if (def_.report && def_.report->records.empty() && def_.report->tail.empty()) {
+    // An empty report file reads as a missing one.
+    errors_.push_back({reportLine_, "the report section holds no lines"});
   }
   if (def_.fielding && !endMarkerGiven_) def_.fielding->trailer = FieldingFile::StandardTrailer(def_.fielding->formats);
   if (errors_.empty()) Check();

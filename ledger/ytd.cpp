@@ -244,12 +244,11 @@ enum class Seen { kNew, kThisChain, kOtherChain };
 
 template <class SeenFn>
 std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, long lineCount, bool wide,
-                               const std::uint8_t* lineBytes, std::uint32_t* length, std::uint32_t* last,
-                               SeenFn&& seen) {
+                               const std::uint8_t* lineBytes, std::vector<std::uint32_t>& records,
+                               std::uint32_t* last, SeenFn&& seen) {
   std::uint32_t p = a.firstLine;
   long from = 0;  // the record holding p; 0 for the index record
   *last = 0;
-  *length = 0;
   auto problem = [&](YtdProblemKind kind, const std::string& what) {
     const std::string holder =
         from == 0 ? "its first line" : "line record " + std::to_string(from) + " (next)";
@@ -270,7 +269,7 @@ std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, lo
       case Seen::kNew:
         break;
     }
-    ++*length;
+    records.push_back(p);
     *last = p;
     from = p;
     const std::uint8_t* record = lineBytes + static_cast<std::size_t>(p - 1) * kYtdRecordSize;
@@ -281,49 +280,66 @@ std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, lo
 
 }  // namespace
 
-const YtdFiles::Analysis& YtdFiles::Analyse() const {
-  if (analysis_) return *analysis_;
-  Analysis an;
-  an.chains.resize(accounts_.size());
-  // Each line record belongs to the first chain that reaches it.
-  std::vector<std::uint32_t> owner(static_cast<std::size_t>(lineCount_) + 1, 0);
-  for (long r = 1; r <= accountCount(); ++r) {
+// Chains are walked in index order, each once: a line record belongs to the
+// first chain that reaches it. The walk goes only as far as asked, so a
+// ledger printed account by account reads each chain once, just before its
+// lines are printed.
+void YtdFiles::AnalyseThrough(long accountRecord, std::vector<std::uint32_t>* recordsOfLast) const {
+  Analysis& an = analysis_;
+  if (an.chains.empty() && !accounts_.empty()) {
+    an.chains.resize(accounts_.size());
+    an.owner.assign(static_cast<std::size_t>(lineCount_) + 1, 0);
+  }
+  std::vector<std::uint32_t> scratch;
+  for (long r = an.analysed + 1; r <= accountRecord; ++r) {
     const auto me = static_cast<std::uint32_t>(r);
     ChainInfo& info = an.chains[static_cast<std::size_t>(r - 1)];
+    std::vector<std::uint32_t>& records = (r == accountRecord && recordsOfLast) ? *recordsOfLast : scratch;
+    records.clear();
     std::optional<YtdProblem> p =
-        Walk(account(r), r, lineCount_, wide(), lineBytes_.data(), &info.length, &info.last, [&](std::uint32_t n) {
-          if (owner[n] == me) return Seen::kThisChain;
-          if (owner[n] != 0) return Seen::kOtherChain;
-          owner[n] = me;
+        Walk(account(r), r, lineCount_, wide(), lineBytes_.data(), records, &info.last, [&](std::uint32_t n) {
+          if (an.owner[n] == me) return Seen::kThisChain;
+          if (an.owner[n] != 0) return Seen::kOtherChain;
+          an.owner[n] = me;
           return Seen::kNew;
         });
+    info.length = static_cast<std::uint32_t>(records.size());
     if (p) {
       info.problem = static_cast<int>(an.problems.size());
       an.problems.push_back(std::move(*p));
     }
+    an.analysed = r;
   }
-  analysis_ = std::move(an);
-  return *analysis_;
+  if (an.analysed == accountCount()) {
+    std::vector<std::uint32_t>().swap(an.owner);  // every chain is known now
+  }
 }
 
 YtdFiles::Chain YtdFiles::WalkChain(long accountRecord) const {
   const YtdAccountRecord& a = account(accountRecord);  // throws std::out_of_range
-  const ChainInfo& info = Analyse().chains[static_cast<std::size_t>(accountRecord - 1)];
   Chain c;
-  c.records.reserve(info.length);
-  std::uint32_t p = a.firstLine;
-  for (std::uint32_t i = 0; i < info.length; ++i) {
-    c.records.push_back(p);
-    const std::uint8_t* record = lineBytes_.data() + static_cast<std::size_t>(p - 1) * kYtdRecordSize;
-    p = GetRecordNumber(record, record + kNextHigh, wide());
+  if (accountRecord > analysis_.analysed) {
+    AnalyseThrough(accountRecord, &c.records);
+  } else {
+    // Walked before: as far as it went then.
+    const ChainInfo& info = analysis_.chains[static_cast<std::size_t>(accountRecord - 1)];
+    c.records.reserve(info.length);
+    std::uint32_t p = a.firstLine;
+    for (std::uint32_t k = 0; k < info.length; ++k) {
+      c.records.push_back(p);
+      const std::uint8_t* record = lineBytes_.data() + static_cast<std::size_t>(p - 1) * kYtdRecordSize;
+      p = GetRecordNumber(record, record + kNextHigh, wide());
+    }
   }
-  if (info.problem >= 0) c.problem = analysis_->problems[static_cast<std::size_t>(info.problem)];
+  const ChainInfo& info = analysis_.chains[static_cast<std::size_t>(accountRecord - 1)];
+  if (info.problem >= 0) c.problem = analysis_.problems[static_cast<std::size_t>(info.problem)];
   return c;
 }
 
 std::vector<YtdProblem> YtdFiles::CheckChains() const {
   std::vector<YtdProblem> out = fileProblems_;
-  const Analysis& an = Analyse();
+  AnalyseThrough(accountCount(), nullptr);
+  const Analysis& an = analysis_;
   for (long r = 1; r <= accountCount(); ++r) {
     const ChainInfo& info = an.chains[static_cast<std::size_t>(r - 1)];
     const YtdAccountRecord& a = account(r);
@@ -340,7 +356,8 @@ std::vector<YtdProblem> YtdFiles::CheckChains() const {
 
 std::vector<YtdProblem> YtdFiles::CutChains() const {
   std::vector<YtdProblem> out = fileProblems_;
-  const Analysis& an = Analyse();
+  AnalyseThrough(accountCount(), nullptr);
+  const Analysis& an = analysis_;
   out.insert(out.end(), an.problems.begin(), an.problems.end());
   return out;
 }

@@ -188,16 +188,17 @@ class YtdFiles {
   // reaches it: a pointer past the end, back into the chain (a loop) or
   // into an earlier account's chain (a cross-link) ends the chain there
   // with a problem, so no record is ever given twice, to one account or to
-  // two. The first call walks every chain once (linear in both files); not
-  // thread-safe.
+  // two. Chains are walked in index order, each once, as far as asked (a
+  // call for a later account walks the earlier ones first): the entire
+  // ledger in order costs one walk. Not thread-safe.
   struct Chain {
     std::vector<std::uint32_t> records;
     std::optional<YtdProblem> problem;  // why the chain was cut, if it was
   };
   Chain WalkChain(long accountRecord) const;
 
-  // Every problem at once: the files' own, each cut chain, and last-line
-  // fields that disagree with the chain's end.
+  // Every problem at once (walking every chain): the files' own, each cut
+  // chain, and last-line fields that disagree with the chain's end.
   std::vector<YtdProblem> CheckChains() const;
   // What makes a printed ledger miss lines: the files' own problems and
   // the cut chains, in index order.
@@ -218,11 +219,15 @@ class YtdFiles {
     int problem = -1;          // index into Analysis::problems
   };
   struct Analysis {
-    std::vector<ChainInfo> chains;  // per index record
+    long analysed = 0;                 // index records 1..analysed are walked
+    std::vector<ChainInfo> chains;     // per index record
+    std::vector<std::uint32_t> owner;  // per line record: the index record whose chain has it
     std::vector<YtdProblem> problems;
   };
-  const Analysis& Analyse() const;
-  mutable std::optional<Analysis> analysis_;
+  // Walks the chains not walked yet up to accountRecord; the records of
+  // that last one go to recordsOfLast.
+  void AnalyseThrough(long accountRecord, std::vector<std::uint32_t>* recordsOfLast) const;
+  mutable Analysis analysis_;
 };
 
 }  // namespace kp

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "core/errors.h"
 #include "core/record_file.h"
@@ -301,54 +303,29 @@ FileStatus EmployeeFiles::Commit(const std::vector<Change>& changes) {
     EmployeeFiles* self;
     ~Unlocker() { self->UnlockCommit(); }
   } unlocker{this};
-
   if (FileStatus r = Recover(); !r) return r;
+
+  // The original bytes of every record about to change that exists now,
+  // and the three lengths.
   Journal journal;
   for (int f = 0; f < 3; ++f) {
     journal.sizes[f] = io_.Size(fd_[f]);
     if (journal.sizes[f] < 0) return Failed(f, "Cannot read the length of");
   }
   std::vector<Change> originals;
+  std::set<std::pair<int, long>> seen;
   for (const Change& c : changes) {
-    if (static_cast<long long>(c.record) * Length(c.file) <= journal.sizes[c.file]) {
-      bool seen = false;
-      for (const Change& o : originals) seen = seen || (o.file == c.file && o.record == c.record);
-      if (!seen) originals.push_back({c.file, c.record, ReadRaw(c.file, c.record)});
-    }
+    if (static_cast<long long>(c.record) * Length(c.file) > journal.sizes[c.file]) continue;
+    if (seen.insert({c.file, c.record}).second) originals.push_back({c.file, c.record, ReadRaw(c.file, c.record)});
   }
   for (const Change& o : originals) journal.entries.push_back({o.file, o.record, o.bytes});
 
   // 1. The journal, whole and synced, before any record is touched.
-  const std::string journalPath = paths_.Journal();
-  const std::vector<std::uint8_t> bytes = JournalBytes(journal);
-  const int jfd = io_.CreateNew(journalPath);
-  if (jfd < 0) return Failed(-1, "Cannot create the journal");
-  const bool written = io_.WriteAt(jfd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
-                       io_.Sync(jfd) == 0;
-  FileStatus journalStatus = written ? FileStatus{} : Failed(-1, "Cannot write the journal");
-  io_.Close(jfd);
-  if (written && io_.SyncDirectory(DirectoryOf(journalPath)) != 0) {
-    journalStatus = Failed(-1, "Cannot save the journal");
-  }
-  if (!journalStatus) {
-    io_.Unlink(journalPath);
-    return journalStatus;
-  }
-
+  if (FileStatus s = WriteJournal(journal); !s) return s;
   // 2. The records, then every file synced.
-  FileStatus status;
-  for (const Change& c : changes) {
-    if (io_.WriteAt(fd_[c.file], c.bytes.data(), c.bytes.size(),
-                    static_cast<long long>(c.record - 1) * Length(c.file)) != static_cast<ssize_t>(c.bytes.size())) {
-      if (errno == 0) errno = ENOSPC;
-      status = Failed(c.file, "Cannot write");
-      break;
-    }
-  }
-  for (int f = 0; f < 3 && status; ++f) {
-    if (io_.Sync(fd_[f]) != 0) status = Failed(f, "Cannot save");
-  }
+  FileStatus status = Apply(changes);
   // 3. The journal removed: the change is done.
+  const std::string journalPath = paths_.Journal();
   if (status && io_.Unlink(journalPath) != 0) status = Failed(-1, "Cannot remove the journal");
   if (status) {
     io_.SyncDirectory(DirectoryOf(journalPath));
@@ -358,10 +335,39 @@ FileStatus EmployeeFiles::Commit(const std::vector<Change>& changes) {
     io_.Unlink(journalPath);
   } else {
     status.message += "  The previous records could not be put back yet; they will be when the files "
-                       "are opened again.";
+                      "are opened again.";
   }
   status.message += "  Nothing was changed.";
   return status;
+}
+
+FileStatus EmployeeFiles::WriteJournal(const Journal& journal) {
+  const std::string journalPath = paths_.Journal();
+  const std::vector<std::uint8_t> bytes = JournalBytes(journal);
+  const int jfd = io_.CreateNew(journalPath);
+  if (jfd < 0) return Failed(-1, "Cannot create the journal");
+  FileStatus status;
+  if (io_.WriteAt(jfd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) || io_.Sync(jfd) != 0) {
+    status = Failed(-1, "Cannot write the journal");
+  }
+  io_.Close(jfd);
+  if (status && io_.SyncDirectory(DirectoryOf(journalPath)) != 0) status = Failed(-1, "Cannot save the journal");
+  if (!status) io_.Unlink(journalPath);
+  return status;
+}
+
+FileStatus EmployeeFiles::Apply(const std::vector<Change>& changes) {
+  for (const Change& c : changes) {
+    if (io_.WriteAt(fd_[c.file], c.bytes.data(), c.bytes.size(),
+                    static_cast<long long>(c.record - 1) * Length(c.file)) != static_cast<ssize_t>(c.bytes.size())) {
+      if (errno == 0) errno = ENOSPC;
+      return Failed(c.file, "Cannot write");
+    }
+  }
+  for (int f = 0; f < 3; ++f) {
+    if (io_.Sync(fd_[f]) != 0) return Failed(f, "Cannot save");
+  }
+  return {};
 }
 
 FileStatus EmployeeFiles::Undo(const std::vector<Change>& originals, const long long sizes[3]) {

@@ -56,6 +56,8 @@ struct FileStatus {
 inline constexpr int kErrRecordInUse = 70;  // permission denied: locked by another station
 inline constexpr int kErrDamagedFile = 57;  // device I/O error: the file's bytes cannot be used
 
+struct Journal;
+
 class EmployeeFiles {
  public:
   EmployeeFiles(PayrollIo& io, EmployeePaths paths, bool multiUser);
@@ -98,6 +100,8 @@ class EmployeeFiles {
     std::vector<std::uint8_t> bytes;
   };
   FileStatus Commit(const std::vector<Change>& changes);
+  FileStatus WriteJournal(const Journal& journal);
+  FileStatus Apply(const std::vector<Change>& changes);
   FileStatus Recover();
   FileStatus Undo(const std::vector<Change>& originals, const long long sizes[3]);
   FileStatus Failed(int file, const std::string& what);

@@ -1,5 +1,6 @@
 #include "payroll/tax_file.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/mbf.h"
@@ -80,6 +81,19 @@ std::optional<int> TaxTable::OutOfOrder(int table) const {
     }
     if (row > 1 && !(b.lowerLimit > last)) return row;
     last = b.lowerLimit;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> TaxTable::Damage() const {
+  for (int table = 1; table <= kTaxTables; ++table) {
+    for (int row = 1; row <= kTaxBrackets; ++row) {
+      const TaxBracket b = bracket(table, row);
+      auto bad = [](float v, float max) { return !std::isfinite(v) || v < 0 || v > max; };
+      if (bad(b.lowerLimit, 1e8f) || bad(b.additional, 1e8f) || bad(b.percentage, 100)) {
+        return "table " + std::to_string(table) + ", row " + std::to_string(row);
+      }
+    }
   }
   return std::nullopt;
 }

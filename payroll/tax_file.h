@@ -56,6 +56,11 @@ class TaxTable {
   // allowance per exemption); nullopt when they ascend.
   std::optional<int> OutOfOrder(int table) const;
 
+  // The first bracket field that no tax table can hold (negative, above
+  // 100,000,000, a percentage above 100, or no number at all), as "table 9,
+  // row 3"; nullopt when every bracket can be used.
+  std::optional<std::string> Damage() const;
+
   // What start from scratch writes without a template.
   static TaxTable Defaults();
 

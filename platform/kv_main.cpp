@@ -387,20 +387,33 @@ std::string TerminalName() {
 
 std::string Terminal(const kp::platform::StationInfo& s) { return s.terminal.empty() ? "" : " (" + s.terminal + ")"; }
 
-// In single-user mode both stations hear of each other at their next screen.
-void TellSharingStations(const fs::path& home, const std::string& name, const SessionValues& seed,
-                         const std::string& terminal) {
+// In single-user mode both stations hear of each other at their next screen:
+// the other stations of this home and those of other homes on the data drive.
+void TellSharingStations(const fs::path& home, const fs::path& data, const std::string& name,
+                         const SessionValues& seed, const std::string& terminal) {
   if (seed.Value(kp::kValMultiUser).number > 0) return;
-  const std::vector<kp::platform::StationInfo> others = kp::platform::StationsSharingData(home, name);
+  struct Other {
+    fs::path home;
+    std::string name, label;
+  };
+  std::vector<Other> others;
+  for (const kp::platform::StationInfo& s : kp::platform::StationsSharingData(home, name)) {
+    others.push_back({home, s.name, s.name + Terminal(s)});
+  }
+  for (const kp::platform::DataStation& s : kp::platform::OtherHomesOnData(data, home)) {
+    others.push_back({s.home, s.name,
+                      s.name + (s.terminal.empty() ? "" : " (" + s.terminal + ")") + " of " + s.home.string()});
+  }
   if (others.empty()) return;
   const std::string advice =
       "|In single-user mode two stations must not work on the same|client at once. To share the data drive, turn "
       "on multi-user|mode (kv setup --multi-user on): files are then opened|shared and records locked.";
   std::string list;
-  for (const kp::platform::StationInfo& s : others) {
-    list += (list.empty() ? "" : ", ") + s.name + Terminal(s);
-    SessionStore(home, s.name)
-        .AddNote("Station " + name + (terminal.empty() ? "" : " (" + terminal + ")") +
+  for (const Other& o : others) {
+    list += (list.empty() ? "" : ", ") + o.label;
+    const std::string from = o.home == home ? "" : " of " + home.string();
+    SessionStore(o.home, o.name)
+        .AddNote("Station " + name + (terminal.empty() ? "" : " (" + terminal + ")") + from +
                  " has started on this session's data drive." + advice);
   }
   SessionStore(home, name).AddNote(std::string(others.size() == 1 ? "Station " : "Stations ") + list +
@@ -445,12 +458,15 @@ int Start(Args& args) {
   const std::string terminal = TerminalName();
   kp::platform::OpenedStation station = kp::platform::OpenStation(store, ::getpid(), terminal);
   Check(station.error);
-  TellSharingStations(store.home(), station.name, station.seed, terminal);
+  const fs::path data = drives.Directory("").value_or(fs::path());
+  if (!data.empty()) kp::platform::AnnounceOnData(data, {store.home(), station.name, terminal, ::getpid()});
+  TellSharingStations(store.home(), data, station.name, station.seed, terminal);
 
   std::cout.flush();
   const pid_t child = ::fork();
   if (child < 0) {
     const std::string error = std::strerror(errno);
+    if (!data.empty()) kp::platform::WithdrawFromData(data, ::getpid());
     kp::platform::CloseStation(store, station.name, station.seed);
     Error("cannot start " + path->string() + ": " + error);
   }
@@ -473,6 +489,7 @@ int Start(Args& args) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  if (!data.empty()) kp::platform::WithdrawFromData(data, ::getpid());
   if (std::string error = kp::platform::CloseStation(store, station.name, station.seed); !error.empty()) {
     std::cerr << "kv: the station's settings could not be saved: " << error << "\n";
   }

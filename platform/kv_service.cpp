@@ -121,6 +121,14 @@ KvService::KvService(std::function<std::unique_ptr<Console>()> makeConsole, fs::
 
 KvService::~KvService() {
   try {
+    if (held_ && report_) {
+      // The program ended after a report: finished without a screen to show.
+      held_ = false;
+      report_->Finish();
+      if (report_->device() == ReportJob::Device::kPrinter) report_->SendToPrinter(lpPath_);
+      if (!report_->path().empty()) notices_.push_back("The report is in|" + ShownPath(report_->path()));
+      report_.reset();
+    }
     AbandonReport();
   } catch (...) {
     // Nothing may escape a destructor; the report file keeps what was written.
@@ -182,6 +190,7 @@ void KvService::ApplyColours() {
 }
 
 void KvService::BeforeScreen() {
+  if (held_) FinishJob();
   Ui& u = ui();
   printedSinceInput_.clear();
   if (statusDirty_) {
@@ -281,7 +290,7 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
 
     case kReadLine:
       BeforeScreen();
-      Entry(ui().ReadField(ui().CursorRow(), ui().CursorCol(), 0), r);
+      Entry(n == 1 ? ui().ReadKeyAnswer() : ui().ReadField(ui().CursorRow(), ui().CursorCol(), 0), r);
       lastEntry_ = r.text;
       break;
     case kReadField:
@@ -699,7 +708,8 @@ KvService::Result KvService::ResolvePath(int n, const std::string& text) {
     if (std::optional<fs::path> path = PathOf(text)) {
       r.text = path->string();
       r.number = 1;
-    } else if (ui_) {
+    } else if (ui_ && Drives().Directory(text.substr(0, text.find('^')))) {
+      // (A drive no folder stands for has no file to refuse.)
       ui_->StatusMessage("The name \"" + text.substr(text.find('^') + 1) +
                          "\" is refused: it is no plain file name of its drive.");
     }
@@ -723,8 +733,31 @@ KvService::Result KvService::ResolvePath(int n, const std::string& text) {
 
 // --- reports -------------------------------------------------------------------
 
+ReportHeadings KvService::JobHeadings() {
+  const SessionValues& v = store_.Values();
+  ReportHeadings h = headings_;
+  h.company = v.Value(kValCompanyName).text;
+  h.margin = std::max(0, std::min(v.Value(kValReportMargin).number, 60));
+  h.runDate = CurrentDate();
+  h.client = v.Value(kValClientCode).text;
+  h.period = v.Value(kValPeriodSettings).text.substr(0, 4);
+  return h;
+}
+
+KvService::Result KvService::ContinueJob() {
+  Result r;
+  report_->NextPart(JobHeadings());
+  held_ = false;
+  r.number = static_cast<int>(report_->device());
+  if (ui_) ui_->StatusMessage("The next part goes to the same output (F4 while it prints: choose again).");
+  return r;
+}
+
 KvService::Result KvService::ChooseOutput(bool ownPages) {
   Result r;
+  // A report with pages of its own is no part of a job of paged ones.
+  if (held_ && !askAgain_ && report_->paged() == !ownPages) return ContinueJob();
+  askAgain_ = false;
   AbandonReport();
   // A report starts on a clear screen: nothing of the screens before it
   // (prompts, boxes) stays around the output choice.
@@ -737,11 +770,7 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
     if (device == Ui::kCtrlCChoice) r.text = std::string(1, kCtrlC);
     return r;
   }
-  const SessionValues& v = store_.Values();
-  headings_.company = v.Value(kValCompanyName).text;
-  headings_.margin = std::max(0, std::min(v.Value(kValReportMargin).number, 60));
-  headings_.runDate = CurrentDate();
-  report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), headings_, io_,
+  report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), JobHeadings(), io_,
                                         [this](int number, const std::string& file) {
                                           const int choice = ui().ShowRunError(number, ErrorText(number), file);
                                           if (choice != Ui::kCtrlCChoice) return choice;
@@ -761,6 +790,7 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
 }
 
 ReportJob& KvService::Printing() {
+  if (held_) FinishJob();
   if (report_) return *report_;
   if (!loose_) {
     loose_ = std::make_unique<ReportJob>(ReportJob::Device::kScreen, ReportHeadings{}, io_, nullptr, false);
@@ -778,7 +808,7 @@ void KvService::TitleLine(const std::string& text) {
 
 KvService::Result KvService::Pacing() {
   Result r;
-  if (!report_ && !loose_) return r;
+  if (held_ || (!report_ && !loose_)) return r;
   bool stop = stopRequested_ || ctrlCPending_ || (report_ && report_->stopped());
   // The keyboard is looked at every few milliseconds, not at every line, so
   // long reports are not slowed by it; a stop key is still seen at once.
@@ -789,6 +819,8 @@ KvService::Result KvService::Pacing() {
       if (k.kind == Key::kCtrlC) ctrlCPending_ = true;
       if (IsStopKey(k) || k.kind == Key::kCtrlC) {
         stop = true;
+      } else if (k.kind == Key::kFunction && k.value == 4) {
+        askAgain_ = true;
       } else if (k.kind != Key::kResize) {
         console_.KeepAhead(k);
       }
@@ -833,16 +865,30 @@ KvService::Result KvService::Pacing() {
 KvService::Result KvService::RestoreAfterReport(int device) {
   (void)device;
   Result r;
-  if (!report_) {
+  if (!report_ || held_) {
     r.number = outputState_;
     return r;
   }
+  outputState_ = static_cast<int>(report_->device());
+  headings_.dateLine.clear();
+  if (report_->stopped()) {
+    FinishJob();
+  } else {
+    held_ = true;
+  }
+  r.number = outputState_;
+  return r;
+}
+
+void KvService::FinishJob() {
+  held_ = false;
+  if (!report_) return;
   report_->Finish();
   const ReportJob::Device chosen = report_->device();
   if (chosen == ReportJob::Device::kScreen) {
     if (!report_->stopped()) {
       BeforeScreen();
-      ui().ViewReport(report_->headings().title, report_->lines());
+      ui().ViewReport(report_->jobTitle(), report_->lines());
     }
   } else if (chosen == ReportJob::Device::kFile) {
     lastReportFile_ = report_->path();
@@ -857,14 +903,14 @@ KvService::Result KvService::RestoreAfterReport(int device) {
                  ShownPath(lastReportFile_));
     }
   }
-  outputState_ = static_cast<int>(chosen);
   report_.reset();
-  headings_.dateLine.clear();
-  r.number = outputState_;
-  return r;
 }
 
 void KvService::AbandonReport() {
+  if (held_) {
+    FinishJob();
+    return;
+  }
   if (!report_) return;
   const bool file = report_->device() == ReportJob::Device::kFile;
   report_->Stop("*** Report not finished ***");

@@ -55,6 +55,8 @@ class KvService : public Service {
   void PrinterWrite(std::string_view text) override;
   bool StartProgram(const std::string& path) override;
   long FreeMemory() override;
+  // 1 when the program ended because the run flag was not set.
+  int ExitStatus(int code) override { return code == 0 && runFlagRefused_ ? 1 : code; }
 
   SessionStore& store() { return store_; }
   // The file of the last report written to the text-file device (or kept
@@ -106,6 +108,12 @@ class KvService : public Service {
   ReportJob& Printing();
   void TitleLine(const std::string& text);
   Result RestoreAfterReport(int device);
+  // The job of one menu choice: a report that ended is held, so that the
+  // next report of the same choice goes on in the same file, print job or
+  // viewer; the next menu, question or screen finishes it.
+  Result ContinueJob();
+  void FinishJob();
+  ReportHeadings JobHeadings();
   void ShowFreeMemory(int n, int sub, const std::string& text);
 
   // The directory and name a "drive^name" text stands for; empty when the
@@ -143,6 +151,8 @@ class KvService : public Service {
   ReportHeadings headings_;
   int outputState_ = 0;
   std::unique_ptr<ReportJob> report_;
+  bool held_ = false;       // report_ ended its part; the job is not finished
+  bool askAgain_ = false;   // F4 while printing: the next part asks for the output
   bool stopRequested_ = false;
   bool ctrlCPending_ = false;  // Ctrl+C while a report printed: the next pacing call says so
   // Printer output with no report open, shown on the screen when the

@@ -42,6 +42,9 @@ void MenuProgram::ChangeClient() {
 }
 
 void MenuProgram::TakeCompanyName() {
+  // The session's client: a date change keeps it, a new one replaced it.
+  kv.GetSharedValue(kValClientCode);
+  clientCode = TrimRight(kv.text());
   std::optional<std::string> name;
   if (!clientCode.empty()) {
     kv.ResolvePath(1, drives[1] + "^C" + clientCode + PeriodCode() + ".GL1");

@@ -9,10 +9,11 @@
 namespace kp {
 
 std::unique_ptr<Service> MakeRealService() {
+  const std::filesystem::path home = platform::DefaultSessionHome();
   platform::KvServiceOptions options;
-  options.station = platform::CurrentStation();
-  return std::make_unique<platform::KvService>([] { return platform::MakeNcursesConsole(); },
-                                               platform::DefaultSessionHome(), std::move(options));
+  options.station = platform::CurrentStation(home);
+  return std::make_unique<platform::KvService>([] { return platform::MakeNcursesConsole(); }, home,
+                                               std::move(options));
 }
 
 }  // namespace kp

@@ -47,20 +47,70 @@ std::string TrimRight(std::string s) {
   return s;
 }
 
-std::string Stem(const std::string& title) {
-  std::string stem;
-  for (char c : title) {
-    const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
-    if (word) {
-      stem += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    } else if (!stem.empty() && stem.back() != '-') {
-      stem += '-';
+// The words of a text: runs of ASCII letters and digits, lower case.
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+    if (letter) {
+      word += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+      word.clear();
     }
-    if (stem.size() >= 40) break;
   }
-  while (!stem.empty() && stem.back() == '-') stem.pop_back();
-  return stem.empty() ? "report" : stem;
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
 }
+
+// Letters and digits only: a client code or period as a name can hold it.
+std::string NamePart(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) out += c;
+  }
+  return out;
+}
+
+// Words joined by "-" up to a length, never cutting one (a single word too
+// long for it alone is cut).
+std::string JoinWords(const std::vector<std::string>& words, std::size_t limit) {
+  std::string out;
+  for (const std::string& w : words) {
+    const std::size_t need = out.empty() ? w.size() : out.size() + 1 + w.size();
+    if (need > limit) {
+      if (out.empty()) out = w.substr(0, limit);
+      break;
+    }
+    if (!out.empty()) out += '-';
+    out += w;
+  }
+  return out;
+}
+
+// Words the titles of a job's parts share at their start, without a
+// trailing "of", "and" and the like, the last one made plural.
+std::vector<std::string> SharedWords(const std::vector<std::string>& titles) {
+  std::vector<std::string> shared = Words(titles.front());
+  for (const std::string& t : titles) {
+    const std::vector<std::string> w = Words(t);
+    std::size_t n = 0;
+    while (n < shared.size() && n < w.size() && shared[n] == w[n]) ++n;
+    shared.resize(n);
+  }
+  static const std::vector<std::string> small = {"a", "and", "for", "in", "of", "on", "the", "to"};
+  while (!shared.empty() && std::find(small.begin(), small.end(), shared.back()) != small.end()) shared.pop_back();
+  if (shared.empty()) return {"reports"};
+  if (shared.back().back() != 's') shared.back() += 's';
+  return shared;
+}
+
+bool AllSame(const std::vector<std::string>& titles) {
+  return std::all_of(titles.begin(), titles.end(), [&](const std::string& t) { return t == titles.front(); });
+}
+
+constexpr std::size_t kNameWordsLimit = 48;
 
 std::string TimeStamp() {
   std::time_t now = std::time(nullptr);
@@ -72,6 +122,18 @@ std::string TimeStamp() {
 }
 
 }  // namespace
+
+std::string ReportFileStem(const ReportHeadings& h, const std::vector<std::string>& titles) {
+  const std::vector<std::string> words =
+      titles.size() > 1 && !AllSame(titles) ? SharedWords(titles) : Words(titles.empty() ? h.title : titles.front());
+  std::string name;
+  for (const std::string& part : {NamePart(h.client), NamePart(h.period)}) {
+    if (!part.empty()) name += part + "-";
+  }
+  const std::string joined = JoinWords(words, kNameWordsLimit);
+  name += joined.empty() ? "report" : joined;
+  return name;
+}
 
 std::vector<std::string> HeadingBlock(const ReportHeadings& h, int page) {
   std::vector<std::string> out;
@@ -136,7 +198,9 @@ std::string FindOnPath(const std::string& command) {
 }
 
 ReportJob::ReportJob(Device device, ReportHeadings headings, FileSystem& io, ErrorPrompt onError, bool paged)
-    : device_(device), headings_(std::move(headings)), paged_(paged), io_(io), onError_(std::move(onError)) {}
+    : device_(device), headings_(std::move(headings)), paged_(paged), io_(io), onError_(std::move(onError)) {
+  titles_.push_back(headings_.title);
+}
 
 ReportJob::~ReportJob() {
   // A job dropped without Finish still leaves what it was given (best effort:
@@ -157,7 +221,7 @@ std::string ReportJob::Open(const fs::path& spool) {
     RemoveStaleTemporaries(spool);  // what reports cut short by a kill left
     int err = 0;
     if (device_ == Device::kFile) {
-      const std::string base = Stem(headings_.title) + "-" + TimeStamp();
+      const std::string base = ReportFileStem(headings_, titles_) + "-" + TimeStamp();
       err = EEXIST;
       for (int n = 1; n < 1000 && err == EEXIST; ++n) {
         fs::path candidate = spool / (base + (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
@@ -229,9 +293,15 @@ bool ReportJob::Flush() {
   }
 }
 
+int ReportJob::linesOnPage() const {
+  if (!breakDue_) return linesOnPage_;
+  return paged_ ? static_cast<int>(HeadingBlock(headings_, page_ + 1).size()) : 0;
+}
+
 void ReportJob::EmitLine(std::string_view line) {
   if (stopped_) return;
-  if (paged_ && linesOnPage_ >= kPageLength) NewPage();
+  // A page break waits for the line that needs it.
+  if (breakDue_ || (paged_ && linesOnPage_ >= kPageLength)) NewPage();
   if (stopped_) return;
   // Control bytes inside a line (the NUL that flags a voucher description)
   // print as blanks, as a printer would leave them, so the text stays text.
@@ -261,13 +331,15 @@ void ReportJob::EmitLine(std::string_view line) {
 }
 
 void ReportJob::NewPage() {
-  if (page_ > 0) {
+  breakDue_ = false;
+  if (anyPage_) {
     if (device_ == Device::kScreen) {
       lines_.emplace_back();
     } else if (!Flush() || !Put("\f")) {  // each finished page goes to disk
       return;
     }
   }
+  anyPage_ = true;
   ++page_;
   linesOnPage_ = 0;
   if (!paged_) return;
@@ -291,7 +363,7 @@ void ReportJob::Write(std::string_view text) {
       }
       if (c != '\f' || !partial_.empty()) EmitLine(partial_);
       partial_.clear();
-      if (c == '\f') NewPage();
+      if (c == '\f') breakDue_ = true;
       afterCr_ = c == '\r';
       continue;
     }
@@ -312,14 +384,57 @@ void ReportJob::Write(std::string_view text) {
 }
 
 void ReportJob::Pace() {
-  if (paged_ && !stopped_ && linesOnPage_ >= kPageBreakAt) NewPage();
+  if (paged_ && !stopped_ && linesOnPage_ >= kPageBreakAt) breakDue_ = true;
 }
 
 void ReportJob::EndPage() {
   if (stopped_) return;
   if (!partial_.empty()) EmitLine(partial_);
   partial_.clear();
+  breakDue_ = true;
+}
+
+void ReportJob::NextPart(ReportHeadings headings) {
+  if (stopped_ || finished_) return;
+  if (!partial_.empty()) EmitLine(partial_);
+  partial_.clear();
+  afterCr_ = false;
+  if (headings.title != headings_.title) page_ = 0;
+  headings_ = std::move(headings);
+  titles_.push_back(headings_.title);
   NewPage();
+}
+
+std::string ReportJob::JobTitle() const {
+  if (titles_.size() <= 1 || AllSame(titles_)) return headings_.title;
+  std::string title;
+  for (const std::string& w : SharedWords(titles_)) {
+    if (!title.empty()) title += ' ';
+    title += w;
+  }
+  if (!title.empty()) title[0] = static_cast<char>(title[0] >= 'a' && title[0] <= 'z' ? title[0] - 32 : title[0]);
+  return title;
+}
+
+void ReportJob::NameFileAfterJob() {
+  if (device_ != Device::kFile || path_.empty() || titles_.size() <= 1 || AllSame(titles_)) return;
+  const std::string stem = ReportFileStem(headings_, titles_);
+  // The time stamp of the name it was opened under stays.
+  const std::string old = path_.filename().string();
+  const std::string first = ReportFileStem(headings_, {titles_.front()});
+  const std::string stamp = old.size() > first.size() ? old.substr(first.size()) : "-" + TimeStamp() + ".txt";
+  for (int n = 1; n < 1000; ++n) {
+    std::string name = stem + stamp;
+    if (n > 1) name.insert(name.size() - 4, "-" + std::to_string(n));
+    const fs::path candidate = path_.parent_path() / name;
+    // link, then unlink: a file of that name already there is never replaced.
+    if (::link(path_.c_str(), candidate.c_str()) == 0) {
+      ::unlink(path_.c_str());
+      path_ = candidate;
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
 }
 
 void ReportJob::Finish() {
@@ -337,6 +452,7 @@ void ReportJob::Finish() {
   if (fd_ >= 0) io_.Close(fd_);
   fd_ = -1;
   finished_ = true;
+  if (!stopped_) NameFileAfterJob();
 }
 
 void ReportJob::Stop(std::string_view note) {
@@ -374,7 +490,8 @@ std::string ReportJob::SendToPrinter(const std::string& lpPath) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-  std::string title = headings_.title.empty() ? "Kestrovan report" : Cp437ToUtf8(headings_.title);
+  const std::string jobTitle = JobTitle();
+  std::string title = jobTitle.empty() ? "Kestrovan report" : Cp437ToUtf8(jobTitle);
   std::string a0 = "lp", a1 = "-t", a3 = "--", file = path_.string();
   char* argv[] = {a0.data(), a1.data(), title.data(), a3.data(), file.data(), nullptr};
   pid_t pid = -1;
@@ -409,7 +526,7 @@ std::string ReportJob::SendToPrinter(const std::string& lpPath) {
     return {};
   }
   // Keep what was printed: nothing is lost when the printer is not there.
-  fs::path kept = spool / (Stem(headings_.title) + "-" + TimeStamp() + "-unprinted.txt");
+  fs::path kept = spool / (ReportFileStem(headings_, titles_) + "-" + TimeStamp() + "-unprinted.txt");
   std::error_code ec;
   fs::rename(path_, kept, ec);
   if (!ec) path_ = kept;

@@ -29,7 +29,16 @@ struct ReportHeadings {
   int width = 80;
   int margin = 0;
   std::string runDate;  // MM/DD/YY, printed at the left of the first line
+  // The client and period a report file's name starts with ("DM", "0626").
+  std::string client;
+  std::string period;
 };
+
+// The name of a report file without its time stamp: client code, period
+// and the job's name in lower-case words joined by "-", cut after a whole
+// word ("DM-0626-balance-sheet"). A job of several parts whose titles differ
+// is named by the words they share ("Schedule of ..." gives "schedules").
+std::string ReportFileStem(const ReportHeadings& headings, const std::vector<std::string>& titles);
 
 // The heading block of page `page`: company, title and date line centred
 // over the report width, the run date at the left and the page number at
@@ -66,10 +75,18 @@ class ReportJob {
   // Report text: "\r\n", "\n" or a lone "\r" end a line. A page that fills
   // up without a pacing call is broken here, so no page runs over.
   void Write(std::string_view text);
-  // A pacing call: starts a new page when this one is full enough.
+  // A pacing call: when this page is full enough, the next line starts a
+  // new one (a report that ends here has no empty last page).
   void Pace();
   // Ends the page: the next line starts a new one.
   void EndPage();
+  // The next report of the same job: its headings start a new page (page 1
+  // when its title is another). The text goes on into the same file, print
+  // job or viewer.
+  void NextPart(ReportHeadings headings);
+  int parts() const { return static_cast<int>(titles_.size()); }
+  // What the job is called in the viewer and by `lp`.
+  std::string jobTitle() const { return JobTitle(); }
   // Ends the last line, closes the file and gives it its name.
   void Finish();
   // Stops: a note closes the text file; the printer's spool file is dropped.
@@ -79,7 +96,9 @@ class ReportJob {
   bool stopped() const { return stopped_; }
   bool paged() const { return paged_; }
   int page() const { return page_; }
-  int linesOnPage() const { return linesOnPage_; }
+  // Lines on the current page; a page break that is due counts as the next
+  // page's headings.
+  int linesOnPage() const;
   const ReportHeadings& headings() const { return headings_; }
   const std::filesystem::path& path() const { return path_; }
   // The screen device's lines, CP437.
@@ -93,6 +112,11 @@ class ReportJob {
  private:
   void EmitLine(std::string_view line);
   void NewPage();
+  // The job's name for the viewer and `lp`: the title, or for parts of
+  // other titles the words they share.
+  std::string JobTitle() const;
+  // A text file renamed after a job whose parts have other titles.
+  void NameFileAfterJob();
   // Writes bytes to the file; on failure asks onError. False when the report
   // was stopped there.
   // Report text is written page by page (or every kFlushAt bytes), and
@@ -118,7 +142,10 @@ class ReportJob {
   bool stopped_ = false;
   bool finished_ = false;
   int page_ = 0;
+  bool anyPage_ = false;
+  bool breakDue_ = false;
   int linesOnPage_ = 0;
+  std::vector<std::string> titles_;  // of the parts, in order
   std::vector<std::string> lines_;
 };
 

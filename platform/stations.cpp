@@ -75,9 +75,15 @@ bool IsStationName(std::string_view name) {
   return true;
 }
 
-std::string CurrentStation() {
+std::string CurrentStation(const fs::path& home) {
   const char* name = std::getenv(kStationVariable);
-  return name != nullptr && IsStationName(name) ? std::string(name) : std::string();
+  if (name == nullptr || !IsStationName(name)) return {};
+  // Only the `kv start` that opened the station runs its programs (as its
+  // children); a station name inherited from elsewhere names another
+  // terminal's run, which this program must not disturb.
+  std::optional<Owner> owner = ReadOwner(StationsDir(home) / name);
+  if (!owner || owner->pid != static_cast<long>(::getppid())) return {};
+  return name;
 }
 
 bool IsKeptSetting(int value) {
@@ -180,6 +186,65 @@ std::vector<StationInfo> StationsSharingData(const fs::path& home, const std::st
   std::vector<StationInfo> others;
   for (StationInfo& s : RunningStations(home)) {
     if (s.name != name) others.push_back(std::move(s));
+  }
+  return others;
+}
+
+namespace {
+
+fs::path MarkDir(const fs::path& data) { return data / ".kestrovan-stations"; }
+
+std::string HostName() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0) return "localhost";
+  std::string name = host;
+  for (char& c : name) {
+    if (c == '/' || c == '\n' || c == ' ') c = '_';
+  }
+  return name.empty() ? "localhost" : name;
+}
+
+fs::path MarkFile(const fs::path& data, long owner) { return MarkDir(data) / (HostName() + "-" + std::to_string(owner)); }
+
+}  // namespace
+
+void AnnounceOnData(const fs::path& data, const DataStation& station) {
+  std::error_code ec;
+  fs::create_directory(MarkDir(data), ec);
+  if (!fs::is_directory(MarkDir(data), ec)) return;
+  WriteFileAtomically(MarkFile(data, station.owner),
+                      station.home.string() + "\n" + station.name + "\n" + station.terminal + "\n");
+}
+
+void WithdrawFromData(const fs::path& data, long owner) {
+  std::error_code ec;
+  fs::remove(MarkFile(data, owner), ec);
+}
+
+std::vector<DataStation> OtherHomesOnData(const fs::path& data, const fs::path& home) {
+  std::vector<DataStation> others;
+  const std::string prefix = HostName() + "-";
+  std::error_code ec;
+  std::error_code same;
+  for (fs::directory_iterator it(MarkDir(data), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string file = it->path().filename().string();
+    if (file.rfind(prefix, 0) != 0) continue;
+    DataStation s;
+    char* stop = nullptr;
+    s.owner = std::strtol(file.c_str() + prefix.size(), &stop, 10);
+    if (stop == nullptr || *stop != '\0' || s.owner <= 0) continue;
+    if (!Alive(s.owner)) {
+      std::error_code gone;
+      fs::remove(it->path(), gone);
+      continue;
+    }
+    std::ifstream in(it->path());
+    std::string homeText;
+    if (!std::getline(in, homeText) || !std::getline(in, s.name)) continue;
+    std::getline(in, s.terminal);
+    s.home = homeText;
+    if (fs::equivalent(s.home, home, same) || s.home == home) continue;
+    others.push_back(std::move(s));
   }
   return others;
 }

@@ -21,8 +21,9 @@ inline constexpr const char* kStationVariable = "KV_STATION";
 
 // Station names are what OpenStation hands out: 1 to 4 digits.
 bool IsStationName(std::string_view name);
-// $KV_STATION when it holds a station name, else empty (the home itself).
-std::string CurrentStation();
+// $KV_STATION when it names a station of `home` opened by this process's
+// parent (the `kv start` that runs it), else empty: the home itself.
+std::string CurrentStation(const std::filesystem::path& home);
 
 struct StationInfo {
   std::string name;
@@ -56,7 +57,25 @@ bool IsKeptCell(int address);
 // removes the station. Returns an error text.
 std::string CloseStation(SessionStore& home, const std::string& name, const SessionValues& seed);
 
-// Running stations other than `name` that work on the same data directory.
+// Running stations of the same home other than `name`: they all work on
+// the home's data drive.
 std::vector<StationInfo> StationsSharingData(const std::filesystem::path& home, const std::string& name);
+
+// A station as it announces itself on a data directory, so that stations of
+// other session homes on this machine (another user, another KV_HOME) find
+// it too. The marks live in ".kestrovan-stations" in the data directory.
+struct DataStation {
+  std::filesystem::path home;
+  std::string name;
+  std::string terminal;
+  long owner = 0;
+};
+// Best effort: a data directory this user cannot write is left alone.
+void AnnounceOnData(const std::filesystem::path& data, const DataStation& station);
+void WithdrawFromData(const std::filesystem::path& data, long owner);
+// The live stations announced on `data` by other homes than `home`. Marks
+// of stations that are gone are removed; marks of other machines are not
+// looked at (their processes cannot be checked from here).
+std::vector<DataStation> OtherHomesOnData(const std::filesystem::path& data, const std::filesystem::path& home);
 
 }  // namespace kp::platform

@@ -393,7 +393,7 @@ void Ui::DrawChoices(const std::vector<Choice>& items, int selected, Rect box, i
 }
 
 Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box, int firstRow, int columns,
-                      std::string_view prompt) {
+                      std::string_view prompt, bool enterAloneReturns) {
   const int n = static_cast<int>(items.size());
   const int perColumn = n == 0 ? 1 : (n + columns - 1) / columns;
   const int columnWidth = columns > 1 ? (box.right - box.left - 3) / columns : box.right - box.left - 3;
@@ -409,8 +409,9 @@ Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box,
   std::string typed;
   const int promptRow = box.bottom - 1;
   const int fieldCol = box.left + 3 + Len(prompt);
+  bool moved = !enterAloneReturns;
   for (;;) {
-    DrawChoices(items, selected, box, firstRow, columns, columnWidth);
+    DrawChoices(items, moved ? selected : -1, box, firstRow, columns, columnWidth);
     if (!prompt.empty()) {
       PutText(promptRow, box.left + 2, prompt, normal_);
       PutText(promptRow, fieldCol, Fit(typed, 3), FieldColour());
@@ -419,6 +420,10 @@ Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box,
       console_.SetCursor(promptRow, box.left + 2, false);
     }
     const Key key = NextKey();
+    const bool arrow = key.kind == Key::kUp || key.kind == Key::kDown || key.kind == Key::kTab ||
+                       key.kind == Key::kHome || key.kind == Key::kEnd || key.kind == Key::kPageUp ||
+                       key.kind == Key::kPageDown || key.kind == Key::kLeft || key.kind == Key::kRight;
+    if (arrow) moved = true;  // from the item lit last time
     switch (key.kind) {
       case Key::kChar: {
         const char c = static_cast<char>(key.value);
@@ -464,7 +469,7 @@ Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box,
       case Key::kEnter:
         console_.SetCursor(promptRow, fieldCol, false);
         if (!typed.empty()) return {PickEnd::kChosen, std::stoi(typed) - 1};
-        if (n == 0) return {PickEnd::kChosen, -1};
+        if (n == 0 || !moved) return {PickEnd::kChosen, -1};
         if (enabled(selected)) return {PickEnd::kChosen, selected};
         console_.Beep();
         break;
@@ -534,7 +539,7 @@ MenuAnswer Ui::ShowSubMenu() {
   PutCentred(box.top + 1, box.left + 1, box.right - 1, subTitle_, highlight_);
   DrawSeparator(box, box.top + 2);
   DrawSeparator(box, box.bottom - 2);
-  const Pick p = PickFrom(items, subSelected_, box, box.top + 3, 1, "Your choice:");
+  const Pick p = PickFrom(items, subSelected_, box, box.top + 3, 1, "Your choice:", true);
   Restore(under);
   console_.Refresh();
   return AnswerOf(p, numbers);
@@ -837,6 +842,25 @@ Key Ui::NextKey(int timeoutMs) {
 Key Ui::ReadOneKey() {
   console_.SetCursor(row_, col_, false);
   return NextKey();
+}
+
+EntryAnswer Ui::ReadKeyAnswer() {
+  EntryAnswer answer;
+  for (;;) {
+    console_.SetCursor(row_, col_, true);
+    const Key key = NextKey();
+    switch (key.kind) {
+      case Key::kChar:
+        answer.text = std::string(1, static_cast<char>(key.value));
+        Print(answer.text);
+        return answer;
+      case Key::kEnter: return answer;
+      case Key::kEsc: answer.escape = true; return answer;
+      case Key::kCtrlC: answer.ctrlC = true; answer.text = std::string(1, '\x03'); return answer;
+      case Key::kFunction: answer.text = FunctionText(key.value); return answer;
+      default: console_.Beep(); break;
+    }
+  }
 }
 
 EntryAnswer Ui::ReadField(int row, int col, int width, std::string_view initial) {

@@ -118,6 +118,9 @@ class Ui {
   // character as the text. Width 0 runs to the end of the row.
   EntryAnswer ReadField(int row, int col, int width, std::string_view initial = "");
   Key ReadOneKey();
+  // A one-key answer at the cursor: the first character typed is the answer
+  // (shown), ENTER alone an empty one; Esc, Ctrl+C and F-keys as in a field.
+  EntryAnswer ReadKeyAnswer();
   EntryAnswer AskValidate(std::string_view prompt);  // "" for ENTER, "@" for F1
   void SignalInvalid();  // flashes the status line and beeps
 
@@ -210,8 +213,10 @@ class Ui {
   void PutCentred(int row, int left, int right, std::string_view cp437, Colour c);
   // Picks one of `items` shown in rows from `firstRow` of `box` (numbered
   // 1..n by their index + 1). `columns` > 1 lays them out in columns.
+  // enterAloneReturns (sub-menus): no item is lit until an arrow moves, and
+  // ENTER before that picks nothing (index -1).
   Pick PickFrom(const std::vector<Choice>& items, int& selected, Rect box, int firstRow, int columns,
-                std::string_view prompt);
+                std::string_view prompt, bool enterAloneReturns = false);
   void DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int columns,
                    int columnWidth);
   // Next key, skipping resize events; clears a status-line alert.

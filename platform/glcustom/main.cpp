@@ -106,6 +106,13 @@ int Write(const std::string& definition, const std::string& to, std::string clie
   }
   if (def.report && only != "fielding") out.emplace_back(fs::path(to) / kp::CustomReportFileName(Upper(client)), kp::EncodeCustomReport(*def.report));
   for (const auto& [path, bytes] : out) {
+    // FINCUS holds this lock while it computes the file; the definition
+    // waits its turn rather than be overwritten by the computed copy.
+    kp::FileLock lock;
+    if (fs::exists(path, ec) && lock.TryLock(path) == kp::FileLock::Result::kBusy) {
+      std::cerr << "glcustom: " << path.string() << " is in use at a station (FINCUS is computing it); try again\n";
+      return 3;
+    }
     if (const int error = kp::ReplaceFileAtomically(path, bytes); error != 0) {
       std::cerr << "glcustom: cannot write " << path.string() << ": " << kp::ErrorText(error) << "\n";
       return 3;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,11 +62,13 @@ std::vector<CodeRecord> ReadCodes(const fs::path& path) {
   return codes;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string employeesPath, client, period, to, company;
+struct Options {
+  std::string employees, client, period, to, company;
   bool fresh = false, quiet = false;
+};
+
+// 0 to go on, else the exit status (after --help, --version or a usage error).
+int ParseArguments(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& into) {
@@ -74,103 +77,114 @@ int main(int argc, char** argv) {
       return true;
     };
     if (a == "--client") {
-      if (!value(client)) return Usage("--client needs a code");
+      if (!value(o.client)) return Usage("--client needs a code");
     } else if (a == "--period") {
-      if (!value(period)) return Usage("--period needs MMYY");
+      if (!value(o.period)) return Usage("--period needs MMYY");
     } else if (a == "--to") {
-      if (!value(to)) return Usage("--to needs a directory");
+      if (!value(o.to)) return Usage("--to needs a directory");
     } else if (a == "--company") {
-      if (!value(company)) return Usage("--company needs a name");
+      if (!value(o.company)) return Usage("--company needs a name");
     } else if (a == "--fresh") {
-      fresh = true;
+      o.fresh = true;
     } else if (a == "--quiet") {
-      quiet = true;
+      o.quiet = true;
     } else if (a == "--help") {
       std::fputs(kUsage, stdout);
-      return 0;
+      return -1;
     } else if (a == "--version") {
       std::printf("%s\n", kp::cli::VersionLine("payimport", kp::cli::kSuiteRelease).c_str());
-      return 0;
+      return -1;
     } else if (!a.empty() && a[0] == '-') {
       return Usage("unknown option \"" + a + "\"");
-    } else if (employeesPath.empty()) {
-      employeesPath = a;
+    } else if (o.employees.empty()) {
+      o.employees = a;
     } else {
       return Usage("one employee file only");
     }
   }
-  if (employeesPath.empty() || client.empty() || period.empty() || to.empty()) {
+  if (o.employees.empty() || o.client.empty() || o.period.empty() || o.to.empty()) {
     return Usage("EMPLOYEES, --client, --period and --to are needed");
   }
-  if (client.size() > 2 || !kp::IsPlainFileName("C" + client) || client.find('.') != std::string::npos) {
+  if (o.client.size() > 2 || !kp::IsPlainFileName("C" + o.client) || o.client.find('.') != std::string::npos) {
     return Usage("the client code is one or two letters or digits");
   }
-  if (period.size() != 4 || period.find_first_not_of("0123456789") != std::string::npos) {
+  if (o.period.size() != 4 || o.period.find_first_not_of("0123456789") != std::string::npos) {
     return Usage("the period is MMYY");
   }
-  if (company.size() > 25) return Usage("the company name has 25 characters at most");
-  const fs::path dir(to);
+  if (o.company.size() > 25) return Usage("the company name has 25 characters at most");
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return Usage(to + " is not a directory");
+  if (!fs::is_directory(o.to, ec)) return Usage(o.to + " is not a directory");
+  return 0;
+}
 
-  auto pathOf = [&](PayrollFile f) { return dir / PayrollFileName(f, client, period); };
-  if (fresh) {
-    for (PayrollFile f : {PayrollFile::kMaster, PayrollFile::kEmployeeData, PayrollFile::kTax, PayrollFile::kCode,
-                          PayrollFile::kHistory, PayrollFile::kAccountCode}) {
-      fs::remove(pathOf(f), ec);
-    }
-    EmployeePaths p{pathOf(PayrollFile::kMaster).string(), "", ""};
-    fs::remove(p.Journal(), ec);
+// The files start from scratch writes, with the company name; a code file
+// there is kept, as it serves every year of the client.
+bool StartPayroll(const Options& o, const std::function<fs::path(PayrollFile)>& pathOf) {
+  StartFiles files = DefaultStartFiles();
+  if (!o.company.empty()) {
+    MasterRecord m(MasterBytes::From(files.master.data()));
+    m.setCompanyName(o.company);
+    files.master.assign(m.bytes.begin(), m.bytes.end());
   }
+  std::error_code ec;
+  fs::remove(pathOf(PayrollFile::kMaster), ec);  // an empty one counts as none
+  const struct {
+    PayrollFile file;
+    const std::vector<std::uint8_t>* bytes;
+  } writes[] = {{PayrollFile::kMaster, &files.master},
+                {PayrollFile::kEmployeeData, &files.employeeData},
+                {PayrollFile::kTax, &files.tax},
+                {PayrollFile::kHistory, &files.history},
+                {PayrollFile::kCode, &files.codes}};
+  for (const auto& w : writes) {
+    if (w.file == PayrollFile::kCode && fs::exists(pathOf(w.file), ec)) continue;
+    if (!WriteNew(pathOf(w.file), *w.bytes)) {
+      std::fprintf(stderr, "payimport: cannot create %s: %s\n", pathOf(w.file).c_str(), std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
 
-  std::ifstream in(employeesPath, std::ios::binary);
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (const int code = ParseArguments(argc, argv, o); code != 0) return code < 0 ? 0 : code;
+  const fs::path dir(o.to);
+  auto pathOf = [&](PayrollFile f) { return dir / PayrollFileName(f, o.client, o.period); };
+
+  std::ifstream in(o.employees, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "payimport: cannot read %s: %s\n", employeesPath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "payimport: cannot read %s: %s\n", o.employees.c_str(), std::strerror(errno));
     return 3;
   }
   std::stringstream text;
   text << in.rdbuf();
 
-  const bool started = fs::exists(pathOf(PayrollFile::kMaster), ec) && fs::file_size(pathOf(PayrollFile::kMaster), ec) > 0;
-  std::vector<CodeRecord> codes = fs::exists(pathOf(PayrollFile::kCode), ec) ? ReadCodes(pathOf(PayrollFile::kCode))
-                                                                              : DefaultCodeFile();
+  // The codes the employees may use: the client's, or a new payroll's.
+  std::error_code ec;
+  std::vector<CodeRecord> codes;
+  if (!o.fresh && fs::exists(pathOf(PayrollFile::kCode), ec)) codes = ReadCodes(pathOf(PayrollFile::kCode));
   if (codes.empty()) codes = DefaultCodeFile();
   const EmployeeText parsed = ParseEmployeeText(text.str(), [&codes](char letter) {
     const int r = CodeRecordOf(letter);
     return r > 0 && r <= static_cast<int>(codes.size()) && codes[static_cast<std::size_t>(r - 1)].type() != 'N';
   });
   for (const TextError& e : parsed.errors) {
-    std::fprintf(stderr, "%s:%d: %s\n", employeesPath.c_str(), e.line, e.message.c_str());
+    std::fprintf(stderr, "%s:%d: %s\n", o.employees.c_str(), e.line, e.message.c_str());
   }
   if (!parsed.errors.empty()) return 1;
 
-  if (!started) {
-    StartFiles files = DefaultStartFiles();
-    if (!company.empty()) {
-      MasterRecord m(MasterBytes::From(files.master.data()));
-      m.setCompanyName(company);
-      files.master.assign(m.bytes.begin(), m.bytes.end());
+  if (o.fresh) {
+    for (PayrollFile f : {PayrollFile::kMaster, PayrollFile::kEmployeeData, PayrollFile::kTax, PayrollFile::kCode,
+                          PayrollFile::kHistory, PayrollFile::kAccountCode}) {
+      fs::remove(pathOf(f), ec);
     }
-    fs::remove(pathOf(PayrollFile::kMaster), ec);  // an empty one counts as none
-    const struct {
-      PayrollFile file;
-      const std::vector<std::uint8_t>* bytes;
-    } writes[] = {{PayrollFile::kMaster, &files.master},
-                  {PayrollFile::kEmployeeData, &files.employeeData},
-                  {PayrollFile::kTax, &files.tax},
-                  {PayrollFile::kHistory, &files.history}};
-    for (const auto& w : writes) {
-      if (!WriteNew(pathOf(w.file), *w.bytes)) {
-        std::fprintf(stderr, "payimport: cannot create %s: %s\n", pathOf(w.file).c_str(), std::strerror(errno));
-        return 3;
-      }
-    }
-    // The code file serves every year of the client: one there is kept.
-    if (!fs::exists(pathOf(PayrollFile::kCode), ec) && !WriteNew(pathOf(PayrollFile::kCode), files.codes)) {
-      std::fprintf(stderr, "payimport: cannot create %s: %s\n", pathOf(PayrollFile::kCode).c_str(), std::strerror(errno));
-      return 3;
-    }
+    fs::remove(EmployeePaths{pathOf(PayrollFile::kMaster).string(), "", ""}.Journal(), ec);
   }
+  const bool started = fs::exists(pathOf(PayrollFile::kMaster), ec) && fs::file_size(pathOf(PayrollFile::kMaster), ec) > 0;
+  if (!started && !StartPayroll(o, pathOf)) return 3;
 
   EmployeeFiles employees(PosixPayrollIo(),
                           {pathOf(PayrollFile::kMaster).string(), pathOf(PayrollFile::kEmployeeData).string(),
@@ -193,9 +207,9 @@ int main(int argc, char** argv) {
     }
     ++added;
   }
-  if (!quiet) {
+  if (!o.quiet) {
     std::printf("%s payroll files for client %s, year %s; %d employee%s added.\n", started ? "Existing" : "New",
-                client.c_str(), period.substr(2).c_str(), added, added == 1 ? "" : "s");
+                o.client.c_str(), o.period.substr(2).c_str(), added, added == 1 ? "" : "s");
   }
   return 0;
 }

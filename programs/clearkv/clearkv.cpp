@@ -56,7 +56,8 @@ constexpr const char* kHelp =
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (auto code = cli::AnswerNoArguments(args, "clearkv", "4.00", kHelp, out, err)) return *code;
-  return Run(platform::DefaultSessionHome(), out, err, platform::CurrentStation());
+  const std::filesystem::path home = platform::DefaultSessionHome();
+  return Run(home, out, err, platform::CurrentStation(home));
 }
 
 }  // namespace kp::clearkv

@@ -22,9 +22,9 @@ LineBuilder& LineBuilder::Char(char c) {
   return *this;
 }
 
-LineBuilder& LineBuilder::Tab(int position) {
+LineBuilder& LineBuilder::Tab(int column) {
   Begin();
-  if (position < 1) position = 1;
+  const int position = PrintPosition(column);
   if (column_ + 1 > position) EndLine();
   if (column_ + 1 < position) {
     text_.append(static_cast<std::size_t>(position - 1 - column_), ' ');

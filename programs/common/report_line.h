@@ -12,9 +12,9 @@
 
 namespace kp {
 
-// Text for the printer with its print positions: Tab(n) moves to 1-based
-// position n; a Tab to a position already passed ends the line and goes on
-// at that position on the next one; a carriage return or line feed starts
+// Text for the printer with its print positions: Tab(column) moves to the
+// print position of that report column (PrintPosition); a position already
+// passed ends the line and goes on at that position on the next one; a carriage return or line feed starts
 // the count again. The same rules as ReportPrinter, which receives the text.
 class LineBuilder {
  public:
@@ -31,7 +31,7 @@ class LineBuilder {
 
   LineBuilder& Text(std::string_view text);
   LineBuilder& Char(char c);
-  LineBuilder& Tab(int position);
+  LineBuilder& Tab(int column);
   LineBuilder& EndLine();
   // Hands what was built to the printer and starts again (empty). Text
   // that starts and ends at the start of a line is written straight to the

@@ -58,7 +58,7 @@ Pair StatementRangeLine(const CustomRecord& r, const AccountTables& chart) {
   for (long i = 2; i <= chart.lastAccountRecord; ++i) {
     const ChartAccount& a = chart.Record(i);
     if (a.status == 0) continue;
-    const double x = std::nearbyint(Val(a.lineField.view()));
+    const double x = chart.lineOf[static_cast<std::size_t>(i - 1)];
     for (const auto& [from, to] : bounds) {
       if (from <= x && x <= to) {
         p += AmountsOf(a);

@@ -1,7 +1,7 @@
 // "Compute All Amounts": the bypass question, the input lines (asked, or
 // verified and redone), the passes over the report in memory, and the
 // write-back that replaces the report file whole.
-#include <cmath>
+#include <stdexcept>
 
 #include "core/basic_forms.h"
 #include "programs/fincus/computation.h"

@@ -48,8 +48,8 @@ std::string UsingSingle(const std::string& mask, float value) {
 }  // namespace
 
 // A column counts the characters before it on the line, after the margin
-// (BASIC's TAB(margin + column + 1)).
-void Fincus::AtColumn(int column) { printer.Tab(reportMargin + column + 1); }
+// (the frame's Col maps it to BASIC's TAB(margin + column + 1)).
+void Fincus::AtColumn(int column) { Col(column); }
 
 void Fincus::Printed(int lines) {
   kv.LinePrinted(lines);
@@ -65,7 +65,9 @@ void Fincus::PrintStatements() {
   Open(kFieldingFileName, kFieldingFile, kFieldingRecordLength, 1);
   // Print what the files hold now (another station may have computed).
   report_ = ReadCustomReport(FileBytes(kReportFile));
-  fielding_ = files.Count(kFieldingFile) > 0 ? ReadFieldingFile(FileBytes(kFieldingFile)) : FieldingFile{};
+  const std::vector<std::uint8_t> fieldingBytes = FileBytes(kFieldingFile);
+  fielding_ = ReadFieldingFile(fieldingBytes);
+  if (fieldingBytes.empty()) files.Delete(kFieldingFile);  // the open made it
 
   const int selected = AskPage();
   // Column formats the pages name must be there, or the amounts would be

@@ -77,6 +77,7 @@ void Finrpt::PrintChanges() {
     decreases[static_cast<std::size_t>(depreciationRange.low)] -= categories_[kRangeDepreciation];
   }
 
+  ShowStatementWarnings();
   const std::string title = "Statement of Changes in Financial Position";
   const std::string dateLine = "Period Ending " + statementDate + " - Unaudited";
   const std::string h1 = "Sources and Uses of Funds";
@@ -93,7 +94,7 @@ void Finrpt::PrintChanges() {
       PageControl(1);
       captionShown = true;
     }
-    Col(6).Text(text);
+    Col(6).Text(ReportText(text));
     Col(60).Text(FormatUsing(firstOfHalf ? kMaskDollar : kMaskPlain, amount)).EndLine();
     LinePrinted(1);
     firstOfHalf = false;

@@ -85,6 +85,8 @@ class Finrpt : public Program {
   void PrintStatement(Kind kind);
   void SupportSchedules();
   void PrintSchedule(int line);
+  // "Specified F/S Lines": asked until a line with a schedule or ENTER alone.
+  void SpecifiedSchedule();
   bool ScheduleWanted(int line) const;
   void BeginStatement(Kind kind, std::string_view title);
   void PrintRow(Kind kind, std::string_view text, const Amounts& raw, double sign, bool total);
@@ -98,8 +100,16 @@ class Finrpt : public Program {
   // --- statement of changes in financial position (changes.cpp) -----------
   void PrintChanges();
 
+  // --- warnings before a statement prints (warnings.cpp) -------------------
+  std::vector<std::string> StatementWarnings() const;
+  // Shows them in a window; Esc there returns to the menu.
+  void ShowStatementWarnings();
+
   // --- notes to financial statements (notes.cpp) ---------------------------
   void PrintNotes();
+  void ShowDriveFolders();
+  std::string ReadDriveLetter();
+  void PrintNoteText(const std::vector<std::uint8_t>& bytes, std::size_t length);
 
   std::array<std::string, 5> memo_{};  // lines 1 to 4
   int bypass_ = 0;                      // 5 while an automatic grouping runs, 4 past its first prompt
@@ -107,6 +117,8 @@ class Finrpt : public Program {
   std::string chartName_;
   Chart chart_;
   std::vector<int> side_;  // per account: 1 summary, 2 detail; negative when masked out
+  std::string mask_;       // the department mask of the last grouping, empty for none
+  bool maskMatchesNone_ = false;
   int layoutVariant_ = 1;
   bool secondDate_ = false;
 

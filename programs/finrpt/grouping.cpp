@@ -90,11 +90,23 @@ void Finrpt::DepartmentMask() {
   } else {
     mask = ReadField(58, 17, 10);
   }
+  mask_ = TrimRight(mask);
+  maskMatchesNone_ = false;
   if (mask.empty()) return;
   LineBreak();
   Print(" Calculating account mask ...");
+  bool any = false;
   for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-    if (!MaskMatches(mask, chart_.accounts[i].number.view())) side_[i] = -std::abs(side_[i]);
+    if (!MaskMatches(mask, chart_.accounts[i].number.view())) {
+      side_[i] = -std::abs(side_[i]);
+    } else {
+      any = true;
+    }
+  }
+  if (!any) {
+    maskMatchesNone_ = true;
+    LineBreak();
+    Print(" The mask matches no account: every total will be zero.");
   }
 }
 
@@ -123,7 +135,7 @@ void Finrpt::UnmatchedAccounts() {
       started = true;
     }
     LineStart();
-    printer.Text(a.number.view()).Text(" - F/S # ").Text(a.lineField.view());
+    printer.Text(ReportText(a.number.view())).Text(" - F/S # ").Text(ReportText(a.lineField.view()));
     Col(24).Text(FormatUsing(kMaskDollar, a.balance)).EndLine();
     LineStart();
     printer.Line("    >>> No Such Line No. <<<");

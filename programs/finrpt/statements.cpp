@@ -32,7 +32,7 @@ Finrpt::Amounts Finrpt::LineAmounts(Kind kind, double balance, double change) co
   return {change, balance};
 }
 
-void Finrpt::LineStart() { Col(1); }
+void Finrpt::LineStart() { Col(0); }
 
 void Finrpt::BeginStatement(Kind kind, std::string_view title) {
   std::string dateLine, h1, h2, h3, h4;
@@ -59,7 +59,7 @@ void Finrpt::BeginStatement(Kind kind, std::string_view title) {
 void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, double sign, bool total) {
   const bool isBalanceSheet = kind == Kind::kBalanceSheet;
   LineStart();
-  printer.Text(text.substr(0, std::min<std::size_t>(text.size(), isBalanceSheet ? 35 : 32)));
+  printer.Text(ReportText(text.substr(0, std::min<std::size_t>(text.size(), isBalanceSheet ? 35 : 32))));
   const double first = sign * raw.first;
   const double second = sign * raw.second;
   const bool withDollar = total || dollar_.dollarNext();
@@ -108,6 +108,7 @@ void Finrpt::PrintStatement(Kind kind) {
   const bool isBalanceSheet = kind == Kind::kBalanceSheet;
   const char* title = isBalanceSheet ? "Balance Sheet" : "Income Statement";
   levels_ = {};
+  ShowStatementWarnings();
   BeginStatement(kind, title);
   if (isBalanceSheet) {
     Col(25).Text("Assets").EndLine();
@@ -142,7 +143,7 @@ void Finrpt::PrintStatement(Kind kind) {
       if (text.empty()) return;
       printer.EndLine();
       LineStart();
-      printer.Line(text);
+      printer.Line(ReportText(text));
       PageControl(2);
     };
     const auto print = [&](std::string_view text, const Amounts& a) {
@@ -219,15 +220,9 @@ void Finrpt::SupportSchedules() {
   for (;;) {
     if (reply.empty()) return;
     if (choice == 1) {
-      kv.ClearScreen();
-      Home();
-      Print("What F/S Line Number do you want to print ?");
-      ReadLine();
-      if (replyNumber >= 0.5 && replyNumber < kLineSlots + 0.5) {
-        const int line = static_cast<int>(std::lround(replyNumber));
-        if (ScheduleWanted(line)) PrintSchedule(line);
-      }
+      SpecifiedSchedule();
     } else if (choice == 2) {
+      ShowStatementWarnings();
       for (int line = 1; line <= kLineSlots; ++line) {
         if (ScheduleWanted(line)) PrintSchedule(line);
       }
@@ -240,6 +235,53 @@ void Finrpt::SupportSchedules() {
   }
 }
 
+void Finrpt::SpecifiedSchedule() {
+  kv.ClearScreen();
+  Home();
+  for (;;) {
+    Print("What F/S Line Number do you want to print ?");
+    ReadLine();
+    LineBreak();
+    if (reply.empty()) return;
+    const int line = replyNumber >= 0.5 && replyNumber < kLineSlots + 0.5 ? static_cast<int>(std::lround(replyNumber)) : 0;
+    if (ScheduleWanted(line)) {
+      ShowStatementWarnings();
+      PrintSchedule(line);
+      return;
+    }
+    // Refused with the reason and the lines that do have a schedule.
+    SignalInvalid();
+    const std::string number = line > 0 ? std::to_string(line) : TrimRight(reply);
+    if (line == 0 || !lines_.Exists(line)) {
+      Print(">>> There is no F/S line " + number + " <<<");
+    } else if (line == grouping_.lastBalanceSheetLine) {
+      Print(">>> F/S line " + number + " closes the balance sheet and has no schedule <<<");
+    } else {
+      Print(">>> F/S line " + number + " has no amounts to schedule <<<");
+    }
+    LineBreak();
+    std::string list = "Lines with schedules:";
+    bool any = false;
+    for (int j = 1; j <= kLineSlots; ++j) {
+      if (!ScheduleWanted(j)) continue;
+      const std::string item = (any ? ", " : " ") + std::to_string(j);
+      if (list.size() + item.size() > 78) {
+        Print(list + ",");
+        LineBreak();
+        list = " " + std::to_string(j);
+      } else {
+        list += item;
+      }
+      any = true;
+    }
+    Print(any ? list : "No line has amounts to schedule.");
+    LineBreak();
+    Print("Press ENTER alone to return.");
+    LineBreak();
+    LineBreak();
+  }
+}
+
 void Finrpt::PrintSchedule(int line) {
   const Kind kind = line <= grouping_.lastBalanceSheetLine ? Kind::kBalanceSheet : Kind::kIncomeStatement;
   const std::string description = TrimRight(lines_.Find(line)->description.view());
@@ -249,18 +291,16 @@ void Finrpt::PrintSchedule(int line) {
   BeginStatement(kind, "Schedule of " + description);
 
   Amounts sums;
-  // The summary accounts make up the line's total; detail accounts follow,
-  // as the statement prints them under the line.
-  for (int side : {1, 2}) {
-    for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-      const ChartAccount& account = chart_.accounts[i];
-      if (account.Line() != line || side_[i] != side) continue;
-      const Amounts a = LineAmounts(kind, account.balance, account.periodChange);
-      if (!NonZero(a.first) && !NonZero(a.second)) continue;
-      PrintRow(kind, account.name.view(), a, sign, false);
-      LinePrinted(1);
-      sums += a;
-    }
+  // The summary accounts make up the line's total, so they alone support it;
+  // detail accounts are printed under the line on the statement itself.
+  for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
+    const ChartAccount& account = chart_.accounts[i];
+    if (account.Line() != line || side_[i] != 1) continue;
+    const Amounts a = LineAmounts(kind, account.balance, account.periodChange);
+    if (!NonZero(a.first) && !NonZero(a.second)) continue;
+    PrintRow(kind, account.name.view(), a, sign, false);
+    LinePrinted(1);
+    sums += a;
   }
   Underline(kind, '-');
   PrintRow(kind, "  Total " + description, sums, sign, true);

@@ -36,6 +36,15 @@ struct MissingAccount {
 
 bool TextCode(int code) { return code == 2 || code == 4 || code == 5 || code == 6; }
 
+// A check or voucher reference: the label, the number (a single) with the
+// number mask, ":" and the description.
+void AppendNumbered(std::string& t, std::string_view label, const TransactionEntry& entry) {
+  t += label;
+  AppendNumberMask(t, entry.ReferenceNumber());
+  t += ':';
+  AppendReportText(t, entry.description.view());
+}
+
 // The entry and line an index position names, decoded from the file's
 // bytes. False when the position lies outside what a block can hold.
 bool EntryAndLineAt(std::span<const std::uint8_t> file, AuditIndex::Position at, TransactionEntry& entry,
@@ -425,8 +434,12 @@ void Ledreg::PrintAllAccounts() {
 }
 
 void Ledreg::AccountHeading(const ChartAccount& account) {
-  line_.Text("A/C #").Text(account.number.view()).Text(" - ").Text(account.name.view()).EndLine();
-  line_.Text("********** Beginning Balance");
+  scratch_.assign("A/C #");
+  AppendReportText(scratch_, account.number.view());
+  scratch_ += " - ";
+  AppendReportText(scratch_, account.name.view());
+  Col(0).Text(scratch_).EndLine();
+  Col(0).Text("********** Beginning Balance");
   Col(59);
   scratch_.clear();
   AppendAmount(scratch_, account.balance - account.periodChange);
@@ -456,12 +469,7 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
     AppendDate(t, entry.date.view());
     AppendPlainNumber(t, code);
   };
-  const auto appendNumbered = [&](std::string_view label) {
-    t += label;
-    AppendNumberMask(t, entry.ReferenceNumber());
-    t += ':';
-    t.append(entry.description.view());
-  };
+  const auto appendNumbered = [&](std::string_view label) { AppendNumbered(t, label, entry); };
   if (IsCheckCode(code)) {
     appendHead();
     appendNumbered("CK.#");
@@ -470,19 +478,19 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
     if (entry.description.HasNul()) {
       appendNumbered("VR.#");
     } else {
-      t.append(entry.ReferenceText());
-      t.append(entry.description.view());
+      AppendReportText(t, entry.ReferenceText());
+      AppendReportText(t, entry.description.view());
     }
   } else if (code == 7) {
     appendHead();
     appendNumbered("VR.#");
   } else if (code == 10) {
     appendHead();
-    t.append(entry.description.view().substr(0, 18));
+    AppendReportText(t, entry.description.view().substr(0, 18));
     t += " #";
     AppendPlainSingle(t, entry.ReferenceNumber());
   }
-  line_.Text(t);
+  Col(0).Text(t);
   Col(42);
   t.clear();
   AppendAmount(t, line.amount);
@@ -499,7 +507,7 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
 
 void Ledreg::ChecksLine() {
   if (std::fabs(checksTotal_) < 0.0005) return;
-  line_.Text(statementDate);
+  Col(0).Text(statementDate);
   Col(11).Text("Total of Checks Written");
   Col(42).Text(Amount(checksTotal_));
   if (type_ == ReportType::kAllAccounts) {
@@ -513,7 +521,7 @@ void Ledreg::ChecksLine() {
 
 void Ledreg::AccountTotals(const ChartAccount& account, bool individual) {
   if (IsCash(account.number)) ChecksLine();
-  line_.Text("********** Tot.Entries/Ending Bal.");
+  Col(0).Text("********** Tot.Entries/Ending Bal.");
   Col(42).Text(Amount(entriesTotal_));
   Col(59).Text(Amount(account.balance));
   Mark(account.periodChange, entriesTotal_);
@@ -612,17 +620,20 @@ int Ledreg::AskCode() {
 void Ledreg::EntryHeader(const TransactionEntry& entry) {
   std::string& t = scratch_;
   t.clear();
-  t += " \r";
+  line_.Text(" \r");
   AppendDate(t, entry.date.view());
-  line_.Text(t);
+  Col(0).Text(t);
   Col(17);
   t.clear();
   const int code = entry.code;
-  if (TextCode(code)) {
-    t.append(entry.ReferenceText());
-    t.append(entry.description.view());
+  if (TextCode(code) && entry.description.HasNul()) {
+    // A voucher: its reference is a number, as the audit trail prints it.
+    AppendNumbered(t, "VR.#", entry);
+  } else if (TextCode(code)) {
+    AppendReportText(t, entry.ReferenceText());
+    AppendReportText(t, entry.description.view());
   } else if (code == 1 || code == 3 || code > 6) {
-    t.append(entry.description.view());
+    AppendReportText(t, entry.description.view());
     t += " - #";
     AppendPlainSingle(t, entry.ReferenceNumber());
   }
@@ -635,7 +646,11 @@ void Ledreg::JournalLine(const AccountNumber& account, double amount) {
   Col(5).Text(account.view());
   // An account missing from the chart has no name to show.
   Col(17);
-  if (found != nullptr) line_.Text(found->name.view());
+  if (found != nullptr) {
+    scratch_.clear();
+    AppendReportText(scratch_, found->name.view());
+    line_.Text(scratch_);
+  }
   scratch_.clear();
   AppendAmount(scratch_, amount);
   Col(amount >= 0 ? 47 : 63).Text(scratch_);

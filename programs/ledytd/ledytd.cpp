@@ -232,12 +232,6 @@ void Ledytd::PrintLedger() {
     return;
   }
   const ChartRead current = ReadChartFile(FilePath(1, CurrentChartName()));
-  cutProblems_ = ytd.CutChains();
-  cuts_.assign(static_cast<std::size_t>(ytd.accountCount()) + 1, nullptr);
-  for (const YtdProblem& p : cutProblems_) {
-    if (p.accountRecord > 0) cuts_[static_cast<std::size_t>(p.accountRecord)] = &p;
-  }
-  if (!cutProblems_.empty()) WarnDamaged(cutProblems_);
   double choice = SubMenu("Which of the following do you wish to print",
                           {"Entire Y-T-D General Ledger (default)", "Individual Account Only"});
   for (;;) {
@@ -251,9 +245,9 @@ void Ledytd::PrintLedger() {
   }
 }
 
-void Ledytd::WarnDamaged(const std::vector<YtdProblem>& problems) {
-  long accounts = 0;
-  for (const YtdProblem& p : problems) accounts += p.accountRecord > 0 ? 1 : 0;
+void Ledytd::WarnIfDamaged(const YtdFiles& ytd) {
+  if (cutChains_.empty() && ytd.fileProblems().empty()) return;
+  const std::size_t accounts = cutChains_.size();
   std::string text = "The Y-T-D General Ledger file is damaged.|";
   text += accounts > 0 ? "Lines of " + std::to_string(accounts) + (accounts == 1 ? " account" : " accounts") +
                              " cannot be read; the report marks where."
@@ -266,6 +260,7 @@ void Ledytd::PrintEntire(const YtdFiles& ytd) {
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
   line_.Reset(printer);
   grandTotal_ = 0;
+  cutChains_.clear();
   for (const YtdProblem& p : ytd.fileProblems()) {
     line_.Text("*** " + p.message).EndLine();
     Page(1);
@@ -279,6 +274,7 @@ void Ledytd::PrintEntire(const YtdFiles& ytd) {
   }
   Flush();
   EndReport();
+  WarnIfDamaged(ytd);
 }
 
 bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
@@ -291,9 +287,11 @@ bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
   line_.Reset(printer);
   grandTotal_ = 0;
+  cutChains_.clear();
   PrintAccount(ytd, search.found, false);
   Flush();
   EndReport();
+  WarnIfDamaged(ytd);
   return true;
 }
 
@@ -307,13 +305,15 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
   if (entire) Printed(1);
 
   entriesTotal_ = 0;
-  for (const std::uint32_t n : ytd.WalkChain(record).records) {
+  const YtdFiles::Chain chain = ytd.WalkChain(record);
+  for (const std::uint32_t n : chain.records) {
     PrintLine(ytd.Line(n));
     Page(1);
   }
-  if (const YtdProblem* cut = cuts_[static_cast<std::size_t>(record)]) {
-    line_.Text(CutChainLine(*cut)).EndLine();
+  if (chain.problem) {
+    line_.Text(CutChainLine(*chain.problem)).EndLine();
     Page(1);
+    cutChains_.push_back(*chain.problem);
   }
   Col(74).Text(" *").EndLine();
   Page(1);

@@ -31,9 +31,9 @@ class Ledytd : public LedgerClientProgram {
   void BuildAndReplace();
   void ShowCompleted();
   void PrintLedger();
-  // Tells the user, before the report, that chains are cut or the files
-  // end inside a record.
-  void WarnDamaged(const std::vector<YtdProblem>& problems);
+  // Tells the user, after a report, that chains were cut or the files end
+  // inside a record.
+  void WarnIfDamaged(const YtdFiles& ytd);
   void PrintEntire(const YtdFiles& ytd);
   // Returns false when the account is not in the index (after the lookup
   // list), so the user is asked again.
@@ -66,10 +66,8 @@ class Ledytd : public LedgerClientProgram {
   double grandTotal_ = 0;
   LineBuilder line_;
   std::string scratch_;
-  // What the files being printed lose, and per index record why its chain
-  // was cut (null when it was not).
-  std::vector<YtdProblem> cutProblems_;
-  std::vector<const YtdProblem*> cuts_;
+  // The chains the running report found cut.
+  std::vector<YtdProblem> cutChains_;
 };
 
 }  // namespace kp

@@ -71,10 +71,43 @@ void PayrollProgram::LoadClient() {
 }
 
 void PayrollProgram::AskPassword() {
+  ScreenTitle("Payroll of " + TrimRight(master.companyName()));
+  const std::string prompt = "Payroll password :";
   for (;;) {
-    const std::string typed = MessageReply("{13}Payroll password for " + TrimRight(master.companyName()) + " :");
-    if (PasswordCheckValue(TrimRight(typed)) == master.passwordCheck() && !TrimRight(typed).empty()) return;
+    PrintAt(0, 10, prompt + std::string(20, ' '));
+    const std::string typed = ReadSecret(static_cast<int>(prompt.size()) + 1, 10, 20);
+    if (!typed.empty() && PasswordCheckValue(typed) == master.passwordCheck()) return;
     SignalInvalid();
+  }
+}
+
+std::string PayrollProgram::ReadSecret(int column, int row, int width) {
+  PrintAt(column, row, std::string(static_cast<std::size_t>(std::min(width + 1, 80 - column)), ' '));
+  std::string typed;
+  for (;;) {
+    At(column + static_cast<int>(typed.size()), row);
+    const int key = kv.EscapeMode(1);
+    const std::string text = kv.text();
+    if (kv.escape() == kEscapePressed || key == kKeyEsc) {
+      kv.ClearEscape();
+      throw BackToMenu{};
+    }
+    if (text.size() == 1 && text[0] == kCtrlC) throw EmergencyStop{};
+    if (key == kKeyEnter) return typed;
+    if (text == "\b") {
+      if (!typed.empty()) {
+        typed.pop_back();
+        PrintAt(column + static_cast<int>(typed.size()), row, " ");
+      }
+      continue;
+    }
+    const bool character = text.size() == 1 && key == static_cast<unsigned char>(text[0]) && key >= 32;
+    if (!character || static_cast<int>(typed.size()) >= width) {
+      SignalInvalid();
+      continue;
+    }
+    typed += text;
+    Print("*");
   }
 }
 
@@ -112,7 +145,8 @@ void PayrollProgram::AskField(const FormPage& page, std::size_t i) {
   const FormField& f = page.fields[i];
   const int column = FieldColumn(page, i) + 4 + page.labelWidth;
   for (;;) {
-    const std::string typed = TrimRight(ReadField(column, FieldRow(page, i), f.width));
+    const std::string typed =
+        f.secret ? ReadSecret(column, FieldRow(page, i), f.width) : TrimRight(ReadField(column, FieldRow(page, i), f.width));
     if (typed.empty() || f.take(typed)) break;
     SignalInvalid();
     // The refused entry goes from the screen (it was shown after a blank).

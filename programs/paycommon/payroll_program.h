@@ -25,6 +25,8 @@ struct FormField {
   int width = 10;
   std::function<std::string()> show;
   std::function<bool(const std::string& typed)> take;
+  // Typed without being shown (a password): each key shows as "*".
+  bool secret = false;
 };
 
 struct FormPage {
@@ -53,6 +55,9 @@ class PayrollProgram : public Program {
   void OpenFile(PayrollFile file);
   // A one-line message and ENTER.
   void Tell(std::string_view text);
+  // An entry read key by key and shown as "*": ENTER ends it, backspace
+  // takes back a key, Esc leaves the option.
+  std::string ReadSecret(int column, int row, int width);
 
   bool payrollLoaded = false;
   MasterRecord master;

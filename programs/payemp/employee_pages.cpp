@@ -80,8 +80,11 @@ FormPage Payemp::PersonalPage(Employee& e) {
        [&m](const std::string& t) {
          const std::optional<int> v = ParseWholeIn(t, 12, 52);
          if (!v || DefaultRegularHours(*v) == 0) return false;
+         // Hours of 0, or still the default of the old count, take the
+         // default of the new one.
+         const int hours = m.regularHours();
+         if (hours == 0 || hours == DefaultRegularHours(m.payPeriods())) m.setRegularHours(DefaultRegularHours(*v));
          m.setPayPeriods(*v);
-         if (m.regularHours() == 0) m.setRegularHours(DefaultRegularHours(*v));
          return true;
        }},
       {"Regular hours per pay period", 3, [&m] { return std::to_string(m.regularHours()); },

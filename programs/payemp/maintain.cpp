@@ -14,7 +14,7 @@ void Payemp::Add() {
     PrintAt(0, 2, prompt);
     const std::string typed = TrimRight(ReadField(static_cast<int>(prompt.size()) + 1, 2, 6));
     const std::optional<int> number = typed.empty() ? std::optional<int>(next) : ParseEmployeeNumber(typed);
-    if (!number || *number > EmployeeRecord::kMaxNumber) {
+    if (!number) {
       SignalInvalid();
       continue;
     }
@@ -26,6 +26,7 @@ void Payemp::Add() {
     }
     Employee e = Employee::New(*number);
     e.master.setSitTable(master.defaultStateTable());
+    e.master.setRegularHours(DefaultRegularHours(e.master.payPeriods()));
     bool first = true;
     for (;;) {
       for (const FormPage& page : Pages(e)) {
@@ -34,8 +35,6 @@ void Payemp::Add() {
         CorrectPage(page);
       }
       first = false;
-      // A period count kept as it was still gets its regular hours.
-      if (e.master.regularHours() == 0) e.master.setRegularHours(DefaultRegularHours(e.master.payPeriods()));
       if (Validate()) break;
     }
     for (;;) {

@@ -100,6 +100,10 @@ void Payset::AccountCodes() {
       SignalInvalid();
       continue;
     }
+    // Held against the other stations while it is changed; read fresh.
+    files.LockRecord(6, *record);
+    files.Read(6, *record);
+    accountCodes_[static_cast<std::size_t>(*record - 1)] = AccountCode{AccountCode::From(files.Buffer(6).data())};
     AccountCode a = accountCodes_[static_cast<std::size_t>(*record - 1)];
     for (;;) {
       const FormPage page = AccountCodePage(*record, a);
@@ -110,16 +114,15 @@ void Payset::AccountCodes() {
       WriteAccountCode(*record, a);
       break;
     }
+    files.UnlockRecord(6);
   }
   files.Close(6);
   files.Close(4);
 }
 
 void Payset::WriteAccountCode(int record, const AccountCode& a) {
-  files.LockRecord(6, record);
   files.Buffer(6).assign(a.bytes.begin(), a.bytes.end());
   files.Write(6, record);
-  files.UnlockRecord(6);
   accountCodes_[static_cast<std::size_t>(record - 1)] = a;
 }
 

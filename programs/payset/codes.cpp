@@ -106,6 +106,10 @@ void Payset::Codes() {
       SignalInvalid();
       continue;
     }
+    // Held against the other stations while it is changed; read fresh.
+    files.LockRecord(4, record);
+    files.Read(4, record);
+    codes_[static_cast<std::size_t>(record - 1)] = CodeRecord{CodeRecord::From(files.Buffer(4).data())};
     CodeRecord c = codes_[static_cast<std::size_t>(record - 1)];
     for (;;) {
       const FormPage page = CodePage(record, c);
@@ -116,15 +120,14 @@ void Payset::Codes() {
       WriteCode(record, c);
       break;
     }
+    files.UnlockRecord(4);
   }
   files.Close(4);
 }
 
 void Payset::WriteCode(int record, const CodeRecord& c) {
-  files.LockRecord(4, record);
   files.Buffer(4).assign(c.bytes.begin(), c.bytes.end());
   files.Write(4, record);
-  files.UnlockRecord(4);
   codes_[static_cast<std::size_t>(record - 1)] = c;
 }
 

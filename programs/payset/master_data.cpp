@@ -47,7 +47,8 @@ FormPage Payset::MasterPage(MasterRecord& m) {
          if (check > 32767) return false;
          m.setPasswordCheck(check);
          return true;
-       }},
+       },
+       true},
       {"Interactive with the G/L (Y/N)", 1, [&m] { return YesNo(m.glInteractive()); },
        yesNo([&m](bool on) { m.setGlInteractive(on); })},
       {"Cash G/L account", 10, [&m] { return TrimRight(m.cashAccount()); },

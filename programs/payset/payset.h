@@ -57,7 +57,7 @@ class Payset : public PayrollProgram {
   void EditTaxTable(int table);
   void ShowTaxTable(int table);
   bool EditTaxRow(int table, int row);
-  void WriteTaxRows(const std::vector<int>& rows);
+  void WriteTaxRows(int table, const std::vector<int>& rows);
 
   // codes.cpp
   void Codes();

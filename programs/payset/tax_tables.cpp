@@ -30,6 +30,12 @@ void Payset::LoadTaxTable() {
     files.Read(3, row + 1);
     tax_.SetRecord(row, files.Buffer(3).data());
   }
+  if (const std::optional<std::string> damage = tax_.Damage()) {
+    files.Close(3);
+    Tell(FileName(PayrollFile::kTax) + " is damaged: the bracket of " + *damage +
+         " holds no usable amount.  The tax file is left as it is.");
+    throw BackToMenu{};
+  }
 }
 
 void Payset::TaxTables() {
@@ -132,15 +138,26 @@ void Payset::EditTaxTable(int table) {
     tax_ = saved;
     return;
   }
-  WriteTaxRows(changed);
+  WriteTaxRows(table, changed);
 }
 
-void Payset::WriteTaxRows(const std::vector<int>& rows) {
+void Payset::WriteTaxRows(int table, const std::vector<int>& rows) {
+  // Every record holds a row of all ten tables: the record is read fresh
+  // under its lock and only this table's three fields are put in, so a
+  // table another station changed meanwhile keeps its change.
+  const std::size_t first = static_cast<std::size_t>(3 * (table - 1));
   for (int row : rows) {
     files.LockRecord(3, row + 1);
-    files.Buffer(3) = tax_.Record(row);
+    files.Read(3, row + 1);
+    TaxTable fresh;
+    fresh.SetRecord(row, files.Buffer(3).data());
+    auto& target = fresh.rows[static_cast<std::size_t>(row)];
+    const auto& mine = tax_.rows[static_cast<std::size_t>(row)];
+    for (std::size_t f = first; f < first + 3; ++f) target[f] = mine[f];
+    files.Buffer(3) = fresh.Record(row);
     files.Write(3, row + 1);
     files.UnlockRecord(3);
+    tax_.rows[static_cast<std::size_t>(row)] = target;
   }
 }
 

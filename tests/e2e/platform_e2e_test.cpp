@@ -374,6 +374,28 @@ TEST_F(PlatformE2eTest, EveryExecutableAnswersHelpVersionAndUsageErrors) {
   EXPECT_EQ(store.Values().Value(kValRunFlag).number, kRunFlagValue);
 }
 
+TEST_F(PlatformE2eTest, AProgramRefusedForWantOfTheRunFlagExitsNonZero) {
+  ASSERT_EQ(SetUpSession().code, 0);
+  ASSERT_EQ(platform::SessionStore(home).UpdateValues([](platform::SessionValues& v) { v.Set(kValRunFlag, "", 0); }),
+            "");
+  const Outcome o = Exec({kDemo.string()}, {"KV_HOME=" + home.string()});
+  EXPECT_EQ(o.code, 1) << o.out;
+  EXPECT_NE(o.out.find("the run flag is not set"), std::string::npos) << o.out;
+}
+
+TEST_F(PlatformE2eTest, GlpostCountsTheSameWayWhenCheckingAndPosting) {
+  const std::string journal = (fs::path(KP_SOURCE_DIR) / "data" / "demo" / "demo.journal").string();
+  fs::create_directories(data);
+  const Outcome check = Exec({(kBin / "glpost").string(), journal, "--period", "0725", "--check"});
+  const Outcome post = Exec({(kBin / "glpost").string(), journal, "--period", "0725", "--to", data.string()});
+  ASSERT_EQ(check.code, 0) << check.out;
+  ASSERT_EQ(post.code, 0) << post.out;
+  const std::string counts = "transactions (45 in the fiscal year through 2025-07, 4 opening, 488 after the period";
+  EXPECT_NE(check.out.find(counts), std::string::npos) << check.out;
+  EXPECT_NE(post.out.find(counts), std::string::npos) << post.out;
+  EXPECT_NE(post.out.find(": 1 month, "), std::string::npos) << post.out;
+}
+
 TEST_F(PlatformE2eTest, SetupWithoutOptionsMakesAWorkingSession) {
   // A fresh machine: kv setup alone takes kv's own folder as the program
   // drive and the default data folder.

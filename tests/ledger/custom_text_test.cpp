@@ -77,7 +77,7 @@ TEST(CustomText, EveryItemAndEscapeRoundTrips) {
 TEST(CustomText, AnyFilesComeBackByteForByte) {
   std::mt19937 random(2026);
   for (int round = 0; round < 20; ++round) {
-    Bytes report(static_cast<std::size_t>(random() % 12) * kCustomRecordLength + random() % 5);
+    Bytes report(static_cast<std::size_t>(1 + random() % 12) * kCustomRecordLength + random() % 5);
     for (auto& b : report) b = static_cast<std::uint8_t>(random());
     Bytes fielding(static_cast<std::size_t>(random() % 6) * kFieldingRecordLength + random() % 3);
     for (std::size_t i = 0; i < fielding.size(); ++i) {
@@ -120,6 +120,7 @@ TEST(CustomText, ErrorsNameTheirLine) {
        "format 2 comes where format 1 is due"},
       {"fielding\nformat 1 description 0 current 1 \"#\"\n", 2, "gives description, current, current%, ytd and ytd%"},
       {"page 1\n", 1, "\"fielding\" or \"report\" is due"},
+      {"# nothing\nreport\n", 2, "the report section holds no lines"},
   };
   for (const ErrorCase& c : cases) {
     std::vector<TextError> errors, warnings;

@@ -224,6 +224,12 @@ TEST(YtdFiles, CrossLinkedAndInconsistentChains) {
   EXPECT_EQ(second.records, (std::vector<std::uint32_t>{2, 6}));
   ASSERT_TRUE(second.problem);
   EXPECT_EQ(second.problem->kind, YtdProblemKind::kSharedLine);
+  // Asked first for the later account (one account printed alone), the
+  // earlier chains are walked first all the same.
+  const YtdFiles fresh = YtdFiles::FromBytes(index, lines);
+  EXPECT_EQ(fresh.WalkChain(2).records, (std::vector<std::uint32_t>{2, 6}));
+  EXPECT_TRUE(fresh.WalkChain(2).problem);
+  EXPECT_EQ(fresh.WalkChain(1).records, (std::vector<std::uint32_t>{1, 3, 5}));
   // What loses lines, without the harmless last-line mismatch.
   const std::vector<YtdProblem> cut = f.CutChains();
   ASSERT_EQ(cut.size(), 1u);

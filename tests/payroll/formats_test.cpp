@@ -205,6 +205,26 @@ TEST(TaxTableFields, BracketsMustAscendAndEndWithTheFirstEmptyOne) {
   EXPECT_FALSE(t.OutOfOrder(9));
 }
 
+TEST(TaxTableFields, BracketsNoTableCanHoldAreDamage) {
+  EXPECT_FALSE(TaxTable::Defaults().Damage());
+  struct Case {
+    std::size_t field;
+    std::array<std::uint8_t, 4> bytes;
+    const char* where;
+  };
+  const Case cases[] = {
+      {24, ToMbfSingle(-5), "table 9, row 3"},                   // a negative lower limit
+      {25, {0xFF, 0xFF, 0x7F, 0xFF}, "table 9, row 3"},           // the largest single
+      {2, ToMbfSingle(150), "table 1, row 3"},                   // 150 %
+  };
+  for (const Case& c : cases) {
+    TaxTable t = TaxTable::Defaults();
+    t.rows[3][c.field] = c.bytes;
+    ASSERT_TRUE(t.Damage()) << c.where;
+    EXPECT_EQ(*t.Damage(), c.where);
+  }
+}
+
 TEST(RegularHours, DefaultPerPayPeriods) {
   struct Case {
     int periods, hours;

@@ -14,6 +14,9 @@ class DemoProgram : public Program {
   explicit DemoProgram(Service& service) : Program(service, "KPDEMO") {}
 
   int reportLines = 150;
+  // Reports printed one after the other by "Print the Demo Report", as one
+  // menu option of the suite prints several (the schedules of all lines).
+  std::vector<std::string> reportTitles = {"Demo Report"};
   std::string amount;  // the last entry of "Enter an Amount"
 
  protected:
@@ -32,13 +35,15 @@ class DemoProgram : public Program {
         ReadLine();
         break;
       case 3:
-        StartReport("Demo Report", "Line      Text");
-        for (int i = 1; i <= reportLines; ++i) {
-          Col(1).Text("Line " + std::to_string(i));
-          Col(11).Text("demo text").EndLine();
-          LinePrinted(1);
+        for (const std::string& title : reportTitles) {
+          StartReport(title, "Line      Text");
+          for (int i = 1; i <= reportLines; ++i) {
+            Col(1).Text("Line " + std::to_string(i));
+            Col(11).Text("demo text").EndLine();
+            LinePrinted(1);
+          }
+          EndReport();
         }
-        EndReport();
         break;
       default: ReturnToProgramMenu();
     }

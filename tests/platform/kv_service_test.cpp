@@ -210,6 +210,44 @@ TEST_F(KvServiceTest, AReportToTheFileDeviceHasPagesWithHeadings) {
   EXPECT_EQ(SpoolFiles(home).size(), 1u);
 }
 
+// The reports of one menu choice are one job: the output is asked once, the
+// parts follow each other in one file, each from a new page with its own
+// headings, and the file is named by client, period and what they share.
+TEST_F(KvServiceTest, TheReportsOfOneMenuChoiceGoToOneFile) {
+  SetUpSession();
+  console.PushKeys("3");   // Print the Demo Report: three reports
+  console.PushKeys("2");   // Text file, once
+  console.PushKeys(" ");   // the notice naming the file
+  console.PushKeys("3");   // the same option again: a new job, asked again
+  console.PushKeys("2");
+  console.PushKeys(" ");
+  console.PushKeys("4");
+  DemoProgram program(MakeService());
+  program.reportLines = 70;
+  program.reportTitles = {"Schedule of Cash", "Schedule of Accounts receivable - trade", "Schedule of Inventory"};
+  program.Run();
+
+  // Had a part asked again, the keys would have run out of step: the second
+  // job's file would be missing and the program would not have ended.
+  const std::vector<fs::path> files = SpoolFiles(home);
+  ASSERT_EQ(files.size(), 2u) << "one file per menu choice";
+  EXPECT_EQ(started.size(), 1u);
+  for (const fs::path& file : files) {
+    // Named by the period and what the parts share (the demo program keeps
+    // no client of its own, so the client code may be gone by the second).
+    EXPECT_NE(file.filename().string().find("0388-schedules-"), std::string::npos) << file;
+    const std::string text = ReadText(file);
+    const std::size_t cash = text.find("Schedule of Cash");
+    const std::size_t receivables = text.find("Schedule of Accounts receivable - trade");
+    const std::size_t inventory = text.find("Schedule of Inventory");
+    EXPECT_LT(cash, receivables);
+    EXPECT_LT(receivables, inventory) << "the parts in order";
+    EXPECT_EQ(CountOf(text, "\f"), 5) << "70 lines take two pages, and each part starts a page";
+    EXPECT_EQ(CountOf(text, "Page 1\n"), 3) << "each part numbers its own pages";
+    EXPECT_EQ(CountOf(text, "Line 70   demo text\n"), 3);
+  }
+}
+
 TEST_F(KvServiceTest, AReportWhosePagesTheProgramMakesHasNoHeadingsAndBreaksAtEndPrinting) {
   SetUpSession();
   console.PushKeys("2");  // Text file
@@ -229,6 +267,8 @@ TEST_F(KvServiceTest, AReportWhosePagesTheProgramMakesHasNoHeadingsAndBreaksAtEn
     client.LinePrinted(1);
   }
   client.RestoreAfterReport(kOutputFile);
+  console.PushKeys("\r");
+  client.ReadField(5);  // the next question finishes the job: the file is named
   const std::string text = ReadText(service->lastReportFile());
   EXPECT_EQ(text.substr(0, 13), "first page\n\fs");
   EXPECT_EQ(CountOf(text, "\f"), 1) << "only the program ends a page, however long";
@@ -284,6 +324,48 @@ TEST_F(KvServiceTest, F3WhilePrintingStopsTheReportAndTypedAheadKeysStay) {
   console.PushKeys("\r");
   kv.ReadField(5);
   EXPECT_EQ(kv.text(), "x");
+}
+
+// A one-key answer ends with its key: no ENTER is read after it.
+TEST_F(KvServiceTest, AOneKeyAnswerTakesTheFirstKey) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  console.PushKeys("b");
+  kv.ReadLine(1);
+  EXPECT_EQ(kv.text(), "b");
+  console.PushKeys("\r");
+  kv.ReadLine(1);
+  EXPECT_EQ(kv.text(), "") << "ENTER alone: an empty answer";
+  console.PushKey({Key::kEsc, 0});
+  kv.ReadLine(1);
+  EXPECT_EQ(kv.escape(), kEscapePressed);
+}
+
+// F4 while a report prints: the next report of the job asks for the output
+// again, and the first job is finished there.
+TEST_F(KvServiceTest, F4WhilePrintingAsksForTheNextPartsOutput) {
+  SetUpSession();
+  ServiceClient kv(MakeService());
+  kv.SetReportHeading(0, "First");
+  console.PushKeys("2");  // Text file
+  kv.ChooseOutput();
+  console.PushKey(Key::Function(4));
+  service->PrinterWrite("first part\r\n");
+  kv.LinePrinted(1);
+  kv.RestoreAfterReport(2);
+  kv.SetReportHeading(0, "Second");
+  console.PushKeys(" 2");  // the notice naming the first file; asked again: text file
+  EXPECT_EQ(kv.ChooseOutput(), 2);
+  service->PrinterWrite("second part\r\n");
+  kv.RestoreAfterReport(2);
+  console.PushKeys(" \r");  // the second notice, then the entry that finishes the job
+  kv.ReadField(5);
+  const std::vector<fs::path> files = SpoolFiles(home);
+  ASSERT_EQ(files.size(), 2u);
+  std::string all;
+  for (const fs::path& f : files) all += ReadText(f);
+  EXPECT_EQ(CountOf(all, "first part"), 1);
+  EXPECT_EQ(CountOf(all, "second part"), 1);
 }
 
 TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
@@ -691,8 +773,9 @@ TEST_F(MenuTest, ChoosingAClientTakesItsCompanyName) {
   EXPECT_EQ(Value(kValCompanyName), "Xylo Trading");
 }
 
-TEST_F(MenuTest, ChangingTheDateSelectsTheNewPeriod) {
-  SetUpSession();
+TEST_F(MenuTest, ChangingTheDateSelectsTheNewPeriodAndKeepsTheClient) {
+  SetUpSession();  // client AB
+  WriteChart("CAB0488.GL1", "Acme Ltd");
   console.PushKeys("1");
   console.PushKeys("1");          // Change the statement date
   console.PushKeys("04/30/88\r");
@@ -701,6 +784,8 @@ TEST_F(MenuTest, ChangingTheDateSelectsTheNewPeriod) {
   menu.Run();
   EXPECT_EQ(Value(kValStatementDate), "04/30/88");
   EXPECT_EQ(Value(kValPeriodSettings).substr(0, 4), "0488");
+  EXPECT_EQ(Value(kValClientCode), "AB");
+  EXPECT_EQ(Value(kValCompanyName), "Acme Ltd");
 }
 
 }  // namespace

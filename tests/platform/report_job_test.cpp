@@ -165,6 +165,130 @@ TEST(ReportJobTest, FileNamesAreUniqueAndComeFromTheTitle) {
   EXPECT_EQ(c.path().parent_path(), spool.path());
 }
 
+// Pages of a text file, split at its form feeds.
+std::vector<std::string> Pages(const std::string& text) {
+  std::vector<std::string> pages;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find('\f', start);
+    pages.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return pages;
+    start = end + 1;
+  }
+}
+
+TEST(ReportJobTest, AReportEndingAtAPageEndHasNoEmptyLastPage) {
+  // Headings take 3 lines: 57 lines reach the pacing limit of 60 exactly; 63
+  // lines without pacing fill the 66 lines of the page exactly.
+  for (const bool paced : {true, false}) {
+    TempDir spool;
+    ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
+    ASSERT_EQ(job.Open(spool.path()), "");
+    const int lines = paced ? 57 : 63;
+    for (int i = 1; i <= lines; ++i) {
+      job.Write("line " + std::to_string(i) + "\r\n");
+      if (paced) job.Pace();
+    }
+    job.Finish();
+    const std::vector<std::string> pages = Pages(ReadText(job.path()));
+    ASSERT_EQ(pages.size(), 1u) << (paced ? "paced" : "unpaced");
+    EXPECT_NE(pages[0].find("line " + std::to_string(lines) + "\n"), std::string::npos);
+    EXPECT_EQ(job.page(), 1);
+  }
+  // A page the program ends counts as empty until its next line.
+  {
+    TempDir own;
+    ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr, false);
+    ASSERT_EQ(job.Open(own.path()), "");
+    job.Write("a\r\nb\r\n");
+    EXPECT_EQ(job.linesOnPage(), 2);
+    job.EndPage();
+    EXPECT_EQ(job.linesOnPage(), 0);
+    job.Finish();
+    EXPECT_EQ(ReadText(job.path()), "a\nb\n") << "no form feed without a page after it";
+  }
+  // One more line starts the second page, headings and all.
+  TempDir spool;
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
+  ASSERT_EQ(job.Open(spool.path()), "");
+  PrintLines(job, 58);
+  job.Finish();
+  const std::vector<std::string> pages = Pages(ReadText(job.path()));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1].rfind("01/02/24", 0), 0u);
+  EXPECT_NE(pages[1].find("Page 2"), std::string::npos);
+  EXPECT_NE(pages[1].find("line 58\n"), std::string::npos);
+}
+
+TEST(ReportJobTest, PartsOfOneJobFollowEachOtherOnNewPages) {
+  TempDir spool;
+  ReportHeadings first = Headings();
+  first.title = "Statement of Changes";
+  ReportJob job(ReportJob::Device::kFile, first, PosixFileSystem(), nullptr);
+  ASSERT_EQ(job.Open(spool.path()), "");
+  PrintLines(job, 70);
+  ReportHeadings same = first;
+  same.lines[0] = "Components";
+  job.NextPart(same);  // the same title: the page numbers go on
+  PrintLines(job, 3);
+  ReportHeadings other = first;
+  other.title = "Schedule of Cash";
+  job.NextPart(other);  // another title: page 1 again
+  PrintLines(job, 3);
+  job.Finish();
+  EXPECT_EQ(job.parts(), 3);
+  const std::vector<std::string> pages = Pages(ReadText(job.path()));
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_NE(pages[1].find("line 70\n"), std::string::npos);
+  EXPECT_NE(pages[2].find("Page 3"), std::string::npos);
+  EXPECT_NE(pages[2].find("Components"), std::string::npos);
+  EXPECT_EQ(pages[2].find("line 4\n"), std::string::npos);
+  EXPECT_NE(pages[3].find("Page 1"), std::string::npos);
+  EXPECT_NE(pages[3].find("Schedule of Cash"), std::string::npos);
+  EXPECT_EQ(job.jobTitle(), "Reports") << "parts that share no words";
+}
+
+TEST(ReportJobTest, FileNamesCarryClientAndPeriodAndWholeWords) {
+  ReportHeadings h = Headings();
+  h.client = "DM";
+  h.period = "0626";
+  struct Case {
+    std::vector<std::string> titles;
+    std::string stem;
+  };
+  const std::vector<Case> cases = {
+      {{"Balance Sheet"}, "DM-0626-balance-sheet"},
+      {{"Statement of Changes in Financial Position", "Statement of Changes in Financial Position"},
+       "DM-0626-statement-of-changes-in-financial-position"},
+      {{"Schedule of Cash on hand and in bank", "Schedule of Accounts receivable - trade"}, "DM-0626-schedules"},
+      {{"Cash Transaction Register", "Check Register"}, "DM-0626-reports"},
+      {{"Schedule of Long-term debt, net of current portion due within one year"},
+       "DM-0626-schedule-of-long-term-debt-net-of-current"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReportFileStem(h, c.titles), c.stem);
+  h.client = "";
+  EXPECT_EQ(ReportFileStem(h, {"Balance Sheet"}), "0626-balance-sheet");
+}
+
+TEST(ReportJobTest, AJobOfSchedulesIsNamedForThemAll) {
+  TempDir spool;
+  ReportHeadings h = Headings();
+  h.client = "DM";
+  h.period = "0626";
+  h.title = "Schedule of Cash";
+  ReportJob job(ReportJob::Device::kFile, h, PosixFileSystem(), nullptr);
+  ASSERT_EQ(job.Open(spool.path()), "");
+  EXPECT_EQ(job.path().filename().string().rfind("DM-0626-schedule-of-cash-", 0), 0u) << job.path();
+  h.title = "Schedule of Inventory";
+  job.NextPart(h);
+  PrintLines(job, 2);
+  job.Finish();
+  EXPECT_EQ(job.path().filename().string().rfind("DM-0626-schedules-", 0), 0u) << job.path();
+  EXPECT_TRUE(std::filesystem::exists(job.path()));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(spool.path()), std::filesystem::directory_iterator()),
+            1);
+}
+
 TEST(ReportJobTest, AStoppedFileEndsWithTheNoteAndTakesNoMoreText) {
   TempDir spool;
   ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,8 +79,8 @@ TEST_F(StationsTest, ClosingSavesBackOnlyTheKeptSettingsTheStationChanged) {
   // Meanwhile `kv setup` changed the margin in the home.
   ASSERT_EQ(home.UpdateValues([](SessionValues& v) { v.SetText(kValReportMargin, "7"); }), "");
   ASSERT_EQ(CloseStation(home, s.name, s.seed), "");
-  SessionStore saved(home.home());  // kept alive: Values() refers into it
-  const SessionValues& v = saved.Values();
+  SessionStore after(home.home());
+  const SessionValues& v = after.Values();
   EXPECT_EQ(v.Value(kValClientCode).text, "XY");
   EXPECT_EQ(v.Value(kValStatementDate).text, "04/30/88");
   EXPECT_EQ(v.Cell(kCellNormalBg), 4);
@@ -100,6 +101,31 @@ TEST_F(StationsTest, AStationWhoseKvIsGoneIsNotListedAndItsNumberIsTakenAgain) {
   EXPECT_EQ(SessionStore(home.home(), "1").TakeNotice(), "") << "nothing of the dead station is kept";
 }
 
+TEST_F(StationsTest, StationsOfOtherHomesOnTheSameDataDirectoryFindEachOther) {
+  const fs::path data = dir / "data", otherHome = dir / "other-home";
+  fs::create_directories(data);
+  const pid_t dead = DeadPid();
+  AnnounceOnData(data, {home.home(), "1", "pts/3", ::getpid()});
+  AnnounceOnData(data, {otherHome, "2", "pts/4", dead});
+  std::vector<DataStation> seen = OtherHomesOnData(data, otherHome);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].home, home.home());
+  EXPECT_EQ(seen[0].name, "1");
+  EXPECT_EQ(seen[0].terminal, "pts/3");
+  EXPECT_TRUE(OtherHomesOnData(data, home.home()).empty()) << "its own home is not another; the dead one is gone";
+  WithdrawFromData(data, ::getpid());
+  EXPECT_TRUE(OtherHomesOnData(data, otherHome).empty());
+  // A data directory this user cannot write is left as it is.
+  const fs::path readOnly = dir / "ro";
+  fs::create_directories(readOnly);
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+  AnnounceOnData(readOnly, {home.home(), "1", "", ::getpid()});
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(fs::exists(readOnly / ".kestrovan-stations"));
+  }
+  fs::permissions(readOnly, fs::perms::owner_all);
+}
+
 TEST_F(StationsTest, NotesReachTheStationOnceAndTheNameIsChecked) {
   OpenedStation s = OpenStation(home, ::getpid(), "");
   SessionStore station(home.home(), s.name);
@@ -109,6 +135,27 @@ TEST_F(StationsTest, NotesReachTheStationOnceAndTheNameIsChecked) {
   EXPECT_EQ(station.TakeNotice(), "");
   for (const char* bad : {"", "0", "01", "12345", "../1", "a"}) EXPECT_FALSE(IsStationName(bad)) << bad;
   EXPECT_TRUE(IsStationName("9999"));
+}
+
+TEST_F(StationsTest, AProgramTakesItsStationOnlyFromTheKvStartThatRunsIt) {
+  // This test process stands for the program: its parent is the owner.
+  OpenedStation mine = OpenStation(home, ::getppid(), "");
+  OpenedStation other = OpenStation(home, ::getpid(), "");
+  ASSERT_EQ(mine.name, "1");
+  ASSERT_EQ(other.name, "2");
+  const char* saved = std::getenv(kStationVariable);
+  const std::string before = saved != nullptr ? saved : "";
+  ::setenv(kStationVariable, "1", 1);
+  EXPECT_EQ(CurrentStation(home.home()), "1");
+  ::setenv(kStationVariable, "2", 1);
+  EXPECT_EQ(CurrentStation(home.home()), "") << "another terminal's station";
+  ::setenv(kStationVariable, "../1", 1);
+  EXPECT_EQ(CurrentStation(home.home()), "");
+  if (saved != nullptr) {
+    ::setenv(kStationVariable, before.c_str(), 1);
+  } else {
+    ::unsetenv(kStationVariable);
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ TEST_F(DialogTest, RunErrorChoices) {
       {{K(Key::kDown), enter}, 3},
       {{K(Key::kUp), enter}, 1},
       {{K(Key::kEsc)}, 3},
+      {{K(Key::kCtrlC)}, Ui::kCtrlCChoice},  // the emergency stop, not the menu
       {{Key::Char('7'), F(2), Key::Char('1')}, 1},  // refused keys beep
   };
   for (const Case& c : cases) {
@@ -50,7 +51,7 @@ TEST_F(DialogTest, ChooseOutput) {
   };
   const Case cases[] = {
       {true, "1", 1, 0},     {true, "2", 2, 0},     {true, "3", 3, 0}, {true, "\r", 1, 0},
-      {true, "\x1b", 0, 0},  {false, "3\x1b", 0, 1}, {false, "32", 2, 1},
+      {true, "\x1b", 0, 0},  {false, "3\x1b", 0, 1}, {false, "32", 2, 1}, {true, "\x03", Ui::kCtrlCChoice, 0},
   };
   for (const Case& c : cases) {
     VirtualConsole con;

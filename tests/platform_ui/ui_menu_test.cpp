@@ -132,7 +132,8 @@ TEST_F(SubMenuTest, ChoosesAnItemAndRestoresTheScreen) {
     std::string text;
     bool escape;
   };
-  const Case cases[] = {{"\r", "1", false}, {"2", "2", false}, {"\x1b", "", true}, {"\x03", "\x03", false}};
+  // ENTER alone returns (nothing is lit until an arrow moves).
+  const Case cases[] = {{"\r", "", false}, {"2", "2", false}, {"\x1b", "", true}, {"\x03", "\x03", false}};
   for (const Case& c : cases) {
     screen.PushKeys(c.keys);
     const MenuAnswer a = ui.ShowSubMenu();
@@ -150,10 +151,14 @@ TEST_F(SubMenuTest, ShownAgainItKeepsItsItemsAndHighlight) {
   screen.PushKey(K(Key::kDown));
   screen.PushKeys("\r");
   EXPECT_EQ(ui.ShowSubMenu().text, "3");
+  screen.PushKey(K(Key::kUp));
   screen.PushKeys("\r");
-  EXPECT_EQ(ui.ShowSubMenu().text, "3");
+  EXPECT_EQ(ui.ShowSubMenu().text, "2") << "arrows start from the item lit last time";
+  screen.PushKeys("\r");
+  EXPECT_EQ(ui.ShowSubMenu().text, "") << "ENTER alone returns";
   ui.SubMenuTitle("Which Transaction Type do you want to print");
   ui.SubMenuItem(1, "Check");
+  screen.PushKey(K(Key::kDown));
   screen.PushKeys("\r");
   EXPECT_EQ(ui.ShowSubMenu().text, "1");
 }

@@ -119,6 +119,7 @@ std::string ScriptedService::ResolveDrivePath(std::string_view driveCaretName, b
 void ScriptedService::Call(ServiceBlock& block, std::string& text) {
   RecordedCall call{block.Code(), block.Sub(), block.N(), block.HasText() ? text : std::string()};
   calls.push_back(call);
+  printedAt.push_back(printed.size());
   const std::string in = call.text;
   text.clear();
   block.word[5] = 0;

@@ -73,6 +73,7 @@ class ScriptedService : public Service {
   std::deque<int> lockResults;
 
   std::vector<RecordedCall> calls;
+  std::vector<std::size_t> printedAt;  // the size of `printed` at each recorded call
   std::vector<std::pair<int, int>> colours;  // every Color call: foreground, background
   std::string screen;            // console output, as printed
   std::string printed;           // printer output, as written

@@ -158,5 +158,18 @@ TEST_F(PrintTest, AFormatTheFieldingFileLacksStopsBeforeAnythingPrints) {
   EXPECT_NE(kv.Shown().find("record 3 (page 1, line 2), names column format 9;"), std::string::npos);
 }
 
+TEST_F(PrintTest, WithoutAFieldingFileNothingPrintsAndNoEmptyFileIsLeft) {
+  WriteReport(Statement());
+  std::filesystem::remove(data / "FIELDING.GL5");
+  ComputeReplies();
+  kv.Reply("");  // the missing fielding file's message, at the client load
+  kv.Reply("3").Reply("Y").Reply("");
+  EndReplies();
+  Run();
+  EXPECT_TRUE(kv.printed.empty());
+  EXPECT_NE(kv.Shown().find("FIELDING.GL5 holds 0. Nothing was printed."), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(data / "FIELDING.GL5"));
+}
+
 }  // namespace
 }  // namespace kp::test

@@ -49,7 +49,7 @@ TEST_F(ChangesTest, SourcesAndUsesAgreeWithTheChangeInWorkingCapital) {
   EXPECT_EQ(headings[10], std::string(40, '-') + "\r ");
   EXPECT_EQ(CountOf(kChooseOutput), 2u);
 
-  const std::string item = std::string(5, ' ');
+  const std::string item = std::string(6, ' ');
   const double operating = -Change(50, 84);
   const double tax = -Change(90, 94);
   const double depreciation = Change(76, 76);
@@ -58,13 +58,13 @@ TEST_F(ChangesTest, SourcesAndUsesAgreeWithTheChangeInWorkingCapital) {
   EXPECT_EQ(AmountOf(item + "Income Tax Expense"), Plain(tax));
   EXPECT_EQ(AmountOf(item + "Add: Depreciation Expense"), Plain(depreciation));
   const double operations = operating + tax + depreciation;
-  EXPECT_EQ(AmountOf("  Total Net Working Capital from Operations"), Dollar(operations));
+  EXPECT_EQ(AmountOf("   Total Net Working Capital from Operations"), Dollar(operations));
 
   // The accumulated depreciation's decrease less the depreciation expense.
   const double depreciationSource = -Change(27, 27, -1) - depreciation;
   EXPECT_EQ(AmountOf(item + "Increase in Less accumulated depreciation"), Plain(depreciationSource));
-  EXPECT_EQ(AmountOf("  Total Sources of Working Capital"), Dollar(operations + depreciationSource));
-  EXPECT_TRUE(LineStarting("  Sources of Working Capital :"));
+  EXPECT_EQ(AmountOf("   Total Sources of Working Capital"), Dollar(operations + depreciationSource));
+  EXPECT_TRUE(LineStarting("   Sources of Working Capital :"));
   EXPECT_EQ(AmountOf(item + "Increase in Machinery and equipment"), Plain(Change(23, 23, 1)));
   EXPECT_EQ(AmountOf(item + "Decrease in Mortgage payable"), Plain(Change(41, 41, 1)));
 
@@ -84,8 +84,8 @@ TEST_F(ChangesTest, SourcesAndUsesAgreeWithTheChangeInWorkingCapital) {
     return l.rfind("Net Change in Working Capital", 0) == 0;
   });
   ASSERT_NE(net, lines.end());
-  EXPECT_EQ(*(net - 1), std::string(59, ' ') + "    ------------");
-  EXPECT_EQ(*(net + 1), std::string(59, ' ') + "    ============");
+  EXPECT_EQ(*(net - 1), std::string(60, ' ') + "    ------------");
+  EXPECT_EQ(*(net + 1), std::string(60, ' ') + "    ============");
   EXPECT_EQ(*(net + 2), "Memo at the end");
 }
 

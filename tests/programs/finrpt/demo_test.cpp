@@ -97,7 +97,7 @@ TEST_F(DemoStatementTest, IncomeStatementTotalsAreHledgers) {
   EXPECT_EQ(AmountAt(revenue, 49), StatementAmount(-Sum(year, 50, 54), true));
   // Costs are a positive share of revenue, as printed.
   const std::string cost = Line("  Total Cost of Sales");
-  EXPECT_EQ(cost.substr(65), FormatUsing("####.#", Sum(june, 55, 59) * 100 / -Sum(june, 50, 54)) +
+  EXPECT_EQ(cost.substr(66), FormatUsing("####.#", Sum(june, 55, 59) * 100 / -Sum(june, 50, 54)) +
                                  FormatUsing("####.#", Sum(year, 55, 59) * 100 / -Sum(year, 50, 54)));
   const std::string net = Line("  NET INCOME (LOSS)");
   EXPECT_EQ(AmountAt(net, 32), StatementAmount(-Sum(june, 50, 99), true));

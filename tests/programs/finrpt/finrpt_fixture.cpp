@@ -135,8 +135,8 @@ std::vector<std::string> FinrptTest::TextsOf(std::uint8_t code, int sub) const {
 }
 
 std::string AmountAt(const std::string& line, std::size_t column) {
-  if (line.size() < column - 1) return {};
-  return line.substr(column - 1, 17);
+  if (line.size() < column) return {};
+  return line.substr(column, 17);
 }
 
 }  // namespace kp::test

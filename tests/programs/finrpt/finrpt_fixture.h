@@ -76,7 +76,8 @@ class FinrptTest : public ::testing::Test {
   ScriptedService kv;
 };
 
-// The 17 characters of an amount printed at 1-based column `column`.
+// The 17 characters of an amount printed at report column `column` (that
+// many characters before it).
 std::string AmountAt(const std::string& line, std::size_t column);
 
 }  // namespace kp::test

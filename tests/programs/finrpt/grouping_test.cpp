@@ -41,10 +41,10 @@ TEST_F(GroupingTest, UnmatchedAccountsAreListedAndKeepTheStatementsBlocked) {
 
   const std::vector<std::string> lines = Printed();
   ASSERT_EQ(lines.size(), 12u);
-  EXPECT_EQ(lines[0], "1300       - F/S # 15" + std::string(2, ' ') + FormatUsing(kMaskDollar, 250.00));
-  EXPECT_EQ(lines[0].find('$'), 24u);
+  EXPECT_EQ(lines[0], "1300       - F/S # 15" + std::string(3, ' ') + FormatUsing(kMaskDollar, 250.00));
+  EXPECT_EQ(lines[0].find('$'), 25u);  // the mask's blank at column 24
   EXPECT_EQ(lines[1], "    >>> No Such Line No. <<<");
-  EXPECT_EQ(lines[2], "Unmatched Items" + std::string(8, ' ') + FormatUsing(kMaskDollar, 250.00));
+  EXPECT_EQ(lines[2], "Unmatched Items" + std::string(9, ' ') + FormatUsing(kMaskDollar, 250.00));
   EXPECT_EQ(lines[3], "");
   EXPECT_EQ(lines[4], "Please adjust the above accounts");
   EXPECT_EQ(lines[5], "before printing reports");
@@ -71,7 +71,9 @@ TEST_F(GroupingTest, DepartmentMaskLeavesOtherAccountsOutOfTheTotals) {
               {"2030", "Payable dept 3", 30, 50, 0}});
   ConsolidateReplies("1 3");
   kv.Reply("2");  // support schedules
-  kv.Reply("1").Reply("3").Reply("");  // line 3, output choice
+  kv.Reply("1").Reply("3");            // line 3
+  kv.Reply("");                        // the mask in force is named first
+  kv.Reply("");                        // output choice
   kv.Reply("");                        // leave the schedules
   kv.Reply("");                        // leave the sub-menu
   EndReplies();
@@ -82,6 +84,8 @@ TEST_F(GroupingTest, DepartmentMaskLeavesOtherAccountsOutOfTheTotals) {
   EXPECT_FALSE(LineStarting("Receivable dept 4"));
   EXPECT_EQ(AmountAt(*LineStarting("  Total Accounts receivable - trade"), 40), StatementAmount(450, true));
   EXPECT_TRUE(ScreenShows(" Calculating account mask ..."));
+  EXPECT_TRUE(ScreenShows("The department mask >1 3< is in force: only the accounts it matches are in these "
+                          "figures."));
 }
 
 TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
@@ -96,7 +100,9 @@ TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
   kv.Reply("2");
   kv.Reply("1").Reply("3").Reply("");  // line 3
   kv.Reply("1").Reply("49");           // the last balance-sheet line: no schedule
-  kv.Reply("1").Reply("150");          // no such line
+  kv.Reply("150");                     // asked again: no such line
+  kv.Reply("2");                       // a line without amounts
+  kv.Reply("");                        // ENTER alone: back to the box
   kv.Reply("").Reply("");
   EndReplies();
   ASSERT_EQ(Run(), 0);
@@ -111,16 +117,94 @@ TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
   EXPECT_EQ(AmountAt(lines[0], 58), StatementAmount(8500, true));
   EXPECT_EQ(AmountAt(lines[1], 40), StatementAmount(1234.56, false));
   EXPECT_EQ(AmountAt(lines[1], 58), StatementAmount(734.56, false));
-  EXPECT_EQ(lines[2], std::string(40, ' ') + std::string(15, '-') + "   " + std::string(15, '-'));
+  EXPECT_EQ(lines[2], std::string(41, ' ') + std::string(15, '-') + "   " + std::string(15, '-'));
   EXPECT_EQ(lines[3].substr(0, 35), "  Total Accounts receivable - trade");
   EXPECT_EQ(AmountAt(lines[3], 40), StatementAmount(9234.56, true));
   EXPECT_FALSE(LineStarting("Closed receivable"));
+  // Each refusal says why and offers the lines that have a schedule.
+  EXPECT_TRUE(ScreenShows(">>> F/S line 49 closes the balance sheet and has no schedule <<<"));
+  EXPECT_TRUE(ScreenShows(">>> There is no F/S line 150 <<<"));
+  EXPECT_TRUE(ScreenShows(">>> F/S line 2 has no amounts to schedule <<<"));
+  EXPECT_TRUE(ScreenShows("Lines with schedules: 1, 3, 5"));
+  EXPECT_EQ(CountOf(kSignalInvalidEntry), 3u);
+}
+
+// A schedule supports its balance-sheet line: the summary accounts that make
+// up the line's total, not the detail accounts printed under it.
+TEST_F(GroupingTest, ScheduleTotalsWhatItsBalanceSheetLineShows) {
+  WriteChart({{"1000", "Cash", 1, -2000, 0},
+              {"1200", "Trade receivables", 3, 1000.00, 0},
+              {"1201", "Customer A", 3, 600.00, 0, true},
+              {"1202", "Customer B", 3, 400.00, 0, true}});
+  ConsolidateReplies();
+  kv.Reply("2").Reply("1").Reply("3").Reply("");
+  kv.Reply("").Reply("");
+  kv.Reply("3").Reply("");  // the balance sheet
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+
+  const std::vector<std::string> lines = Printed();
+  const auto total = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("  Total Accounts receivable - trade", 0) == 0;
+  });
+  ASSERT_NE(total, lines.end());
+  EXPECT_EQ(AmountAt(*total, 40), StatementAmount(1000, true));
+  EXPECT_EQ(std::count_if(lines.begin(), total, [](const std::string& l) { return l.rfind("Customer", 0) == 0; }), 0);
+  // The balance sheet shows the same 1,000.00 on the line, the customers under it.
+  const auto line = std::find_if(total, lines.end(), [](const std::string& l) {
+    return l.rfind("Accounts receivable - trade", 0) == 0;
+  });
+  ASSERT_NE(line, lines.end());
+  EXPECT_EQ(AmountAt(*line, 40), AmountAt(*total, 40).replace(1, 1, " ")) << *line;
+  EXPECT_TRUE(std::find_if(line, lines.end(), [](const std::string& l) { return l.rfind("Customer A", 0) == 0; }) !=
+              lines.end());
+}
+
+// The net income line takes up what the statements leave out: before the
+// first page the user is told what that is, and may go back.
+TEST_F(GroupingTest, WhatTheStatementsLeaveOutIsShownBeforeTheFirstPage) {
+  WriteChart({{"1000", "Cash main office", 1, -700, 0},
+              {"1030", "Receivable dept 3", 3, 300, 0},
+              {"1099", "Suspense", 0, 400, 0}});
+  ConsolidateReplies("9");  // matches no account
+  kv.Reply("").Reply("");    // leave the sub-menu
+  kv.Reply("3").Escape();    // the balance sheet: Esc at the warnings
+  kv.Reply("3").Reply("");   // again: ENTER prints
+  kv.Reply("");              // output choice
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+
+  EXPECT_TRUE(ScreenShows("Before printing"));
+  EXPECT_TRUE(ScreenShows("1 account with amounts but no F/S line number (example: 1099) are left out; the net "
+                          "income line takes up their balances."));
+  EXPECT_TRUE(ScreenShows("The department mask >9< is in force: only the accounts it matches are in these "
+                          "figures, and it matches none."));
+  EXPECT_TRUE(ScreenShows(" The mask matches no account: every total will be zero."));
+  EXPECT_EQ(CountOf(kChooseOutput), 1u) << "Esc at the warnings prints nothing";
+}
+
+TEST_F(GroupingTest, AnAccountOnALineNoGroupPrintsIsNamedBeforePrinting) {
+  GroupingFile grouping = DefaultGrouping();
+  // The income statement ends at line 89: line 90 (income taxes) is printed by no group.
+  for (StatementGroup& g : grouping.groups) {
+    if (g.endLine == 94) g = StatementGroup{};
+  }
+  WriteClientGrouping(grouping);
+  WriteChart(SmallBusinessLedger());
+  StatementReplies("4");
+  kv.Reply("");  // the warnings
+  kv.Reply("");  // output choice
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(ScreenShows("1 account with amounts on a line no group prints (example: 9000) are left out; the "
+                          "net income line takes up their balances."));
+  EXPECT_TRUE(ScreenShows("Layout: line 90 lies above the last group and is never printed."));
 }
 
 TEST_F(GroupingTest, ScheduleOfALineWithinHalfACentPrintsNothing) {
   WriteChart({{"1000", "Cash", 1, -0.004, -0.004}, {"1400", "Notes from officers", 5, 0.004, 0.004}});
   ConsolidateReplies();
-  kv.Reply("2").Reply("1").Reply("5").Reply("2").Reply("").Reply("");
+  kv.Reply("2").Reply("1").Reply("5").Reply("").Reply("2").Reply("").Reply("");
   EndReplies();
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(CountOf(kChooseOutput), 0u);

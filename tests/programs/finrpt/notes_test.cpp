@@ -21,19 +21,37 @@ class NotesTest : public FinrptTest {
   }
 };
 
-TEST_F(NotesTest, PrintsTheFileUpToEndOfTextWithoutLineFeeds) {
+// A file with CR LF line ends and one with LF alone print the same lines;
+// each document is a report of its own, to the output the user chooses.
+TEST_F(NotesTest, PrintsLineByLineWhateverTheLineEndsUpToEndOfText) {
   WriteText(data / "NOTES.TXT", "Note 1. Basis of\r\naccounting.\r\n\x1aNot part of the notes");
+  WriteText(program / "UNIX.TXT", "Note 1. Basis of\naccounting.\n\tTabbed\x01\n");
   WriteText(program / "ODD.TXT", "ABC");
-  kv.Reply("NOTES.TXT").Reply("a");
-  kv.Reply("");                      // "Document printed. ..."
-  kv.Reply("odd.txt").Reply("b");    // another drive, found whatever the case
-  kv.Escape();                       // leave through the escape check
+  kv.Reply("NOTES.TXT").Reply("a").Reply("");  // name, drive, output choice
+  kv.Reply("");                                // "Document printed. ..."
+  kv.Reply("unix.txt").Reply("b").Reply("").Reply("");
+  kv.Reply("odd.txt").Reply("b").Reply("");    // another drive, found whatever the case
+  kv.Escape();                                 // leave through the escape check
   EndReplies();
   ASSERT_EQ(Run(), 0);
 
-  EXPECT_EQ(kv.printed, "Note 1. Basis of\raccounting.\r \r\nAB \r\n");
-  EXPECT_EQ(Count("Document printed. Press ENTER to print a different document :"), 2u);
-  EXPECT_EQ(CountOf(kChooseOutput), 0u);
+  const std::vector<std::string> expected = {"Note 1. Basis of", "accounting.", " ",
+                                             "Note 1. Basis of", "accounting.", "        Tabbed ", " ",
+                                             "AB "};
+  EXPECT_EQ(Printed(), expected);
+  EXPECT_EQ(Count("Document printed. Press ENTER to print a different document :"), 3u);
+  EXPECT_EQ(CountOf(kChooseOutput), 3u);
+  EXPECT_EQ(CountOf(kRestoreAfterReport), 3u);
+  const std::vector<std::string> titles = TextsOf(kSetReportHeading);
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Notes to Financial Statements - NOTES.TXT"), titles.end());
+  // The drive question is a one-key answer, and the screen says what the
+  // letters stand for.
+  EXPECT_GE(kv.CallsOf(kReadLine).size(), 3u);
+  std::size_t oneKey = 0;
+  for (const RecordedCall& c : kv.CallsOf(kReadLine)) oneKey += c.n == 1;
+  EXPECT_EQ(oneKey, 3u);
+  EXPECT_EQ(Count("  A: " + data.string()), 3u);
+  EXPECT_EQ(Count("  B: " + program.string()), 3u);
 }
 
 TEST_F(NotesTest, RefusesNamesOutsideTheDriveAndDrivesBeyondJ) {
@@ -43,7 +61,7 @@ TEST_F(NotesTest, RefusesNamesOutsideTheDriveAndDrivesBeyondJ) {
   kv.Reply("");              // no name
   kv.Reply("LONGFILENAME");  // more than 8 characters without an extension
   kv.Reply("NOTES").Reply("K");
-  kv.Reply("A");
+  kv.Reply("A").Reply("");  // the drive, the output choice
   kv.Reply("");
   kv.Reply("MISSING.TXT").Reply("A");
   kv.Reply("");  // "Press ENTER to try again :"

@@ -50,7 +50,7 @@ TEST_F(StatementTest, BalanceSheetAddsUpAndPutsAmountsAtColumnForty) {
 
   EXPECT_EQ(TextsOf(kSetReportHeading).front(), "Balance Sheet");
   EXPECT_EQ(TextsOf(kReportTitle23), std::vector<std::string>{"As of 03/31/88 - Unaudited"});
-  EXPECT_EQ(Line("      "), std::string(24, ' ') + "Assets");
+  EXPECT_EQ(Line("      "), std::string(25, ' ') + "Assets");
 
   const Sums current = SumLines(accounts, 1, 19);
   const Sums fixed = SumLines(accounts, 20, 27);
@@ -72,7 +72,7 @@ TEST_F(StatementTest, BalanceSheetAddsUpAndPutsAmountsAtColumnForty) {
   EXPECT_EQ(AmountAt(Line("Net income (loss) current year"), 40), Plain(earnings));
   EXPECT_EQ(AmountAt(Line("  Total Stockholders' Equity"), 40), Dollar(equity));
   EXPECT_EQ(AmountAt(Line("  TOTAL LIABILITIES AND EQUITY"), 40), Dollar(assets));
-  EXPECT_EQ(Line("  TOTAL LIABILITIES AND EQUITY").size(), 56u) << "no second column without the flag";
+  EXPECT_EQ(Line("  TOTAL LIABILITIES AND EQUITY").size(), 57u) << "no second column without the flag";
 
   // No line without amounts, no group without lines.
   EXPECT_FALSE(LineStarting("Inventory"));
@@ -86,11 +86,11 @@ TEST_F(StatementTest, BalanceSheetAddsUpAndPutsAmountsAtColumnForty) {
   };
   // Single underline before a group total, double after a level-1 subtotal.
   const auto total = at("  Total Current Assets");
-  EXPECT_EQ(lines[static_cast<std::size_t>(total - 1)], std::string(40, ' ') + std::string(15, '-'));
+  EXPECT_EQ(lines[static_cast<std::size_t>(total - 1)], std::string(41, ' ') + std::string(15, '-'));
   const auto grand = at("  TOTAL ASSETS");
-  EXPECT_EQ(lines[static_cast<std::size_t>(grand + 1)], std::string(40, ' ') + std::string(15, '='));
+  EXPECT_EQ(lines[static_cast<std::size_t>(grand + 1)], std::string(41, ' ') + std::string(15, '='));
   // A blank line, then the second side; the memo line ends the report.
-  const auto side = at(std::string(19, ' ') + "Liabilities and Equity");
+  const auto side = at(std::string(20, ' ') + "Liabilities and Equity");
   EXPECT_GT(side, grand);
   EXPECT_EQ(lines[static_cast<std::size_t>(grand + 2)], "");
   EXPECT_EQ(side, grand + 5) << "the subtotal's two blank lines and one more";
@@ -106,10 +106,10 @@ TEST_F(StatementTest, ReportMarginShiftsEveryColumn) {
   EndReplies();
   ASSERT_EQ(Run(), 0);
   const std::string margin(4, ' ');
-  EXPECT_TRUE(LineStarting(std::string(28, ' ') + "Assets"));
+  EXPECT_TRUE(LineStarting(std::string(29, ' ') + "Assets"));
   const std::string cash = Line(margin + "Cash on hand and in bank");
   EXPECT_EQ(AmountAt(cash, 44), Dollar(SumLines(accounts, 1, 1).balance));
-  EXPECT_TRUE(LineStarting(margin + std::string(40, ' ') + std::string(15, '-')));
+  EXPECT_TRUE(LineStarting(margin + std::string(41, ' ') + std::string(15, '-')));
   EXPECT_TRUE(LineStarting(margin + "  TOTAL ASSETS"));
   EXPECT_TRUE(LineStarting(margin + "Memo"));
 }
@@ -129,9 +129,9 @@ TEST_F(StatementTest, SecondLayoutVariantPrintsTheSecondSideAsItsOwnReport) {
   }
   EXPECT_TRUE(secondPageSet);
   const std::vector<std::string> lines = Printed();
-  const auto side = std::find(lines.begin(), lines.end(), std::string(19, ' ') + "Liabilities and Equity");
+  const auto side = std::find(lines.begin(), lines.end(), std::string(20, ' ') + "Liabilities and Equity");
   ASSERT_NE(side, lines.end());
-  EXPECT_EQ(*(side - 3), std::string(40, ' ') + std::string(15, '=')) << "no blank line: the side starts a new report";
+  EXPECT_EQ(*(side - 3), std::string(41, ' ') + std::string(15, '=')) << "no blank line: the side starts a new report";
   EXPECT_EQ(AmountAt(Line("  TOTAL LIABILITIES AND EQUITY"), 40),
             Dollar(SumLines(accounts, 1, 29).balance));
 }
@@ -159,7 +159,7 @@ TEST_F(StatementTest, SecondDateColumnShowsTheBalanceAtThePriorMonthEnd) {
   EXPECT_EQ(AmountAt(Line("  Total Current Assets"), 58), Dollar(current.balance - current.change));
   const double earnings = -SumLines(accounts, 50, 99).balance + SumLines(accounts, 50, 99).change;
   EXPECT_EQ(AmountAt(Line("Net income (loss) current year"), 58), Plain(earnings));
-  const std::string rule = std::string(40, ' ') + std::string(15, '-') + "   " + std::string(15, '-');
+  const std::string rule = std::string(41, ' ') + std::string(15, '-') + "   " + std::string(15, '-');
   const std::vector<std::string> lines = Printed();
   EXPECT_NE(std::find(lines.begin(), lines.end(), rule), lines.end());
 }
@@ -186,12 +186,12 @@ TEST_F(StatementTest, IncomeStatementShowsPeriodAndYearWithPercentagesOfRevenue)
   const std::string sales = Line("Sales ");
   EXPECT_EQ(AmountAt(sales, 32), Dollar(-revenue.change));
   EXPECT_EQ(AmountAt(sales, 49), Dollar(-revenue.balance));
-  EXPECT_EQ(sales.substr(65), " 100.0 100.0");
+  EXPECT_EQ(sales.substr(66), " 100.0 100.0");
 
   const std::string goods = Line("Cost of goods sold");
   EXPECT_EQ(AmountAt(goods, 32), Dollar(cost.change)) << "first amount after a group total";
   EXPECT_EQ(AmountAt(goods, 49), Dollar(cost.balance));
-  EXPECT_EQ(goods.substr(65), percent(cost.change, cost.change, revenue.change) +
+  EXPECT_EQ(goods.substr(66), percent(cost.change, cost.change, revenue.change) +
                                    percent(cost.balance, cost.balance, revenue.balance));
   EXPECT_EQ(AmountAt(Line("Salaries and wages"), 32), Dollar(3500.00));
   EXPECT_EQ(AmountAt(Line("Rent "), 32), Plain(1000.00));
@@ -199,17 +199,17 @@ TEST_F(StatementTest, IncomeStatementShowsPeriodAndYearWithPercentagesOfRevenue)
   const std::string net = Line("  NET INCOME (LOSS)");
   EXPECT_EQ(AmountAt(net, 32), Dollar(-all.change));
   EXPECT_EQ(AmountAt(net, 49), Dollar(-all.balance));
-  EXPECT_EQ(net.substr(65), percent(-all.change, all.change, revenue.change) +
+  EXPECT_EQ(net.substr(66), percent(-all.change, all.change, revenue.change) +
                                  percent(-all.balance, all.balance, revenue.balance));
 
   const std::vector<std::string> lines = Printed();
   const auto netAt = std::find(lines.begin(), lines.end(), net);
   ASSERT_NE(netAt, lines.end());
-  EXPECT_EQ(*(netAt + 1), std::string(32, ' ') + std::string(15, '=') + "  " + std::string(15, '=') + "  ===== =====");
+  EXPECT_EQ(*(netAt + 1), std::string(33, ' ') + std::string(15, '=') + "  " + std::string(15, '=') + "  ===== =====");
   const auto totalAt = std::find_if(lines.begin(), lines.end(),
                                     [](const std::string& l) { return l.rfind("  Total Revenue", 0) == 0; });
   ASSERT_NE(totalAt, lines.end());
-  EXPECT_EQ(*(totalAt - 1), std::string(32, ' ') + std::string(15, '-') + "  " + std::string(15, '-') + "  ----- -----");
+  EXPECT_EQ(*(totalAt - 1), std::string(33, ' ') + std::string(15, '-') + "  " + std::string(15, '-') + "  ----- -----");
   EXPECT_EQ(lines.back(), "This report covers the period from 01/01/88 to 03/31/88.");
 }
 
@@ -219,7 +219,7 @@ TEST_F(StatementTest, PercentagesAreZeroWithoutRevenue) {
   kv.Reply("");
   EndReplies();
   ASSERT_EQ(Run(), 0);
-  EXPECT_EQ(Line("Rent ").substr(65), "   0.0   0.0");
+  EXPECT_EQ(Line("Rent ").substr(66), "   0.0   0.0");
   EXPECT_FALSE(LineStarting("REVENUE"));
 }
 

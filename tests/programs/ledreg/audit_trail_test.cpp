@@ -31,12 +31,6 @@ std::string Tail(const std::string& head, double amount, bool all = true) {
   }
   return e;
 }
-// A head of exactly 41 characters or more passes column 42: the amount goes
-// on the next line at that column.
-std::vector<std::string> Split(const std::string& head, double amount) {
-  EXPECT_GE(head.size(), 42U);
-  return {head, Tail("", amount)};
-}
 
 class AuditTrail : public LedregFixture {
  protected:
@@ -62,7 +56,8 @@ class AuditTrail : public LedregFixture {
     WriteFiles();
   }
   std::string Head(const std::string& code, const std::string& middle, const std::string& description) {
-    return kDay + " " + code + " " + middle + Field(description, 20);
+    // A NUL flagging a voucher description prints as a blank.
+    return kDay + " " + code + " " + middle + ReportText(Field(description, 20));
   }
 };
 
@@ -77,21 +72,21 @@ TEST_F(AuditTrail, PrintsEveryAccountWithItsLinesTotalsAndMarks) {
   add({Acct("1000", "Cash in Bank"), Begin(1000), Tail(Head("4", "D001", "Deposit"), 300),
        Tail(Expect().Text(kDay).At(11).Text("Total of Checks Written"), -150), Totals(150, 1150, " **"), " "});
   add({Acct("4000", "Sales"), Begin(-1000), Tail(Head("4", "D001", "Deposit"), -300)});
-  add(Split(Head("2", "VR.#    88:", std::string("Sale") + '\0'), -2));
+  add({Tail(Head("2", "VR.#    88:", std::string("Sale") + '\0'), -2)});
   add({Totals(-302, -1302.05, " **"), " "});
   add({Acct("4500", "Other Income"), Begin(0), Totals(0, 0.06, " XX"), " "});
   add({Acct("5000", "Miscellaneous"), Begin(0), Tail("", 12.5), Tail(kDay + " 10 Document number te # 77 ", 10)});
-  add(Split(Head("7", "VR.#    55:", "Supplies"), 7));
-  add(Split(Head("2", "VR.#    88:", std::string("Sale") + '\0'), 2));
+  add({Tail(Head("7", "VR.#    55:", "Supplies"), 7)});
+  add({Tail(Head("2", "VR.#    88:", std::string("Sale") + '\0'), 2)});
   add({Tail(Head("5", "J001", "Adjust"), 5), Totals(36.5, 36.5, " **"), " "});
   add({Acct("6000", "Rent"), Begin(500)});
-  add(Split(Head("1", "CK.#   101:", "Rent check"), 100));
+  add({Tail(Head("1", "CK.#   101:", "Rent check"), 100)});
   add({Totals(100, 600, " **"), " "});
   add({Acct("6100", "Wages"), Begin(200)});
-  add(Split(Head("3", "CK.#   102:", "Payroll"), 50));
+  add({Tail(Head("3", "CK.#   102:", "Payroll"), 50)});
   add({Totals(50, 250.06, " XX"), " "});
   add({Acct("9000", "Retained Earnings"), Begin(-700.07), Tail("", -12.5), Tail(kDay + " 10 Document number te # 77 ", -10)});
-  add(Split(Head("7", "VR.#    55:", "Supplies"), -7));
+  add({Tail(Head("7", "VR.#    55:", "Supplies"), -7)});
   add({Tail(Head("5", "J001", "Adjust"), -5), Totals(-34.5, -734.57, " **"), " "});
   add({" ", " ", Expect().At(44).Text("Grand Total :").At(59).Amount(0)});
   EXPECT_EQ(kv.PrintedLines(), expected);
@@ -117,11 +112,12 @@ TEST_F(AuditTrail, MarginMovesEveryColumnAndKeepsLongHeadsOnOneLine) {
   kv.Reply("1").Reply("3").Reply("6");
   Run();
   const std::vector<std::string> lines = kv.PrintedLines();
+  // The whole line moves: its start too, so the dates stay under the heading.
   const std::string head = Head("1", "CK.#   101:", "Rent check");
-  const auto at = std::find(lines.begin(), lines.end(), Acct("6000", "Rent"));
+  const auto at = std::find(lines.begin(), lines.end(), "   " + Acct("6000", "Rent"));
   ASSERT_NE(at, lines.end());
-  EXPECT_EQ(*(at + 1), Expect().Text("********** Beginning Balance").At(62).Amount(500).Text(" **").operator std::string());
-  EXPECT_EQ(*(at + 2), Expect().Text(head).At(45).Amount(100).At(78).Text(" *").operator std::string());
+  EXPECT_EQ(*(at + 1), Expect().At(3).Text("********** Beginning Balance").At(62).Amount(500).Text(" **").operator std::string());
+  EXPECT_EQ(*(at + 2), Expect().At(3).Text(head).At(45).Amount(100).At(78).Text(" *").operator std::string());
   EXPECT_EQ(lines.back(), Expect().At(47).Text("Grand Total :").At(62).Amount(0).operator std::string());
 }
 
@@ -349,7 +345,7 @@ TEST_F(AuditTrail, ManyAccountsAndLines) {
     at += 2;
     double sum = 0;
     for (double v : linesOf[i]) {
-      ASSERT_EQ(lines[at].substr(41, 16), FormatUsing("$$####,#####.##-", v)) << i;
+      ASSERT_EQ(lines[at].substr(42, 16), FormatUsing("$$####,#####.##-", v)) << i;
       sum += v;
       ++at;
       ++checked;

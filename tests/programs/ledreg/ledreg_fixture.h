@@ -137,9 +137,10 @@ class Expect {
     s_ += t;
     return *this;
   }
-  Expect& At(int position) {
-    EXPECT_LE(static_cast<int>(s_.size()) + 1, position) << "expected line passes " << position << ": " << s_;
-    s_.resize(static_cast<std::size_t>(position - 1), ' ');
+  // Report column `column`: that many characters before it.
+  Expect& At(int column) {
+    EXPECT_LE(static_cast<int>(s_.size()), column) << "expected line passes column " << column << ": " << s_;
+    s_.resize(static_cast<std::size_t>(column), ' ');
     return *this;
   }
   Expect& Amount(double v) { return Text(FormatUsing("$$####,#####.##-", v)); }

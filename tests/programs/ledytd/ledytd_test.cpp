@@ -494,9 +494,9 @@ class LedytdPrintTest : public LedytdTest {
                         Entry(7, "Voucher", {{"2000", -400}}, 77, "021088"),
                         Entry(4, "Deposit of stuff", {{"7777", 50}}, 0, "021588")});
   }
-  // "at column n" of the report: margin 2.
+  // "at column n" of the report: margin 2, n characters before the text.
   static std::string At(std::string line, int column, const std::string& text) {
-    line.resize(static_cast<std::size_t>(2 + column - 1), ' ');
+    line.resize(static_cast<std::size_t>(2 + column), ' ');
     return line + text;
   }
   static std::string Amount(double v) { return FormatUsing(kMask, v); }
@@ -696,7 +696,8 @@ TEST_F(LedytdPrintTest, ACutChainIsReportedOnTheScreenAndInTheReport) {
 
   ScriptedService s(dir.path());
   s.SetValue(kValReportMargin, "2");
-  s.Reply("3").Reply("AB").Reply("").Reply("1").Reply("").Escape().Reply("4");
+  // The warning follows the report.
+  s.Reply("3").Reply("AB").Reply("1").Reply("").Reply("").Escape().Reply("4");
   Ledytd reader(s);
   reader.Run();
   const std::vector<std::string> printed = s.PrintedLines();

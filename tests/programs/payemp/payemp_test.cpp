@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/mbf.h"
 #include "programs/payset/payset.h"
@@ -105,6 +107,30 @@ TEST_F(PayempTest, EmployeesAreAddedInNumberOrderWithTheirThreeRecords) {
   EXPECT_EQ(InvalidSignals(), 0);
 }
 
+TEST_F(PayempTest, PayPeriodsGiveTheirRegularHoursWhenTheHoursAreZero) {
+  struct Case {
+    const char* hours;
+    const char* periods;
+    int expected;
+  };
+  const Case cases[] = {{"0", "52", 40}, {"0", "26", 80}, {"0", "24", 88}, {"0", "12", 176}, {"37", "52", 37}};
+  int number = 1;
+  service.Reply("2").Reply("NW");
+  for (const Case& c : cases) {
+    // Walk the first page as it stands, then set the hours and the periods.
+    service.Reply(std::to_string(number++));
+    for (int f = 0; f < 16; ++f) service.Reply("");
+    service.Reply("9").Reply(c.hours).Reply("8").Reply(c.periods).Reply("");
+    for (int f = 0; f < 14 + 20 + 7; ++f) service.Reply("");
+    service.Reply("").Reply("").Reply("").Reply("");
+  }
+  service.Escape().Reply("7");
+  Run();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(EmployeeAt(static_cast<long>(i) + 2).regularHours(), cases[i].expected) << i;
+  }
+}
+
 TEST_F(PayempTest, BadEntriesAreRefusedAndAskedAgain) {
   service.Reply("2").Reply("NW");
   for (const char* bad : {"0", "32001", "1.5", "abc", "-3"}) service.Reply(bad);
@@ -149,6 +175,72 @@ TEST_F(PayempTest, ChangeFindsByNumberShowsNearMatchesAndSetsALeaverInactive) {
   EXPECT_EQ(EmployeeAt(3).status(), 'I');
   EXPECT_EQ(EmployeeAt(3).name().substr(0, 5), "Baker");
   EXPECT_EQ(Master().size(), 4u * kMasterLength);  // never deleted
+}
+
+TEST_F(PayempTest, InquiryShowsAnEmployeeAndItsPayToDateAndChangesNothing) {
+  service.Reply("2").Reply("NW");
+  AddReplies("10", {"Adams"}, {"15.75"});
+  service.Escape().Reply("7");
+  Run();
+  // Pay to date as the posting would have left it.
+  std::vector<std::uint8_t> data2 = ReadBytes(data / "CNW88.PR2");
+  const auto ytd = ToMbfDouble(1234.56);
+  std::copy(ytd.begin(), ytd.end(), data2.begin() + kEmployeeDataLength + 16);
+  kp::test::WriteBytes(data / "CNW88.PR2", data2);
+  const std::vector<std::uint8_t> before = Master();
+  Restart();
+  service.Reply("4").Reply("NW").Reply("10");
+  for (int page = 0; page < 5; ++page) service.Reply("");
+  service.Escape().Reply("7");
+  Run();
+  const std::string shown = service.Shown();
+  EXPECT_NE(shown.find("Adams"), std::string::npos);
+  EXPECT_NE(shown.find("15.750"), std::string::npos);
+  EXPECT_NE(shown.find("Gross Pay"), std::string::npos);
+  EXPECT_NE(shown.find("1,234.56"), std::string::npos);
+  EXPECT_EQ(Master(), before);
+  EXPECT_EQ(ReadBytes(data / "CNW88.PR2"), data2);
+}
+
+// Multi-user mode: an employee another station holds is refused with a
+// message and the error choice, and nothing is written.
+TEST_F(PayempTest, AnEmployeeHeldByAnotherStationIsRefused) {
+  service.Reply("2").Reply("NW");
+  AddReplies("10", {"Adams"});
+  service.Escape().Reply("7");
+  Run();
+  const std::vector<std::uint8_t> before = Master();
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    EmployeeFiles other(PosixPayrollIo(),
+                        {(data / "CNW88.PR1").string(), (data / "CNW88.PR2").string(), (data / "CNW88.PR5").string()},
+                        true);
+    const bool ok = bool(other.Open()) && bool(other.LockEmployee(2));
+    char c = 0;
+    if (write(toParent[1], ok ? "L" : "E", 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(toParent[0], &c, 1), 1);
+  ASSERT_EQ(c, 'L');
+  Restart();
+  service.SetValue(kValMultiUser, "", 1);
+  service.Reply("3").Reply("NW").Reply("10");
+  service.Reply("");      // the message
+  service.Reply("", 3);   // the error: back to the menu
+  service.Reply("7");
+  Run();
+  ASSERT_EQ(write(toChild[1], "g", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_NE(service.Shown().find("This employee is being changed at another station."), std::string::npos);
+  ASSERT_FALSE(service.CallsOf(kShowRunError).empty());
+  EXPECT_EQ(service.CallsOf(kShowRunError)[0].n, kErrRecordInUse);
+  EXPECT_EQ(Master(), before);
 }
 
 TEST_F(PayempTest, ListingAndTimeCardLabels) {

@@ -24,6 +24,11 @@ class PaysetTest : public testing::Test {
   }
   std::vector<std::uint8_t> File(const std::string& name) { return kp::test::ReadBytes(data / name); }
   int InvalidSignals() const { return static_cast<int>(service.CallsOf(kSignalInvalidEntry).size()); }
+  // A password typed key by key, then ENTER.
+  void TypeSecret(const std::string& text) {
+    for (char c : text) service.Reply(std::string(1, c), static_cast<unsigned char>(c));
+    service.Reply("", kKeyEnter);
+  }
   // Start from scratch for `client` and leave the master data as it is.
   void StartReplies(const std::string& client) {
     service.Reply("7").Reply(client).Reply("").Reply("").Reply("");

@@ -23,7 +23,8 @@ class PaysetScreens : public PaysetTest {
 TEST_F(PaysetScreens, MasterDataIsChangedAndThePasswordAskedOnTheNextLoad) {
   service.Reply("2").Reply("NW");
   service.Reply("1").Reply("Acme Payroll Co");
-  service.Reply("2").Reply("SECRET");
+  service.Reply("2");
+  TypeSecret("SECRET");
   service.Reply("7").Reply("4");        // paycheck form 4: refused
   service.Reply("3");                   // then 3
   service.Reply("8").Reply("9");        // state table 9: refused
@@ -44,10 +45,16 @@ TEST_F(PaysetScreens, MasterDataIsChangedAndThePasswordAskedOnTheNextLoad) {
 
   // Loading the client again asks for the password until it is right.
   service.calls.clear();
-  service.Reply("2").Reply("NW").Reply("WRONG").Reply("SECRET").Reply("").Reply("").Reply("8");
+  service.Reply("2").Reply("NW");
+  TypeSecret("WRONG");
+  TypeSecret("SECRET");
+  service.Reply("").Reply("").Reply("8");
   Run();
   EXPECT_EQ(InvalidSignals(), 1);
   EXPECT_EQ(service.ValueText(kValCompanyName), "Acme Payroll Co");
+  // The password is never shown: each key prints as "*".
+  EXPECT_EQ(service.Shown().find("SECRET"), std::string::npos);
+  EXPECT_NE(service.screen.find("******"), std::string::npos);
 }
 
 TEST_F(PaysetScreens, AnInteractivePayrollTakesOnlyAccountsOnTheChart) {
@@ -102,7 +109,38 @@ TEST_F(PaysetScreens, TaxBracketsStayInAscendingOrder) {
   EXPECT_EQ(FromMbfSingle(row3 + 4 * 24), 12000.0f);
   EXPECT_EQ(FromMbfSingle(row3 + 4 * 25), 1187.4f);  // kept
   EXPECT_EQ(FromMbfSingle(row3 + 4 * 26), 0.195f);
+  // The other tables' fields of the record are as they were.
+  EXPECT_EQ(FromMbfSingle(row3 + 4 * 27), 20670.0f);
+  EXPECT_EQ(FromMbfSingle(row3 + 4 * 29), 0.22f);
+  for (int f = 0; f < 24; ++f) EXPECT_EQ(FromMbfSingle(row3 + 4 * f), 0.0f) << f;
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 16 * 120 + 96), 12), "2100        ");
+}
+
+// Another station changes table 1 while this one changes table 9: both
+// changes stand, though they share the records.
+TEST_F(PaysetScreens, ATaxTableChangeKeepsTheOtherTablesOfItsRecords) {
+  class OtherStation : public kp::test::ScriptedService {
+   public:
+    OtherStation(const std::filesystem::path& d, const std::filesystem::path& p) : ScriptedService(d, p), dir(d) {}
+    void Call(ServiceBlock& block, std::string& text) override {
+      if (block.Code() == kAskValidate) {
+        std::vector<std::uint8_t> tax = kp::test::ReadBytes(dir / "CNW88.PR3");
+        const auto b = ToMbfSingle(500);
+        std::copy(b.begin(), b.end(), tax.begin() + 3 * 120);  // table 1, row 3, lower limit
+        kp::test::WriteBytes(dir / "CNW88.PR3", tax);
+      }
+      ScriptedService::Call(block, text);
+    }
+    std::filesystem::path dir;
+  } other(data.path(), programs.path());
+  other.Reply("3").Reply("NW").Reply("9");
+  other.Reply("3").Reply("12000").Reply("").Reply("");
+  other.Reply("").Reply("").Reply("").Reply("8");
+  Payset payset(other);
+  payset.Run();
+  const std::vector<std::uint8_t> tax = File("CNW88.PR3");
+  EXPECT_EQ(FromMbfSingle(tax.data() + 3 * 120), 500.0f);
+  EXPECT_EQ(FromMbfSingle(tax.data() + 3 * 120 + 4 * 24), 12000.0f);
 }
 
 TEST_F(PaysetScreens, CodesByLineAndByLetter) {
@@ -120,6 +158,9 @@ TEST_F(PaysetScreens, CodesByLineAndByLetter) {
   EXPECT_EQ(q[0], 'D');
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(q + 1), 20), "Union Dues          ");
   EXPECT_EQ(FromMbfSingle(q + 31), 7000.0f);  // unchanged
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(codes.data() + (CodeRecordOf('Z') - 1) * 50 + 1), 20),
+            std::string(20, ' '));
+  EXPECT_EQ(codes[(CodeRecordOf('Z') - 1) * 50], 'N');
   const std::uint8_t* futa = codes.data() + 10 * 50;
   EXPECT_EQ(FromMbfSingle(futa + 35), 0.6f);
   EXPECT_EQ(InvalidSignals(), 1);

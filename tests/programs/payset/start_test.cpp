@@ -166,6 +166,19 @@ TEST_F(PaysetTest, AMasterFileShorterThanARecordIsNeverWrittenOver) {
   EXPECT_NE(service.Shown().find("CDX88.PR1 is damaged"), std::string::npos);
 }
 
+TEST_F(PaysetTest, ADamagedTaxFileIsReportedAndNeverWritten) {
+  StartReplies("NW");
+  service.Reply("8");
+  Run();
+  std::vector<std::uint8_t> tax = File("CNW88.PR3");
+  for (int i = 0; i < 4; ++i) tax[2 * 120 + 96 + i] = 0xFF;  // table 9, row 2: no usable amount
+  kp::test::WriteBytes(data / "CNW88.PR3", tax);
+  service.Reply("3").Reply("NW").Reply("").Reply("8");
+  Run();
+  EXPECT_NE(service.Shown().find("CNW88.PR3 is damaged: the bracket of table 9, row 2"), std::string::npos);
+  EXPECT_EQ(File("CNW88.PR3"), tax);
+}
+
 TEST_F(PaysetTest, StartIsRefusedWhenTheServiceAnsweredOneToTheProgramName) {
   // The program-name write answered 1: the option returns at once.
   class AnswerOne : public kp::test::ScriptedService {

@@ -1,0 +1,127 @@
+// The demo payroll on a real terminal: a fresh session, the demo client's
+// employees set up by payimport as ./kp setup does it, and PAYEMP listing
+// them through tmux and ncurses.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/test_files.h"
+
+namespace kp::test {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kBin = KP_PROGRAM_DIR;
+
+int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr) {
+  TempDir scratch;
+  const fs::path outFile = scratch / "out";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (out) *out = ReadText(outFile);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string TmuxPath() {
+  for (const char* p : {"/usr/bin/tmux", "/usr/local/bin/tmux"}) {
+    if (::access(p, X_OK) == 0) return p;
+  }
+  return {};
+}
+
+TEST(PayrollDemo, PayempListsTheDemoEmployeesOnAFreshSetUp) {
+  const std::string tmux = TmuxPath();
+  if (tmux.empty()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  const fs::path home = dir / "home", data = dir / "data";
+  fs::create_directories(data);
+  std::string out;
+  ASSERT_EQ(RunProgram({(kBin / "kv").string(), "setup", "--home", home.string(), "--data", data.string(), "--programs",
+                 kBin.string(), "--client", "DM", "--company", "Demo Hardware", "--date", "06/30/26"},
+                &out),
+            0)
+      << out;
+  ASSERT_EQ(RunProgram({(kBin / "payimport").string(), std::string(KP_SOURCE_DIR) + "/data/demo/employees.txt", "--client",
+                 "DM", "--period", "0626", "--to", data.string(), "--company", "Demo Hardware", "--fresh"},
+                &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("6 employees added"), std::string::npos) << out;
+
+  const std::string socket = (dir / "tmux.sock").string();
+  auto tm = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {tmux, "-S", socket});
+    std::string o;
+    RunProgram(args, &o);
+    return o;
+  };
+  tm({"new-session", "-d", "-s", "kp", "-x", "100", "-y", "30",
+      "KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start payemp; sleep 30"});
+  auto waitFor = [&](const std::string& text) {
+    for (int i = 0; i < 150; ++i) {
+      if (tm({"capture-pane", "-p", "-t", "kp"}).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitFor("Print Employee Listing")) << tm({"capture-pane", "-p", "-t", "kp"});
+  tm({"send-keys", "-t", "kp", "5"});
+  ASSERT_TRUE(waitFor("Select a Client")) << tm({"capture-pane", "-p", "-t", "kp"});
+  tm({"send-keys", "-t", "kp", "Enter"});  // the current client, DM
+  ASSERT_TRUE(waitFor("Send the report to")) << tm({"capture-pane", "-p", "-t", "kp"});
+  tm({"send-keys", "-t", "kp", "1"});
+  EXPECT_TRUE(waitFor("6 employees")) << tm({"capture-pane", "-p", "-t", "kp"});
+  const std::string screen = tm({"capture-pane", "-p", "-t", "kp"});
+  EXPECT_NE(screen.find("101 Alvarez, Maria"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("120 Foster, Kim"), std::string::npos) << screen;
+  tm({"send-keys", "-t", "kp", "Escape"});
+  tm({"send-keys", "-t", "kp", "C-c"});
+  tm({"kill-server"});
+}
+
+TEST(PayrollDemo, PayimportWritesNothingWhenTheFileHasErrors) {
+  TempDir dir;
+  std::string out;
+  const std::string demo = std::string(KP_SOURCE_DIR) + "/data/demo/employees.txt";
+  ASSERT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626", "--to",
+                        dir.path().string()},
+                       &out),
+            0)
+      << out;
+  const std::vector<std::uint8_t> master = ReadBytes(dir / "CDM26.PR1");
+  WriteText(dir / "bad.txt", "7 | Seven | | | | S | A | H | 25 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 |\n");
+  EXPECT_EQ(RunProgram({(kBin / "payimport").string(), (dir / "bad.txt").string(), "--client", "DM", "--period", "0626",
+                        "--to", dir.path().string(), "--fresh"},
+                       &out),
+            1);
+  EXPECT_NE(out.find("bad.txt:1: pay periods \"25\" is not accepted"), std::string::npos) << out;
+  EXPECT_EQ(ReadBytes(dir / "CDM26.PR1"), master);
+  // Run again, the employees on file already are left as they are.
+  EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626", "--to",
+                        dir.path().string()},
+                       &out),
+            0);
+  EXPECT_NE(out.find("0 employees added"), std::string::npos) << out;
+  EXPECT_EQ(ReadBytes(dir / "CDM26.PR1"), master);
+}
+
+}  // namespace
+}  // namespace kp::test
