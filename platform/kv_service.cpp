@@ -772,7 +772,7 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
   }
   report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), JobHeadings(), io_,
                                         [this](int number, const std::string& file) {
-                                          const int choice = ui().ShowRunError(number, ErrorText(number), file);
+                                          const int choice = ui().ShowRunError(number, ErrorText(number), WithReason(file));
                                           if (choice != Ui::kCtrlCChoice) return choice;
                                           ctrlCPending_ = true;  // the report stops; the program next
                                           return 3;

@@ -259,6 +259,7 @@ void ReportJob::Publish() {
       return;
     }
     const int number = ErrorNumberFromErrno(err);
+    RememberFileFailure(FileError(err, path_, "write"));  // the reason, for the error box
     if (!onError_ || onError_(number, path_.filename().string()) != 2) return;
   }
 }
@@ -283,6 +284,7 @@ bool ReportJob::Flush() {
       return true;
     }
     const int number = ErrorNumberFromErrno(err);
+    RememberFileFailure(FileError(err, path_, "write"));  // the reason, for the error box
     const int choice = onError_ ? onError_(number, path_.filename().string()) : 1;
     if (choice == 2) continue;
     if (choice == 3) {

@@ -379,6 +379,7 @@ TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
   program.reportLines = 200;
   program.Run();
   EXPECT_TRUE(console.Showed("Error 61: Disk full"));
+  EXPECT_TRUE(console.Showed("No space left on device")) << "the system's reason beside the file";
   const std::string text = ReadText(service->lastReportFile());
   for (int i = 1; i <= 200; ++i) {
     EXPECT_EQ(CountOf(text, "Line " + std::to_string(i) + " "), 1) << "line " << i;
