@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 namespace kp {
 
@@ -23,6 +25,22 @@ std::array<std::uint8_t, 8> ToMbfDouble(double value);
 // Reads 8 bytes. The 55-bit mantissa is rounded to IEEE's 52 bits, to nearest
 // with ties to even; a carry out of the mantissa raises the exponent.
 double FromMbfDouble(const std::uint8_t* bytes);
+
+// The MBF double nearest a decimal number written as text: an optional sign,
+// digits, optionally a point and more digits ("-1234.56", "0.1", "12."), at
+// least one digit in all. Exact (integer arithmetic on the digits), ties to
+// even: 1234.56 is 52 b8 1e 85 eb 51 1a 8b, where ToMbfDouble of the nearest
+// IEEE double gives 50 b8 ... . Throws std::invalid_argument for other text
+// and std::range_error for magnitudes of 2^127 and above; magnitudes below
+// 2^-128, and every zero, store as all eight bytes 0.
+std::array<std::uint8_t, 8> DecimalToMbfDouble(std::string_view text);
+// The same for a whole number of cents (cents / 100), without the text.
+std::array<std::uint8_t, 8> CentsToMbfDouble(long long cents);
+
+// The bytes `stored` when they read back as `value`, else ToMbfDouble(value):
+// a field that keeps its stored form until the value itself changes.
+std::array<std::uint8_t, 8> ToMbfDoubleKeeping(double value,
+                                               const std::optional<std::array<std::uint8_t, 8>>& stored);
 
 // Exact both ways. Throws std::range_error for NaN, infinities and magnitudes
 // of 2^127 and above; magnitudes below 2^-128 store as zero.

@@ -143,6 +143,10 @@ ChartAccount DecodeChartAccount(const std::uint8_t* r) {
   a.value45 = FromMbfDouble(r + kValue45At);
   a.periodChange = FromMbfDouble(r + kChangeAt);
   a.balance = FromMbfDouble(r + kBalanceAt);
+  a.periodChangeMbf.emplace();
+  std::memcpy(a.periodChangeMbf->data(), r + kChangeAt, 8);
+  a.balanceMbf.emplace();
+  std::memcpy(a.balanceMbf->data(), r + kBalanceAt, 8);
   for (std::size_t i = 0; i < a.values69.size(); ++i) a.values69[i] = FromMbfDouble(r + kValues69At + 8 * i);
   a.bytes93 = FixedText<36>::FromBytes(r + kTailAt);
   return a;
@@ -153,7 +157,9 @@ MbfDouble StoredPeriodChange(const std::uint8_t* record) { return MbfDouble::Fro
 
 void EncodeChartAccount(const ChartAccount& a, std::uint8_t* r) {
   std::array<std::array<std::uint8_t, 8>, 6> values = {
-      ToMbfDouble(a.value45),      ToMbfDouble(a.periodChange), ToMbfDouble(a.balance),
+      ToMbfDouble(a.value45),
+      ToMbfDoubleKeeping(a.periodChange, a.periodChangeMbf),
+      ToMbfDoubleKeeping(a.balance, a.balanceMbf),
       ToMbfDouble(a.values69[0]), ToMbfDouble(a.values69[1]),  ToMbfDouble(a.values69[2])};
   r[0] = a.status;
   a.number.Store(r + kNumberAt);

@@ -11,13 +11,15 @@
 // income-statement line as two digits.
 //
 // Plain code over bytes and files: programs, glpost, tests and benchmarks
-// share it. Every byte of a record survives a read and a write, except that
-// amounts are rounded from MBF's 55 mantissa bits to a double's 52.
+// share it. Every byte of a record survives a read and a write; of the
+// amounts, the period change and the balance keep their bytes until they are
+// changed, the others are rounded from MBF's 55 mantissa bits to a double's 52.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +76,11 @@ struct ChartAccount {
   double balance = 0;            // current balance, year to date
   std::array<double, 3> values69{};  // bytes 69-92
   FixedText<36> bytes93;         // 93-128
+  // Stored forms of the period change and the balance, written in place of
+  // the doubles while they still read back as them: a posting keeps the MBF
+  // number nearest its decimal amount here.
+  std::optional<std::array<std::uint8_t, 8>> periodChangeMbf = std::nullopt;
+  std::optional<std::array<std::uint8_t, 8>> balanceMbf = std::nullopt;
 
   // Integer part of the numeric value of the line field (BASIC VAL).
   int Line() const;

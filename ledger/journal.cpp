@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/mbf.h"
 #include "core/file_layer.h"
 
 namespace kp {
@@ -147,6 +148,22 @@ std::optional<JournalDate> ParseDate(std::string_view s) {
   return d;
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The byte of an escape "\xHH" at text[i], or -1 when there is none there.
+int EscapedByte(std::string_view text, std::size_t i) {
+  if (i + 4 > text.size()) return -1;
+  if (text[i] != '\\' || text[i + 1] != 'x') return -1;
+  const int high = HexDigit(text[i + 2]);
+  const int low = HexDigit(text[i + 3]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
 // Why a text that looks like YYYY-MM-DD is no date: its month or day.
 std::string WhyNoDate(std::string_view s) {
   std::optional<JournalDate> form;
@@ -159,11 +176,18 @@ std::string WhyNoDate(std::string_view s) {
   return ": " + std::string(s.substr(0, 7)) + " has " + std::to_string(DaysInMonth(form->year, form->month)) + " days";
 }
 
-// Decodes UTF-8 and maps each character to a CP437 byte.
+// Decodes UTF-8 and maps each character to a CP437 byte; "\xHH" stands for
+// the byte HH itself, whatever it is (how glexport writes bytes that a
+// journal line cannot carry as they stand).
 std::optional<std::string> ToCp437(std::string_view utf8, Cp437Lookup lookup, std::string& why) {
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
+    if (const int escaped = EscapedByte(utf8, i); escaped >= 0) {
+      out += static_cast<char>(escaped);
+      i += 4;
+      continue;
+    }
     const auto b = static_cast<unsigned char>(utf8[i]);
     char32_t cp = 0;
     int extra = 0;
@@ -402,10 +426,12 @@ class Parser {
         Error(n, "second-date is yes or no");
       }
     } else if (key == "cash-account") {
-      if (value.empty() || value.size() > kAccountWidth) {
+      std::string why;
+      const std::optional<std::string> number = ToCp437(value, nullptr, why);
+      if (!number || number->empty() || number->size() > kAccountWidth) {
         Error(n, "the cash account is an account number of 1 to 10 characters");
       } else {
-        h.cashAccount = std::string(value);
+        h.cashAccount = *number;
         cashAccountLine_ = n;
       }
     } else if (key == "income-line") {
@@ -447,18 +473,21 @@ class Parser {
       if (key == "side") sideTag = value;
     }
     const std::string_view firstWord = journalName.substr(0, journalName.find(' '));
-    const std::string number = numberTag ? *numberTag : std::string(firstWord);
-    if (number.empty() || number.size() > kAccountWidth) {
-      Error(n, "the account number \"" + Excerpt(number) + "\" is not 1 to 10 characters");
-      return;
-    }
-    if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= 32 && c < 127; })) {
+    const std::string numberText = numberTag ? *numberTag : std::string(firstWord);
+    std::string numberWhy;
+    const std::optional<std::string> escapedNumber = ToCp437(numberText, nullptr, numberWhy);
+    if (!escapedNumber) {
       Error(n, "the account number holds a character that is not printable ASCII");
       return;
     }
+    const std::string number = *escapedNumber;
+    if (number.empty() || number.size() > kAccountWidth) {
+      Error(n, "the account number \"" + Excerpt(numberText) + "\" is not 1 to 10 characters");
+      return;
+    }
     std::string_view name = journalName;
-    if (name.starts_with(number) && (name.size() == number.size() || name[number.size()] == ' ')) {
-      name = Trim(name.substr(number.size()));
+    if (name.starts_with(numberText) && (name.size() == numberText.size() || name[numberText.size()] == ' ')) {
+      name = Trim(name.substr(numberText.size()));
     }
     std::string why;
     const std::optional<std::string> name437 = ToCp437(name, lookup_, why);
@@ -689,6 +718,11 @@ class Parser {
         return;
       }
       p.t.reference = ReferenceFromText(*ref);
+    } else if (p.codeText.size() == 16 && EscapedByte(p.codeText, 0) >= 0 && EscapedByte(p.codeText, 4) >= 0 &&
+               EscapedByte(p.codeText, 8) >= 0 && EscapedByte(p.codeText, 12) >= 0) {
+      // Four escaped bytes: the reference field exactly as stored.
+      std::string bytesWhy;
+      p.t.reference = ReferenceFromText(*ToCp437(p.codeText, nullptr, bytesWhy));
     } else {
       const std::string_view digits = voucher ? std::string_view(p.codeText).substr(1) : std::string_view(p.codeText);
       const std::optional<int> number = digits.empty() ? std::optional<int>(0) : SmallNumber(digits);
@@ -757,7 +791,13 @@ namespace {
 
 int MonthIndex(YearMonth ym) { return ym.year * 12 + (ym.month - 1); }
 
-double Amount(long long cents) { return static_cast<double>(cents) / 100.0; }
+// What the old posting programs stored: the MBF number nearest the decimal
+// amount; in memory the value a reader of that number gets.
+struct StoredAmount {
+  explicit StoredAmount(long long cents) : mbf(CentsToMbfDouble(cents)), value(FromMbfDouble(mbf.data())) {}
+  std::array<std::uint8_t, 8> mbf;
+  double value;
+};
 
 ChartHeader HeaderOf(const JournalHeader& h) {
   ChartHeader header = ChartHeader::Make(h.company, h.yearEndMonth);
@@ -838,8 +878,12 @@ Posting PostJournal(const Journal& journal, YearMonth period) {
       c.name = account.name;
       c.lineField = ChartAccount::LineText(account.line);
       c.sideCode = account.detail ? 'D' : ' ';
-      c.periodChange = Amount(change[m][a]);
-      c.balance = Amount(running[a]);
+      const StoredAmount periodChange(change[m][a]);
+      const StoredAmount balance(running[a]);
+      c.periodChange = periodChange.value;
+      c.periodChangeMbf = periodChange.mbf;
+      c.balance = balance.value;
+      c.balanceMbf = balance.mbf;
       pm.chart.accounts.push_back(c);
     }
     std::stable_sort(byMonth[m].begin(), byMonth[m].end(), [&](std::size_t x, std::size_t y) {
@@ -852,7 +896,10 @@ Posting PostJournal(const Journal& journal, YearMonth period) {
       e.reference = t.reference;
       e.description = t.description;
       e.date = FixedText<6>::From(t.date.Digits());
-      for (const JournalPosting& p : t.postings) e.lines.push_back({journal.accounts[p.account].number, Amount(p.cents)});
+      for (const JournalPosting& p : t.postings) {
+        const StoredAmount amount(p.cents);
+        e.lines.push_back({journal.accounts[p.account].number, amount.value, amount.mbf});
+      }
       pm.entries.push_back(std::move(e));
     }
     posting.months.push_back(std::move(pm));

@@ -247,7 +247,8 @@ LinePosition TransactionFileWriter::Add(const PostedEntry& posted) {
     std::uint8_t* p = e.data() + kEntryHeaderSize + l * kLineSize;
     const PostedLine& line = posted.lines[static_cast<std::size_t>(l)];
     line.account.Store(p);
-    const std::array<std::uint8_t, 8> amount = ToMbfDouble(line.amount);  // may throw: nothing stored yet
+    const std::array<std::uint8_t, 8> amount =
+        ToMbfDoubleKeeping(line.amount, line.amountMbf);  // may throw: nothing stored yet
     std::memcpy(p + kAccountWidth, amount.data(), amount.size());
   }
 

@@ -300,6 +300,9 @@ class TransactionFile {
 struct PostedLine {
   AccountNumber account;
   double amount = 0;
+  // Stored form, written in place of the double while it reads back as it
+  // (a posting keeps the MBF number nearest its decimal amount here).
+  std::optional<std::array<std::uint8_t, 8>> amountMbf = std::nullopt;
 };
 
 // An entry as a posting program hands it over.

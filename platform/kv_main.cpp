@@ -173,12 +173,19 @@ void Check(const std::string& error) {
   if (!error.empty()) Error(error);
 }
 
-// The folder kv itself was started from: the program drive of a first setup.
+// The program drive of a first setup: the folder kv itself was started
+// from when the programs lie beside it (a build folder), else the program
+// folder of the installed layout, found from kv's place.
 fs::path OwnDirectory() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) Error("cannot tell where kv is installed; give --programs DIR");
-  return self.parent_path();
+  const fs::path own = self.parent_path();
+#ifdef KP_PROGRAMS_FROM_BIN
+  const fs::path installed = (own / KP_PROGRAMS_FROM_BIN).lexically_normal();
+  if (!fs::exists(own / "menu") && fs::exists(installed / "menu")) return installed;
+#endif
+  return own;
 }
 
 // The data folder of a first setup: $KP_DATA_DIR, else

@@ -6,7 +6,6 @@ if(PkgConfig_FOUND)
 endif()
 
 add_library(kp_platform_ui STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/cp437.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_ncurses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_virtual.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_viewer.cpp

@@ -29,6 +29,10 @@ std::string ExportNumber(double value) {
   return Str(value == 0 ? 0.0 : sign * value);
 }
 
+bool ExportIncludes(const ExportAccount& account, int firstIncomeLine, const ExportOptions& options) {
+  return !options.incomeOnly || account.line >= firstIncomeLine;
+}
+
 std::string ExportText(const std::vector<ExportAccount>& accounts, int firstIncomeLine,
                        const ExportHeading& heading, const ExportOptions& options) {
   const std::string end = options.lineFeed ? "\r\n" : "\r";
@@ -40,7 +44,7 @@ std::string ExportText(const std::vector<ExportAccount>& accounts, int firstInco
     text += end;
   }
   for (const ExportAccount& a : accounts) {
-    if (options.incomeOnly && a.line < firstIncomeLine) continue;
+    if (!ExportIncludes(a, firstIncomeLine, options)) continue;
     if (options.numbersAndNames) {
       text += ExportLabel(a.number, options.lotus);
       text += ',';

@@ -16,6 +16,9 @@ struct ExportOptions {
   bool numbersAndNames = true;
   bool yearToDate = true;    // current balance, else the period change
   bool heading = true;       // only with numbers and names
+  // The file's form: the Lotus .PRN text (or the plain text), or one of the
+  // spreadsheet forms with the same rows.
+  enum class Form { kPrn, kCsv, kXlsx } form = Form::kPrn;
 };
 
 // One account as the export takes it from the chart.
@@ -31,6 +34,10 @@ struct ExportHeading {
   std::string companyName;
   std::string statementDate;
 };
+
+// Whether the export sends this account (income-statement accounts only:
+// line at least the first income-statement line).
+bool ExportIncludes(const ExportAccount& account, int firstIncomeLine, const ExportOptions& options);
 
 // A label: for Lotus quoted, then one empty cell per 9 characters when it
 // is 10 or more characters long, then a comma; otherwise as it stands.

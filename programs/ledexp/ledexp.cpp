@@ -3,6 +3,8 @@
 #include "core/file_layer.h"
 
 #include "ledger/chart.h"
+#include "programs/ledexp/export_csv.h"
+#include "programs/ledexp/export_xlsx.h"
 
 namespace kp {
 namespace {
@@ -49,7 +51,7 @@ std::string Ledexp::Ask(int row, std::string_view question) {
 }
 
 ExportOptions Ledexp::AskOptions(std::string& fileName) {
-  // The question of each row from 10 to 17, and where "@" goes back to.
+  // The question of each row from 10 to 18, and where "@" goes back to.
   static constexpr std::string_view kQuestions[] = {
       "Do you only want to send Income Statement accounts (Y) ?",
       "Do you want to print a line feed after each carriage return (Y) ?",
@@ -59,22 +61,25 @@ ExportOptions Ledexp::AskOptions(std::string& fileName) {
       "Do you want to include account numbers and account names (Y) ?",
       "Do you want to print year-to-date amounts (Y) ?",
       "Do you want to include a heading (Y) ?",
+      "Do you want a Lotus .PRN (P), CSV (C) or Excel .XLSX (X) file (P) ?",
   };
-  static constexpr int kBack[] = {10, 10, 11, 12, 12, 14, 15, 16};
+  static constexpr int kBack[] = {10, 10, 11, 12, 12, 14, 15, 16, 17};
 
   ExportOptions o;
   std::string current = DefaultName();
   int row = 10;
-  while (row <= 17) {
+  while (row <= 18) {
     const std::size_t at = static_cast<std::size_t>(row - 10);
     const std::string answer =
         Ask(row, row == 12 ? "Do you want to use the default file name (" + current + ".PRN) ?"
                            : std::string(kQuestions[at]));
     if (answer == "@") {
       // Back: the rows from the one asked again on are blanked, so no
-      // answer (nor the "@") of the way forward stays on the screen.
-      for (int r = kBack[at]; r <= row; ++r) PrintAt(0, r - 1, std::string(79, ' '));
-      row = kBack[at];
+      // answer (nor the "@") of the way forward stays on the screen. From
+      // the form question without numbers and names, back to row 16.
+      const int back = row == 18 && !o.numbersAndNames ? 16 : kBack[at];
+      for (int r = back; r <= row; ++r) PrintAt(0, r - 1, std::string(79, ' '));
+      row = back;
       continue;
     }
     const bool yes = answer != "N";
@@ -130,8 +135,13 @@ ExportOptions Ledexp::AskOptions(std::string& fileName) {
         o.yearToDate = yes;
         if (!o.numbersAndNames) row = 17;  // no heading question
         break;
-      default:
+      case 17:
         o.heading = yes;
+        break;
+      default:
+        o.form = answer == "C" ? ExportOptions::Form::kCsv
+                 : answer == "X" ? ExportOptions::Form::kXlsx
+                                 : ExportOptions::Form::kPrn;
         break;
     }
     ++row;
@@ -164,7 +174,19 @@ void Ledexp::Export() {
   }
   const std::string text = ExportText(accounts, read.chart.header.FirstIncomeLine(),
                                       {read.chart.header.CompanyName(), statementDate}, options);
-  const std::string bytes = ExportRecords(text);
+  std::string bytes = ExportRecords(text);
+  if (options.form != ExportOptions::Form::kPrn) {
+    const ExportTable table = MakeExportTable(accounts, read.chart.header.FirstIncomeLine(),
+                                              {read.chart.header.CompanyName(), statementDate}, options);
+    const bool csv = options.form == ExportOptions::Form::kCsv;
+    fileName = fileName.substr(0, fileName.find('.')) + (csv ? ".CSV" : ".XLSX");
+    if (csv) {
+      bytes = ExportCsv(table);
+    } else {
+      const std::vector<std::uint8_t> book = ExportXlsx(table);
+      bytes.assign(book.begin(), book.end());
+    }
+  }
 
   const std::filesystem::path path = FilePath(3, fileName);
   LineBreak();

@@ -262,7 +262,7 @@ void Ledytd::PrintEntire(const YtdFiles& ytd) {
   grandTotal_ = 0;
   cutChains_.clear();
   for (const YtdProblem& p : ytd.fileProblems()) {
-    line_.Text("*** " + p.message).EndLine();
+    Col(0).Text("*** " + p.message).EndLine();
     Page(1);
   }
   for (long r = 1; r <= ytd.accountCount(); ++r) PrintAccount(ytd, r, true);
@@ -297,9 +297,13 @@ bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
 
 void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
   const YtdAccountRecord& a = ytd.account(record);
-  line_.Text("A/C #").Text(a.account.view()).Text(" - ").Text(a.name.view()).EndLine();
+  scratch_.assign("A/C #");
+  AppendReportText(scratch_, a.account.view());
+  scratch_ += " - ";
+  AppendReportText(scratch_, a.name.view());
+  Col(0).Text(scratch_).EndLine();
   if (!entire) Printed(1);
-  line_.Text("********** Beginning Balance");
+  Col(0).Text("********** Beginning Balance");
   Col(58).Text(Amount(a.beginBalance)).Text(" **").EndLine();
   Page(1);
   if (entire) Printed(1);
@@ -311,7 +315,7 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
     Page(1);
   }
   if (chain.problem) {
-    line_.Text(CutChainLine(*chain.problem)).EndLine();
+    Col(0).Text(CutChainLine(*chain.problem)).EndLine();
     Page(1);
     cutChains_.push_back(*chain.problem);
   }
@@ -320,7 +324,7 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
 
   // The catch-all has no balance of its own: its lines are all it holds.
   const double ending = a.IsCatchAll() ? entriesTotal_ : a.currentBalance.value();
-  line_.Text("********** Tot.Entries/Ending Bal.");
+  Col(0).Text("********** Tot.Entries/Ending Bal.");
   Col(42).Text(Amount(entriesTotal_));
   Col(58).Text(Amount(ending));
   line_.Text(std::fabs(a.beginBalance - a.currentBalance + entriesTotal_) > kLimit ? " XX" : " **").EndLine();
@@ -339,7 +343,7 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
     t += prefix;
     AppendNumberMask(t, line.ReferenceNumber());
     t += ':';
-    t.append(line.description.view());
+    AppendReportText(t, line.description.view());
   };
   switch (line.code) {
     case 1:
@@ -355,8 +359,8 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
       if (line.description.HasNul()) {
         numbered("Vr.#");
       } else {
-        t.append(line.ReferenceText());
-        t.append(line.description.view());
+        AppendReportText(t, line.ReferenceText());
+        AppendReportText(t, line.description.view());
       }
       break;
     case 7:
@@ -365,7 +369,7 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
     default:
       break;
   }
-  line_.Text(t);
+  Col(0).Text(t);
   Col(42);
   t.clear();
   AppendAmount(t, line.amount);

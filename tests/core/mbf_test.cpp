@@ -5,7 +5,10 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace kp {
 namespace {
@@ -83,6 +86,64 @@ TEST(Mbf, OutOfRangeIsAnErrorAndTinyIsZero) {
   EXPECT_NO_THROW(ToMbfDouble(std::nextafter(std::ldexp(1.0, 127), 0.0)));
   EXPECT_EQ(ToMbfDouble(1e-40), Bytes8{});
   EXPECT_EQ(ToMbfDouble(-0.0), Bytes8{});
+}
+
+TEST(MbfDecimal, NearestMbfOfTheDecimalNotOfTheDouble) {
+  // Expected bytes worked out with exact rational arithmetic.
+  struct Case {
+    const char* text;
+    Bytes8 bytes;
+  };
+  const Case cases[] = {
+      {"1234.56", {0x52, 0xB8, 0x1E, 0x85, 0xEB, 0x51, 0x1A, 0x8B}},
+      {"0.1", {0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x4C, 0x7D}},
+      {"-1234.56", {0x52, 0xB8, 0x1E, 0x85, 0xEB, 0x51, 0x9A, 0x8B}},
+      {"0.01", {0xD7, 0xA3, 0x70, 0x3D, 0x0A, 0xD7, 0x23, 0x7A}},
+      {"-.05", {0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x7C}},
+      {"0.3", {0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0x19, 0x7F}},
+      {"999999999999.99", {0x71, 0xFD, 0xFF, 0x0F, 0xA5, 0xD4, 0x68, 0xA8}},
+      {"3650.00", {0, 0, 0, 0, 0, 0x20, 0x64, 0x8C}},
+      {"+48250", {0, 0, 0, 0, 0, 0x7A, 0x3C, 0x90}},
+      {"1", {0, 0, 0, 0, 0, 0, 0x00, 0x81}},
+      {"0.5", {0, 0, 0, 0, 0, 0, 0x00, 0x80}},
+      {"-0.00", {0, 0, 0, 0, 0, 0, 0, 0}},
+      // More than 18 digits take the big-integer path.
+      {"1234.560000000000000000000", {0x52, 0xB8, 0x1E, 0x85, 0xEB, 0x51, 0x1A, 0x8B}},
+      {"0.1000000000000000000000", {0xCD, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x4C, 0x7D}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecimalToMbfDouble(c.text), c.bytes) << c.text;
+  // The old path: the MBF image of the nearest IEEE double is one step off.
+  EXPECT_EQ(ToMbfDouble(1234.56)[0], 0x50);
+}
+
+TEST(MbfDecimal, AgreesWithTheExactPathAndReadsBackToTheCent) {
+  std::mt19937_64 random(11);
+  std::uniform_int_distribution<long long> cents(-99999999999999, 99999999999999);
+  for (int i = 0; i < 20000; ++i) {
+    const long long c = cents(random);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", c < 0 ? "-" : "", std::llabs(c) / 100, std::llabs(c) % 100);
+    const Bytes8 b = DecimalToMbfDouble(text);
+    ASSERT_EQ(CentsToMbfDouble(c), b) << text;
+    const double back = FromMbfDouble(b.data());
+    ASSERT_EQ(std::llround(back * 100), c) << text;
+    ASSERT_LE(std::fabs(back - std::strtod(text, nullptr)), std::fabs(std::nextafter(back, 0.0) - back)) << text;
+    // The 128-bit path and the big-integer one (trailing zeros force it) agree.
+    ASSERT_EQ(b, DecimalToMbfDouble(std::string(text) + "00000000000000000")) << text;
+    // Quarters are exact in binary: then both paths give the same bytes.
+    if (c % 25 == 0) {
+      ASSERT_EQ(b, ToMbfDouble(static_cast<double>(c) / 100)) << text;
+    }
+  }
+}
+
+TEST(MbfDecimal, BadTextAndRange) {
+  for (const char* bad : {"", "-", ".", "1.2.3", "12a", " 1", "1e5", "$5"}) {
+    EXPECT_THROW(DecimalToMbfDouble(bad), std::invalid_argument) << bad;
+  }
+  EXPECT_THROW(DecimalToMbfDouble("170141183460469231731687303715884105728"), std::range_error);  // 2^127
+  EXPECT_NO_THROW(DecimalToMbfDouble("1" + std::string(38, '0')));  // 1e38, below 2^127
+  EXPECT_EQ(DecimalToMbfDouble("0." + std::string(60, '0') + "1"), Bytes8{});
 }
 
 TEST(Mbf, Int16IsLittleEndianTwosComplement) {

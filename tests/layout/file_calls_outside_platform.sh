@@ -12,6 +12,7 @@ ALLOWED='
 core/command_line.cpp        reads the process arguments from /proc, no file of the suite
 programs/fincus/write_back.cpp   FINCUS write-back: moves onto the layer on its own branch
 payroll/file_io.cpp          the employee change: moves onto the layer on its own branch
+programs/ledexp/export_xlsx.cpp  removes the spreadsheet library'"'"'s scratch folder in /tmp
 '
 
 PATTERN='(::|\b)(open|openat|creat|pread|pwrite|fcntl|flock|lockf|rename|renameat|unlink|unlinkat|fsync|fdatasync|ftruncate|mkstemp|mkostemp|fopen|freopen|opendir|symlink|link)[[:space:]]*\(|::(read|write|close)[[:space:]]*\(|std::(remove|tmpfile)[[:space:]]*\(|\b(i|o)?fstream\b|filesystem::(remove|remove_all|rename|copy|copy_file|create_directory|create_directories|resize_file|permissions|create_symlink|create_hard_link)\b|#include[[:space:]]*<(fcntl\.h|sys/file\.h|dirent\.h)>'

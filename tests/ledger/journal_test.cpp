@@ -309,6 +309,33 @@ TEST(Posting, CalendarFiscalYearAndIncomeOpeningWarning) {
   EXPECT_NE(posting.warnings[0].find("4010"), std::string::npos);
 }
 
+// The posting stores each amount as the MBF number nearest its decimal, in
+// the chart and in the transaction file, as the old posting programs did.
+TEST(Posting, AmountsAreTheMbfNumberNearestTheDecimal) {
+  const JournalParse p = Parse(
+      "2025-07-09 (1001) Rent  ; code: CK\n"
+      "    6200 Rent  1234.56\n"
+      "    1010 Cash\n");
+  ASSERT_TRUE(p.ok()) << Errors(p);
+  const std::vector<LedgerFile> files = BuildLedgerFiles(PostJournal(p.journal, {2025, 7}), "TS");
+  ASSERT_EQ(files.size(), 2u);
+  const std::vector<std::uint8_t> rent{0x52, 0xB8, 0x1E, 0x85, 0xEB, 0x51, 0x1A, 0x8B};
+  const std::vector<std::uint8_t> cash{0x52, 0xB8, 0x1E, 0x85, 0xEB, 0x51, 0x9A, 0x8B};
+  const auto at = [](const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(offset),
+                                     bytes.begin() + static_cast<long>(offset + 8));
+  };
+  // Chart records: 1010 is record 2, 6200 record 5; change at byte 53, balance at 61.
+  EXPECT_EQ(at(files[0].bytes, 128 + 52), cash);
+  EXPECT_EQ(at(files[0].bytes, 128 + 60), cash);
+  EXPECT_EQ(at(files[0].bytes, 4 * 128 + 60), rent);
+  // Transaction file: the entry at offset 4, its lines after the 36-byte header.
+  EXPECT_EQ(at(files[1].bytes, 4 + 36 + 10), rent);
+  EXPECT_EQ(at(files[1].bytes, 4 + 36 + 18 + 10), cash);
+  // Reading the chart back and writing it again keeps those bytes.
+  EXPECT_EQ(EncodeChart(ReadChart(files[0].bytes).chart), files[0].bytes);
+}
+
 TEST(Posting, HandBuiltUnbalancedJournalIsRefused) {
   JournalParse p = Parse("2025-07-01 X\n    1010 Cash  1\n    6200 Rent  -1\n");
   ASSERT_TRUE(p.ok());

@@ -110,10 +110,12 @@ class LedexpTest : public testing::Test {
     SaveChart(dir / "CAB0388.GL1", chart);
   }
 
-  // Runs the export with these answers to the questions, then leaves.
-  int Export(const std::vector<std::string>& answers) {
+  // Runs the export with these answers to the questions and the file form
+  // (the last question; empty keeps the .PRN), then leaves.
+  int Export(const std::vector<std::string>& answers, const std::string& form = "") {
     service.Reply("2").Reply("AB");
     for (const std::string& a : answers) service.Reply(a);
+    service.Reply(form);
     service.Reply("");  // the final message
     service.Reply("3");
     Ledexp program(service);
@@ -176,8 +178,9 @@ TEST_F(LedexpTest, AllNoWritesAmountsOnlyWithCarriageReturns) {
   const std::string text = ReadText(dir / "C0388AB");
   EXPECT_EQ(text.substr(0, text.find('\x1a')), " 100\r 0\r-.5\r 0\r");
   EXPECT_EQ(text.size(), 128u);
-  // Without numbers and names the heading question is not asked.
-  EXPECT_EQ(Questions().size(), 6u);
+  // Without numbers and names the heading question is not asked (the
+  // seventh is the file's form).
+  EXPECT_EQ(Questions().size(), 7u);
 }
 
 TEST_F(LedexpTest, PlainLinesKeepTheFieldsAsTheyStand) {
@@ -243,7 +246,7 @@ TEST_F(LedexpTest, TypedNamesForLotus) {
     ScriptedService s(d.path());
     s.Reply("2").Reply("AB").Reply("Y").Reply("Y");
     for (const std::string& a : c.nameAnswers) s.Reply(a);
-    s.Reply("Y").Reply("Y").Reply("N").Reply("").Reply("3");
+    s.Reply("Y").Reply("Y").Reply("N").Reply("").Reply("").Reply("3");
     Ledexp program(s);
     program.Run();
     EXPECT_TRUE(std::filesystem::exists(d / c.file)) << c.file;
@@ -308,6 +311,7 @@ TEST_F(LedexpTest, RetryAfterAFullDiskWritesTheFileWithoutAskingAgain) {
   faults.FailAt(1, ENOSPC);
   service.Reply("2").Reply("AB");
   for (const char* a : {"Y", "Y", "Y", "Y", "Y", "Y", "Y"}) service.Reply(a);
+  service.Reply("");     // the form: the default
   service.Reply("", 2);  // Retry at the error
   service.Reply("");     // the final message
   service.Reply("3");
@@ -320,7 +324,7 @@ TEST_F(LedexpTest, RetryAfterAFullDiskWritesTheFileWithoutAskingAgain) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].n, kErrDiskFull);
   EXPECT_EQ(errors[0].text, "C0388AB.PRN");
-  EXPECT_EQ(Questions().size(), 7u) << "every question asked once";
+  EXPECT_EQ(Questions().size(), 8u) << "every question asked once";
   EXPECT_EQ(ReadText(dir / "C0388AB.PRN").size(), 256u);
   EXPECT_NE(service.Shown().find("... file data saved under the name"), std::string::npos);
   EXPECT_EQ(service.RepliesLeft(), 0u);
@@ -333,6 +337,7 @@ TEST_F(LedexpTest, ContinueAfterAFailureKeepsTheEarlierFileAndSaysNothingWasSave
   faults.FailAt(1, ENOSPC, true);
   service.Reply("2").Reply("AB");
   for (const char* a : {"Y", "Y", "Y", "Y", "Y", "Y", "Y"}) service.Reply(a);
+  service.Reply("");     // the form: the default
   service.Reply("", 1);  // Continue at the error
   service.Reply("");
   service.Reply("3");
@@ -365,7 +370,7 @@ TEST_F(LedexpTest, AFailureOrAKillAtAnyCallLeavesTheEarlierExportOrTheNew) {
   const auto run = [&](ScriptedService& s) {
     s.Reply("2").Reply("AB");
     for (const char* a : {"Y", "Y", "Y", "Y", "Y", "Y", "Y"}) s.Reply(a);
-    s.Reply("").Reply("3");
+    s.Reply("").Reply("").Reply("3");  // the form, the final message, leave
     Ledexp program(s);
     program.Run();
   };
@@ -408,6 +413,69 @@ TEST_F(LedexpTest, AFailureOrAKillAtAnyCallLeavesTheEarlierExportOrTheNew) {
     // The next export's write removes what the killed one left.
     RemoveStaleTemporaries(dir.path(), "C0388AB.PRN");
     expectOneExport(n);
+  }
+}
+
+// --- the spreadsheet forms ------------------------------------------------------
+
+// A chart whose texts a spreadsheet could mistake: a number that reads as a
+// date, a quote and a CP437 letter in a name.
+class LedexpFormsTest : public LedexpTest {
+ protected:
+  void SetUp() override {
+    Chart chart;
+    chart.header = ChartHeader::Make("Caf\x82 & Co", 12);
+    chart.header.firstIncomeLineField = FixedText<2>::From("40");
+    chart.accounts = {Account("1010-07", "Cash \"main\" account", "10", 100, 1234.50),
+                      Account("4000", "Ventes \x82t\x82", "40", -0.25, -1234.5)};
+    SaveChart(dir / "CAB0388.GL1", chart);
+  }
+};
+
+TEST_F(LedexpFormsTest, CsvHasAHeaderRowQuotedTextsAndNumbers) {
+  Export({"N", "Y", "Y", "Y", "Y", "Y", "Y"}, "C");
+  EXPECT_FALSE(std::filesystem::exists(dir / "C0388AB.PRN"));
+  EXPECT_EQ(ReadText(dir / "C0388AB.CSV"),
+            "\"Account\",\"Name\",\"Balance\"\r\n"
+            "\"1010-07\",\"Cash \"\"main\"\" account\",1234.5\r\n"
+            "\"4000\",\"Ventes \u00e9t\u00e9\",-1234.5\r\n");
+  EXPECT_NE(service.Shown().find("saved under the name|" + (dir / "C0388AB.CSV").string()), std::string::npos);
+  // Income accounts only, period changes, amounts alone; a typed name.
+  Export({"Y", "Y", "N", "REPORT", "N", "N", "N"}, "C");
+  EXPECT_EQ(ReadText(dir / "REPORT.CSV"), "\"Period Change\"\r\n-0.25\r\n");
+}
+
+TEST_F(LedexpFormsTest, AtAtTheFormQuestionGoesBack) {
+  // Without numbers and names, "@" at the form goes back to the amounts question.
+  Export({"Y", "Y", "Y", "Y", "N", "Y", "@", "N"}, "C");
+  EXPECT_EQ(ReadText(dir / "C0388AB.CSV"), "\"Period Change\"\r\n-0.25\r\n");
+}
+
+// LibreOffice Calc opens both forms with the expected cells: the account
+// number as text, the amounts as numbers (read back through a flat ODS).
+TEST_F(LedexpFormsTest, LibreOfficeCalcReadsCsvAndXlsx) {
+  Export({"N", "Y", "Y", "Y", "Y", "Y", "Y"}, "C");
+  Export({"N", "Y", "Y", "Y", "Y", "Y", "Y"}, "X");
+  const std::string book = ReadText(dir / "C0388AB.XLSX");
+  ASSERT_GT(book.size(), 1000u);
+  EXPECT_EQ(book.substr(0, 2), "PK");  // a zip container
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  for (const char* file : {"C0388AB.CSV", "C0388AB.XLSX"}) {
+    const std::string csvFilter = std::string(file).ends_with(".CSV") ? " --infilter=CSV:44,34,76,1,,0,true" : "";
+    const std::string command = "cd '" + dir.path().string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
+                                (dir / "profile").string() + " --headless --convert-to fods" + csvFilter +
+                                " --outdir out " + file + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << file;
+    const std::string fods = ReadText(dir / "out" / (std::string(file).substr(0, 7) + ".fods"));
+    SCOPED_TRACE(file);
+    EXPECT_NE(fods.find("office:value-type=\"string\""), std::string::npos);
+    EXPECT_NE(fods.find("<text:p>1010-07</text:p>"), std::string::npos);
+    EXPECT_EQ(fods.find("office:date-value"), std::string::npos);  // nothing read as a date
+    EXPECT_NE(fods.find("<text:p>Cash &quot;main&quot; account</text:p>"), std::string::npos);
+    EXPECT_NE(fods.find("<text:p>Ventes \u00e9t\u00e9</text:p>"), std::string::npos);
+    EXPECT_NE(fods.find("office:value-type=\"float\" office:value=\"1234.5\""), std::string::npos);
+    EXPECT_NE(fods.find("office:value-type=\"float\" office:value=\"-1234.5\""), std::string::npos);
+    std::filesystem::remove_all(dir / "out");
   }
 }
 

@@ -499,21 +499,23 @@ class LedytdPrintTest : public LedytdTest {
     line.resize(static_cast<std::size_t>(2 + column), ' ');
     return line + text;
   }
+  // A line starts at the margin.
+  static std::string Start(const std::string& text) { return "  " + text; }
   static std::string Amount(double v) { return FormatUsing(kMask, v); }
   static std::string Totals(double entries, double ending, bool reconciled) {
-    return At(At("********** Tot.Entries/Ending Bal.", 42, Amount(entries)), 58, Amount(ending)) +
+    return At(At(Start("********** Tot.Entries/Ending Bal."), 42, Amount(entries)), 58, Amount(ending)) +
            (reconciled ? " **" : " XX");
   }
   static std::string Begin(double begin) {
-    return At("********** Beginning Balance", 58, Amount(begin)) + " **";
+    return At(Start("********** Beginning Balance"), 58, Amount(begin)) + " **";
   }
   static std::string Star() { return At("", 74, " *"); }
   static std::string Head(const char* account, const char* name) {
-    return "A/C #" + Field(account, 10) + " - " + Field(name, 30);
+    return Start("A/C #" + Field(account, 10) + " - " + Field(name, 30));
   }
   // Date, code in plain number form, the code's part, the amount.
   static std::string Line(const char* date, int code, const std::string& middle, double amount) {
-    return At(std::string(date) + Str(code) + " " + middle, 42, Amount(amount)) + " ";
+    return At(Start(std::string(date) + Str(code) + " " + middle), 42, Amount(amount)) + " ";
   }
   std::vector<std::string> Printed() const { return service.PrintedLines(); }
 };
@@ -703,7 +705,7 @@ TEST_F(LedytdPrintTest, ACutChainIsReportedOnTheScreenAndInTheReport) {
   const std::vector<std::string> printed = s.PrintedLines();
   ASSERT_GE(printed.size(), 5u);
   EXPECT_EQ(printed[2], Line("01/15/88", 5, "JE12Opening entry       ", 100));
-  EXPECT_EQ(printed[3], "*** Lines lost: line 1 points to 99, past the end");
+  EXPECT_EQ(printed[3], Start("*** Lines lost: line 1 points to 99, past the end"));
   EXPECT_EQ(printed[4], Star());
   EXPECT_EQ(printed[5], Totals(100, 700, false));
   const auto boxes = s.CallsOf(kMessageBox);

@@ -1,8 +1,8 @@
-#include "platform/cp437.h"
+#include "core/cp437.h"
 
 #include <array>
 
-namespace kp::platform {
+namespace kp {
 namespace {
 
 // Glyphs of 0x00-0x1F, 0x7F and 0x80-0xFF; 0x20-0x7E are ASCII.
@@ -157,4 +157,4 @@ std::string Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
-}  // namespace kp::platform
+}  // namespace kp

@@ -1,0 +1,67 @@
+# What `cmake --install` puts where (see the layout at the top of the main
+# build file), the man pages, and the Debian package CPack builds from it.
+
+if(TARGET kv)
+  target_compile_definitions(kv PRIVATE KP_PROGRAMS_FROM_BIN="${KP_PROGRAMS_FROM_BIN}")
+endif()
+
+# Commands a user types.
+foreach(command kv glpost glexport glimport kpdefaults glcustom payimport)
+  if(TARGET ${command})
+    install(TARGETS ${command} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endforeach()
+# The programs the menu starts by name, and the menu itself.
+foreach(program menu clearkv finrpt fincus fincmp finbud ledreg ledytd ledexp payset payemp)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${KP_INSTALL_PROGRAM_DIR})
+  endif()
+endforeach()
+install(FILES ${KP_PROGRAM_DIR}/CLN.GL3 ${KP_PROGRAM_DIR}/CRG.GL3 DESTINATION ${KP_INSTALL_PROGRAM_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/data/demo/demo.journal DESTINATION ${KP_INSTALL_DATA_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/journal-format.md
+              ${PROJECT_SOURCE_DIR}/docs/service-calls.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kestrovan-plus)
+
+# Man pages: scdoc sources in docs/man, roff built beside the programs.
+find_program(SCDOC scdoc REQUIRED)
+find_program(GZIP gzip REQUIRED)
+file(GLOB kp_man_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.scd)
+set(kp_man_pages)
+foreach(source ${kp_man_sources})
+  get_filename_component(page ${source} NAME_WLE)   # kv.1
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
+  set(output ${CMAKE_BINARY_DIR}/man/${page})
+  # Installed compressed, as Debian keeps man pages; `man -l` reads both.
+  add_custom_command(
+    OUTPUT ${output} ${output}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${SCDOC} < ${source} > ${output}
+    COMMAND ${GZIP} -9nkf ${output}
+    DEPENDS ${source}
+    COMMENT "Man page ${page}"
+    VERBATIM)
+  list(APPEND kp_man_pages ${output} ${output}.gz)
+  install(FILES ${output}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+add_custom_target(kp_man_pages ALL DEPENDS ${kp_man_pages})
+
+# The Debian package: `cpack -G DEB` in the build folder.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kestrovan-plus)
+set(CPACK_PACKAGE_VENDOR "Kestrovan Plus")
+set(CPACK_PACKAGE_CONTACT "Kestrovan Plus maintainers <maintainers@kestrovan.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "character-mode accounting programs for a bookkeeping practice")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Financial statements, ledger registers, the year-to-date ledger and a trial-balance export \
+for the clients of a bookkeeping practice, in an 80x25 terminal; client files keep their \
+fixed-length record formats. glpost and glexport move the books to and from plain-text \
+accounting journals.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "hledger, libreoffice-calc")
+include(CPack)
