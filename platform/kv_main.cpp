@@ -15,6 +15,7 @@
 #include "core/command_line.h"
 #include "core/paths.h"
 #include "core/service.h"
+#include "platform/kv_run.h"
 #include "platform/session_store.h"
 #include "platform/stations.h"
 
@@ -34,6 +35,9 @@ Usage:
            [--date MM/DD/YY] [--period MMYY]
   kv status [--home DIR]
   kv start [--home DIR] [PROGRAM]
+  kv run [--home DIR] PROGRAM [--client CODE[,CODE...] | --all-clients]
+         [--date MM/DD/YY] [--choose A,B,...] [--answer TEXT]...
+         [--output DEVICE[:WHERE]] [--job FILE] [--trace]
   kv --help | --version
 
 setup     Creates or updates the session home, registers the KV interrupt
@@ -62,6 +66,7 @@ start     Opens a station on this terminal and starts PROGRAM from the
           multi-user mode it changed are saved back to the session. Several
           terminals can run stations at once; Ctrl+C in one ends only that
           one. Two stations share the data drive safely in multi-user mode.
+)" "%RUN%" R"(
 
 The session home is --home DIR, else $KV_HOME, else
 $XDG_STATE_HOME/kestrovan (default ~/.local/state/kestrovan). Reports written
@@ -509,10 +514,12 @@ int Start(Args& args) {
 int main(int argc, char** argv) {
   Args args;
   for (int i = 1; i < argc; ++i) args.words.emplace_back(argv[i]);
-  if (!args.More()) return kp::cli::UsageError("kv", "a command is missing (setup, status or start)", std::cerr);
+  if (!args.More()) return kp::cli::UsageError("kv", "a command is missing (setup, status, start or run)", std::cerr);
   const std::string& first = args.words[0];
   if (first == "--help" || first == "-h" || first == "help") {
-    std::cout << kHelp;
+    std::string help = kHelp;
+    help.replace(help.find("%RUN%"), 5, kp::platform::KvRunHelp());
+    std::cout << help;
     return 0;
   }
   if (first == "--version") {
@@ -523,6 +530,10 @@ int main(int argc, char** argv) {
     const std::string command = args.Next();
     if (command == "setup") return Setup(args);
     if (command == "start") return Start(args);
+    if (command == "run") {
+      return kp::platform::KvRun({args.words.begin() + static_cast<std::ptrdiff_t>(args.at), args.words.end()},
+                                 std::cout, std::cerr);
+    }
     if (command == "status") {
       std::optional<std::string> home;
       while (args.More()) {

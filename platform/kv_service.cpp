@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/basic_forms.h"
+#include "core/colours.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "platform/clients.h"
@@ -127,6 +128,7 @@ KvService::~KvService() {
       report_->Finish();
       if (report_->device() == ReportJob::Device::kPrinter) report_->SendToPrinter(lpPath_);
       if (!report_->path().empty()) notices_.push_back("The report is in|" + ShownPath(report_->path()));
+      if (options_.job != nullptr) options_.job->ReportFinished(*report_);
       report_.reset();
     }
     AbandonReport();
@@ -156,7 +158,7 @@ KvService::~KvService() {
 
 Ui& KvService::ui() {
   if (!ui_) {
-    ui_ = std::make_unique<Ui>(console_);
+    ui_ = options_.job != nullptr ? options_.job->MakeUi(console_) : std::make_unique<Ui>(console_);
     statusDirty_ = true;
     if (pendingColour_) ui_->SetTextColour(pendingColour_->first, pendingColour_->second);
     if (pendingLocate_) ui_->Locate(pendingLocate_->first, pendingLocate_->second);
@@ -180,13 +182,8 @@ const DriveMap& KvService::Drives() {
 
 void KvService::ApplyColours() {
   const SessionValues& v = store_.Values();
-  int fg = v.Cell(kCellNormalFg) & 15, bg = v.Cell(kCellNormalBg) & 15, hi = v.Cell(kCellHighlightFg) & 15;
-  if (fg == bg) {
-    fg = 7;
-    bg = 0;
-  }
-  if (hi == bg) hi = 15;
-  ui().SetColours(fg, bg, hi);
+  ui().SetColours(ColoursFromCells(v.Cell(kCellNormalFg) & 15, v.Cell(kCellNormalBg) & 15,
+                                   v.Cell(kCellHighlightFg) & 15));
 }
 
 void KvService::BeforeScreen() {
@@ -746,6 +743,12 @@ ReportHeadings KvService::JobHeadings() {
 
 KvService::Result KvService::ContinueJob() {
   Result r;
+  if (ui_ && ui_->TakeStop()) {
+    // Ctrl+C at a screen between the parts: the emergency stop.
+    r.escape = kEscapePressed;
+    r.text = std::string(1, kCtrlC);
+    return r;
+  }
   report_->NextPart(JobHeadings());
   held_ = false;
   r.number = static_cast<int>(report_->device());
@@ -808,7 +811,15 @@ void KvService::TitleLine(const std::string& text) {
 
 KvService::Result KvService::Pacing() {
   Result r;
-  if (held_ || (!report_ && !loose_)) return r;
+  if (ui_ && ui_->TakeStop()) ctrlCPending_ = true;  // Ctrl+C at a notice or the viewer
+  if (held_ || (!report_ && !loose_)) {
+    if (ctrlCPending_) {
+      ctrlCPending_ = false;
+      r.escape = kEscapePressed;
+      r.text = std::string(1, kCtrlC);
+    }
+    return r;
+  }
   bool stop = stopRequested_ || ctrlCPending_ || (report_ && report_->stopped());
   // The keyboard is looked at every few milliseconds, not at every line, so
   // long reports are not slowed by it; a stop key is still seen at once.
@@ -903,6 +914,7 @@ void KvService::FinishJob() {
                  ShownPath(lastReportFile_));
     }
   }
+  if (options_.job != nullptr && !report_->stopped()) options_.job->ReportFinished(*report_);
   report_.reset();
 }
 

@@ -87,6 +87,8 @@ class ReportJob {
   int parts() const { return static_cast<int>(titles_.size()); }
   // What the job is called in the viewer and by `lp`.
   std::string jobTitle() const { return JobTitle(); }
+  // Its file's name without the time stamp ("DM-0626-balance-sheet").
+  std::string fileStem() const { return ReportFileStem(headings_, titles_); }
   // Ends the last line, closes the file and gives it its name.
   void Finish();
   // Stops: a note closes the text file; the printer's spool file is dropped.

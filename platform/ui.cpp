@@ -56,9 +56,9 @@ Ui::Colour Ui::Selected() const { return Bar(); }
 
 Ui::Colour Ui::FieldColour() const { return normal_.bg == 1 ? Colour{0, 3} : Colour{15, 1}; }
 
-void Ui::SetColours(int normalFg, int normalBg, int highlightFg) {
-  normal_ = {normalFg & 15, normalBg & 15};
-  highlight_ = {highlightFg & 15, normalBg & 15};
+void Ui::SetColours(const ScreenColours& colours) {
+  normal_ = {colours.normal.fg & 15, colours.normal.bg & 15};
+  highlight_ = {colours.highlight.fg & 15, colours.highlight.bg & 15};
   text_ = normal_;
 }
 
@@ -825,10 +825,15 @@ int Ui::MessagePosition(int area, std::string_view text) {
 
 // --- entry ---------------------------------------------------------------------
 
+Key Ui::ReadKeyOrStop(int timeoutMs) {
+  if (TakeStop()) return {Key::kCtrlC, 3};
+  return console_.ReadKey(timeoutMs);
+}
+
 Key Ui::NextKey(int timeoutMs) {
   for (;;) {
     console_.Refresh();
-    const Key key = console_.ReadKey(timeoutMs);
+    const Key key = ReadKeyOrStop(timeoutMs);
     if (key.kind == Key::kResize) continue;
     if (key.kind == Key::kNone && timeoutMs < 0) continue;
     if (key.kind != Key::kNone && !statusAlert_.empty()) {
@@ -837,6 +842,10 @@ Key Ui::NextKey(int timeoutMs) {
     }
     return key;
   }
+}
+
+void Ui::WaitForKey() {
+  if (NextKey().kind == Key::kCtrlC) stopAsked_ = true;
 }
 
 Key Ui::ReadOneKey() {
@@ -1040,7 +1049,7 @@ void Ui::Notice(std::string_view text) {
   }
   PutCentred(box.bottom, box.left, box.right, " Press any key ", Frame());
   console_.SetCursor(box.bottom, box.left, false);
-  NextKey();
+  WaitForKey();
   Restore(under);
   console_.Refresh();
 }

@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::string_view kReturnPrompt = "Press ENTER to return to the Menu :";
 
-bool IsCommandKey(std::string_view reply) {
-  static const std::string keySet = std::string("@*=\\_|{}[]") + '\b' + '\x1b' + '\r';
-  return reply.size() == 1 && keySet.find(reply[0]) != std::string::npos;
-}
-
 }  // namespace
 
 Finrpt::Finrpt(Service& service) : Program(service, "FINRPT") {}

@@ -242,6 +242,7 @@ void Finrpt::SpecifiedSchedule() {
     Print("What F/S Line Number do you want to print ?");
     ReadLine();
     LineBreak();
+    if (RefuseCommandKey()) continue;
     if (reply.empty()) return;
     const int line = replyNumber >= 0.5 && replyNumber < kLineSlots + 0.5 ? static_cast<int>(std::lround(replyNumber)) : 0;
     if (ScheduleWanted(line)) {

@@ -279,6 +279,7 @@ void Ledytd::PrintEntire(const YtdFiles& ytd) {
 
 bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
   const std::string wanted = Field(MessageReply("{13}Acct. Number : "), kAccountWidth);
+  if (RefuseCommandKey()) return false;
   const AccountSearch search = ytd.FindAccount(wanted);
   if (!search) {
     ShowAccountLookup(kv, current, wanted, search.low, [this] { NormalColours(); });

@@ -606,6 +606,17 @@ TEST_F(LedytdPrintTest, OneAccountAfterAnUnknownNumberShowsTheLookupList) {
             2);
 }
 
+TEST_F(LedytdPrintTest, AKeySetCharacterIsNoAccountNumber) {
+  service.Reply("2").Reply("AB").Reply("Y").Reply("");
+  service.Reply("3").Reply("2").Reply("*").Reply("2000").Reply("").Escape().Reply("4");
+  Ledytd program(service);
+  program.Run();
+  EXPECT_EQ(service.CallsOf(kSignalInvalidEntry).size(), 1u);
+  EXPECT_EQ(service.Shown().find("The account number entered"), std::string::npos) << "no lookup for a key";
+  ASSERT_FALSE(Printed().empty());
+  EXPECT_EQ(Printed().front(), Head("2000", "Payables"));
+}
+
 TEST_F(LedytdPrintTest, WithoutFilesPrintingLeadsToCreatingThem) {
   service.Reply("3").Reply("AB").Reply("").Reply("N").Reply("").Reply("4");
   Ledytd program(service);
