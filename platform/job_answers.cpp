@@ -62,7 +62,14 @@ void JobRun::ReportFinished(const ReportJob& report) {
   Trace("report finished: " + report.jobTitle() + (report.path().empty() ? "" : " (" + report.path().string() + ")"));
 }
 
-int JobRun::ExitStatus(int code) { return code == 0 && failed() ? 1 : code; }
+int JobRun::ExitStatus(int code) {
+  // Answers the programs never asked for mean the job was not what it meant.
+  if (!failed() && position_ < spec_.answers.size()) {
+    Fail("the program ended with " + std::to_string(spec_.answers.size() - position_) +
+         " answer(s) not asked for, from " + ShowAnswer(spec_.answers[position_]));
+  }
+  return code == 0 && failed() ? 1 : code;
+}
 
 const JobAnswer* JobRun::Take(std::string_view question) {
   lastQuestion_ = std::string(question);

@@ -32,6 +32,9 @@ const std::vector<JobOutputDevice>& JobOutputDevices() {
        "                  in /) takes one file per report, named CLIENT-PERIOD-TITLE.txt; WHERE a file\n"
        "                  takes every report of the run, one after the other"},
       {"lp", 3, false, "", false, "the printer (lp); WHERE names the printer, else lp's default"},
+      {"pdf", 4, true, ".pdf", false,
+       "PDF file (paper as kv setup --paper sets): WHERE as for text, but a file takes one\n"
+       "                  report only (give a folder or {client} for several)"},
   };
   return devices;
 }
@@ -63,7 +66,8 @@ std::string KvRunHelp() {
          "          device. When the answers are used up at the program's menu, the\n"
          "          program ends; a question the job has no answer for, a refused answer,\n"
          "          a run-time error or a client without a chart ends that client's job\n"
-         "          with the error (exit status 1). One progress line per client.\n";
+         "          with the error (exit status 1), as do answers the programs never\n"
+         "          asked for. One progress line per client.\n";
 }
 
 namespace {

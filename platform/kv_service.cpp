@@ -127,8 +127,15 @@ KvService::~KvService() {
       held_ = false;
       report_->Finish();
       if (report_->device() == ReportJob::Device::kPrinter) report_->SendToPrinter(lpPath_);
-      if (!report_->path().empty()) notices_.push_back("The report is in|" + ShownPath(report_->path()));
-      if (options_.job != nullptr) options_.job->ReportFinished(*report_);
+      std::string pdfError;
+      if (report_->device() == ReportJob::Device::kPdf) pdfError = report_->WritePdf(ReadPaper(store_.home()));
+      if (!pdfError.empty()) {
+        // Only the text is left: no PDF report is handed to the job.
+        notices_.push_back(PdfFailure(pdfError));
+      } else {
+        if (!report_->path().empty()) notices_.push_back("The report is in|" + ShownPath(report_->path()));
+        if (options_.job != nullptr) options_.job->ReportFinished(*report_);
+      }
       report_.reset();
     }
     AbandonReport();
@@ -768,7 +775,7 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
   BeforeScreen();
   const int device =
       ui().ChooseOutput(printerAvailable(), printerAvailable() ? "" : "Printer: the lp command is not installed");
-  if (device < 1 || device > 3) {
+  if (device < 1 || device > 4) {
     r.escape = kEscapePressed;
     if (device == Ui::kCtrlCChoice) r.text = std::string(1, kCtrlC);
     return r;
@@ -866,6 +873,7 @@ KvService::Result KvService::Pacing() {
     }
   } else if (ui_) {
     ui_->StatusMessage(device == ReportJob::Device::kPrinter ? "Report stopped; nothing was sent to the printer."
+                       : device == ReportJob::Device::kPdf   ? "Report stopped; no PDF file was written."
                                                              : "Report stopped.");
   }
   report_.reset();
@@ -896,6 +904,7 @@ void KvService::FinishJob() {
   if (!report_) return;
   report_->Finish();
   const ReportJob::Device chosen = report_->device();
+  bool pdfFailed = false;
   if (chosen == ReportJob::Device::kScreen) {
     if (!report_->stopped()) {
       BeforeScreen();
@@ -904,6 +913,8 @@ void KvService::FinishJob() {
   } else if (chosen == ReportJob::Device::kFile) {
     lastReportFile_ = report_->path();
     ShowNotice("The report is in|" + ShownPath(lastReportFile_));
+  } else if (chosen == ReportJob::Device::kPdf) {
+    if (!report_->stopped()) pdfFailed = !FinishPdf();
   } else if (!report_->stopped()) {
     std::string error = report_->SendToPrinter(lpPath_);
     if (error.empty()) {
@@ -914,8 +925,21 @@ void KvService::FinishJob() {
                  ShownPath(lastReportFile_));
     }
   }
-  if (options_.job != nullptr && !report_->stopped()) options_.job->ReportFinished(*report_);
+  if (options_.job != nullptr && !report_->stopped() && !pdfFailed) options_.job->ReportFinished(*report_);
   report_.reset();
+}
+
+bool KvService::FinishPdf() {
+  const std::string error = report_->WritePdf(ReadPaper(store_.home()));
+  lastReportFile_ = report_->path();
+  ShowNotice(error.empty() ? "The report is in|" + ShownPath(lastReportFile_) : PdfFailure(error));
+  return error.empty();
+}
+
+std::string KvService::PdfFailure(const std::string& error) {
+  // Worded as the other failures of a report's device, which fail a job.
+  return "The report cannot be written as a PDF file: " + Utf8ToCp437(error) + "|It is kept as text in|" +
+         ShownPath(report_->path());
 }
 
 void KvService::AbandonReport() {

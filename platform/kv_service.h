@@ -129,6 +129,10 @@ class KvService : public Service {
   // viewer; the next menu, question or screen finishes it.
   Result ContinueJob();
   void FinishJob();
+  // The PDF device's file written from its pages, and its name shown (or
+  // why it failed). False when it failed.
+  bool FinishPdf();
+  std::string PdfFailure(const std::string& error);
   ReportHeadings JobHeadings();
   void ShowFreeMemory(int n, int sub, const std::string& text);
 

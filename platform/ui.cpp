@@ -1015,10 +1015,10 @@ int Ui::ChooseOutput(bool printerAvailable, std::string_view printerNote) {
   if (StartsWithNoCase(printerNote, "Printer")) printer = std::string(printerNote);
   else if (!printerNote.empty()) printer += " (" + std::string(printerNote) + ")";
   const std::vector<Choice> items = {
-      {"Screen (view and scroll)", true}, {"Text file", true}, {printer, printerAvailable}};
+      {"Screen (view and scroll)", true}, {"Text file", true}, {printer, printerAvailable}, {"PDF file", true}};
   int widest = 0;
   for (const auto& it : items) widest = std::max(widest, Len(it.label));
-  const Rect box = CentredBox(10, std::max(widest + 14, 40));
+  const Rect box = CentredBox(11, std::max(widest + 14, 40));
   const Saved under = Save({box.top, box.left, box.bottom + 1, box.right + 2});
   DrawBox(box, true, "Report Output", true);
   PutText(box.top + 2, box.left + 3, "Send the report to:", highlight_);

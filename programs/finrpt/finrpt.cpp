@@ -259,7 +259,7 @@ void Finrpt::GroupingMenu() {
   LoadStatementLines();
   static const std::vector<std::string> items = {"Consolidate (Group) for Report Printing",
                                                  "Print Support Schedules", "Print Notes to Financial Statements"};
-  double choice = SubMenu("WHAT DO YOU WANT TO DO", items);
+  double choice = GroupingSubMenu("WHAT DO YOU WANT TO DO", items);
   for (;;) {
     if (reply.empty()) return;
     if (choice == 1) {
@@ -273,7 +273,7 @@ void Finrpt::GroupingMenu() {
       choice = SubMenuAgain();
       continue;
     }
-    choice = SubMenu("WHAT DO YOU WANT TO DO", items);
+    choice = GroupingSubMenu("WHAT DO YOU WANT TO DO", items);
   }
 }
 

@@ -350,6 +350,33 @@ TEST_F(KvServiceTest, EscWhilePrintingStopsTheReportAndKeepsWhatWasWritten) {
   EXPECT_EQ(started.size(), 1u) << "back at the menu, which then hands over";
 }
 
+// The PDF device: the pages go to a PDF file named like the text file and
+// shown; a report stopped on the way leaves nothing in the spool.
+TEST_F(KvServiceTest, APdfReportIsNamedAndShownAndAStoppedOneLeavesNothing) {
+  SetUpSession();
+  console.PushKeys("3");
+  console.PushKeys("4");      // PDF file
+  console.PushKeys("\x1b");  // read by the pacing call
+  console.PushKeys("3");
+  console.PushKeys("4");
+  console.PushKeys(" ");  // the notice naming the file
+  console.PushKeys("4");
+  DemoProgram program(MakeService());
+  program.reportLines = 130;
+  EXPECT_EQ(program.Run(), 0);
+
+  const std::vector<fs::path> files = SpoolFiles(home);
+  ASSERT_EQ(files.size(), 1u) << "the second report's PDF only";
+  const fs::path pdf = files[0];
+  EXPECT_EQ(pdf.extension(), ".pdf");
+  EXPECT_EQ(pdf.filename().string().rfind("AB-0388-demo-report-", 0), 0u) << pdf;
+  EXPECT_TRUE(console.Showed(pdf.filename().string())) << "the file's name is shown";
+  const std::string bytes = ReadText(pdf);
+  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+  EXPECT_EQ(CountOf(bytes, "/Type /Page\n") + CountOf(bytes, "/Type /Page "), 3) << "130 lines take three pages";
+  EXPECT_TRUE(console.Showed("Report stopped; no PDF file was written."));
+}
+
 TEST_F(KvServiceTest, F3WhilePrintingStopsTheReportAndTypedAheadKeysStay) {
   SetUpSession();
   ServiceClient kv(MakeService());

@@ -15,8 +15,10 @@
 #include "platform/console.h"
 #include "platform/job_file.h"
 #include "platform/kv_service.h"
+#include "platform/pdf_pages.h"
 #include "platform/session_store.h"
 #include "programs/finrpt/finrpt.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/test_files.h"
 
 namespace kp::test {
@@ -210,6 +212,39 @@ TEST_F(KvRunTest, MonthEndOverEveryClientWritesTheFilesTheTerminalWrites) {
             std::string::npos);
 }
 
+// One command prints every client's balance sheet to a PDF file of its own,
+// holding the pages the terminal's text file holds.
+TEST_F(KvRunTest, EveryClientsBalanceSheetGoesToAPdfFile) {
+  const Outcome o = Kv({"run", "finrpt", "--all-clients", "--date", "06/30/26", "--choose", "3,,,,", "--output",
+                        "pdf:" + out.string() + "/"});
+  ASSERT_EQ(o.code, 0) << o.out;
+  for (const Client& c : kClients) {
+    const fs::path file = out / (c.code + "-0626-balance-sheet.pdf");
+    ASSERT_TRUE(fs::exists(file)) << o.out;
+    std::string error;
+    const auto pages = PdfTextPages(file, platform::kPdfMargin, platform::kPdfPageLines, error);
+    ASSERT_EQ(error, "");
+    auto want = TextFilePages(BalanceSheetOnTheTerminal(c.code));
+    ASSERT_EQ(pages.size(), want.size()) << c.code;
+    for (std::size_t p = 0; p < want.size(); ++p) {
+      auto got = pages[p];
+      for (auto* lines : {&got, &want[p]}) {
+        for (std::string& l : *lines) {
+          while (!l.empty() && l.back() == ' ') l.pop_back();
+        }
+        while (!lines->empty() && lines->back().empty()) lines->pop_back();
+      }
+      EXPECT_EQ(got, want[p]) << c.code << " page " << p + 1;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(home / "reports")) << "no spool file is left";
+  // A PDF file holds one report: several clients need a folder or {client}.
+  const Outcome one = Kv({"run", "finrpt", "--client", "AA,BB", "--date", "06/30/26", "--choose", "3,,,,",
+                          "--output", "pdf:" + (dir / "all.pdf").string()});
+  EXPECT_EQ(one.code, 1) << one.out;
+  EXPECT_NE(one.out.find("a second report for"), std::string::npos) << one.out;
+}
+
 TEST_F(KvRunTest, AJobFileSendsEveryReportOfTheRunToOneFile) {
   const fs::path job = dir / "month-end.job";
   WriteText(job, "# the balance sheets of two clients in one file\n"
@@ -235,7 +270,7 @@ TEST_F(KvRunTest, AJobThatCannotBeDoneEndsWithItsError) {
       {{"--client", "AA", "--choose", "6,99"}, 1, "kv run: AA: the answer \"99\" to the menu of MENU was refused"},
       {{"--client", "AA", "--choose", "3," + std::string(70, 'x')},
        1, "is longer than the field's 64 characters"},
-      {{"--client", "AA", "--output", "fax"}, 2, "no output device \"fax\" (there are: text, lp"},
+      {{"--client", "AA", "--output", "fax"}, 2, "no output device \"fax\" (there are: text, lp, pdf)"},
       {{"--client", "AAA"}, 2, "a client code has 1 or 2 characters"},
       {{"--client", "AA", "--all-clients"}, 2, "not both"},
   };
