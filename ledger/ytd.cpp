@@ -673,7 +673,10 @@ struct YtdFiles::Sorted {
     while (done < length) {
       const ssize_t n = ::pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("cannot read the temporary file");
+      if (n <= 0) {
+        throw RunError(n < 0 ? ErrorNumberFromErrno(errno) : kErrDeviceIo, "",
+                       "cannot read back the temporary file of the YTD print");
+      }
       done += static_cast<std::size_t>(n);
     }
   }

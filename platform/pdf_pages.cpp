@@ -126,9 +126,12 @@ ReportPages SplitTextPages(std::string_view text) {
 
 std::string FindReportFont(std::string& error) {
   error.clear();
+  // Debian's path first: the file the package installs, without loading
+  // fontconfig's configuration (which keeps memory it never frees); then
+  // whatever fontconfig knows of the family.
   std::string file;
-  if (FcInit()) file = FontconfigFile();
-  if (file.empty() && ::access(kDebianFontPath, R_OK) == 0) file = kDebianFontPath;
+  if (::access(kDebianFontPath, R_OK) == 0) file = kDebianFontPath;
+  if (file.empty() && FcInit()) file = FontconfigFile();
   if (file.empty()) {
     error = std::string("the font ") + kFontFamily + " is not installed (Debian package " + kFontPackage + ")";
     return {};

@@ -24,7 +24,7 @@ using ReportPages = std::vector<std::vector<std::string>>;
 // feed starts a new page (a form feed at the very end starts none).
 ReportPages SplitTextPages(std::string_view text);
 
-// Where DejaVu Sans Mono is (fontconfig, else Debian's path), after checking
+// Where DejaVu Sans Mono is (Debian's path, else fontconfig), after checking
 // that it holds every character a report line can carry. Empty with the
 // reason in `error` when it is missing.
 std::string FindReportFont(std::string& error);

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/cp437.h"
@@ -55,7 +56,13 @@ std::string ReportJob::WritePdf(Paper paper) {
   std::string temp = (spool / ".pdf-XXXXXX").string();
   const int fd = error.empty() ? ::mkstemp(temp.data()) : -1;
   if (error.empty() && fd < 0) error = "cannot create a PDF file in " + spool.string();
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) {
+    // Readable as the spool's text files are (mkstemp makes it private).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0644 & ~mask);
+    ::close(fd);
+  }
   if (error.empty()) {
     const std::string title = JobTitle();
     error = WritePdfPages(SplitTextPages(text.str()), temp, {Cp437ToUtf8(title), paper});

@@ -373,6 +373,9 @@ TEST_F(KvServiceTest, APdfReportIsNamedAndShownAndAStoppedOneLeavesNothing) {
   EXPECT_TRUE(console.Showed(pdf.filename().string())) << "the file's name is shown";
   const std::string bytes = ReadText(pdf);
   EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0044, 0044) << "readable as the text files are";
   EXPECT_EQ(CountOf(bytes, "/Type /Page\n") + CountOf(bytes, "/Type /Page "), 3) << "130 lines take three pages";
   EXPECT_TRUE(console.Showed("Report stopped; no PDF file was written."));
 }

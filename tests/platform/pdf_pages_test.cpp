@@ -123,5 +123,12 @@ TEST_F(PdfPagesTest, InkLiesWhereTheLinesAreOnThePaperChosen) {
   }
 }
 
+TEST_F(PdfPagesTest, AFileThatCannotBeCreatedIsAnErrorAndLeavesNothing) {
+  const fs::path out = dir.path() / "no such folder" / "report.pdf";
+  const std::string error = platform::WritePdfPages({{"line"}}, out, {"Error", platform::Paper::kLetter});
+  EXPECT_NE(error.find("cannot create " + out.string()), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 }  // namespace
 }  // namespace kp::test
