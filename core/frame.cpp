@@ -1,5 +1,7 @@
 #include "core/frame.h"
 
+#include "core/file_layer.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -41,6 +43,8 @@ bool Program::PresenceCheck() {
 
 int Program::Run() {
   if (!PresenceCheck()) return 99;
+  // A file that fails anywhere comes to this program's error handler there.
+  const FileErrorScope fileErrors(this);
   try {
     StartUp();
     MenuLoop();

@@ -3,94 +3,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kp {
 
-int FileIo::Open(const std::string& path, bool readOnly) {
-  if (readOnly) return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  return fd;
-}
+RecordFiles::~RecordFiles() = default;
 
-long long FileIo::Size(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return -1;
-  return st.st_size;
+namespace {
+// The error number of a failed file operation, its reason kept for the
+// error screen.
+int Failed(int err, const std::string& path, const char* operation) {
+  const FileError error(err, path, operation);
+  RememberFileFailure(error);
+  return error.number();
 }
-
-ssize_t FileIo::ReadAt(int fd, void* buf, std::size_t len, long long offset) {
-  std::size_t done = 0;
-  while (done < len) {
-    ssize_t r = ::pread(fd, static_cast<char*>(buf) + done, len - done, offset + static_cast<long long>(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-ssize_t FileIo::WriteAt(int fd, const void* buf, std::size_t len, long long offset) {
-  std::size_t done = 0;
-  while (done < len) {
-    ssize_t r = ::pwrite(fd, static_cast<const char*>(buf) + done, len - done,
-                         offset + static_cast<long long>(done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    done += static_cast<std::size_t>(r);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-int FileIo::Close(int fd) { return ::close(fd); }
-
-int FileIo::Lock(int fd, long long start, long long len, bool lock) {
-  struct flock fl {};
-  fl.l_type = lock ? F_WRLCK : F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  return ::fcntl(fd, F_SETLK, &fl);
-}
-
-int FileIo::Unlink(const std::string& path) { return ::unlink(path.c_str()); }
-int FileIo::Rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str());
-}
-
-FileIo& PosixFileIo() {
-  static FileIo io;
-  return io;
-}
-
-int ErrorNumberFromErrno(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT: return kErrDiskFull;
-    case ENOENT: return kErrFileNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EAGAIN: return kErrPermissionDenied;
-    case ENAMETOOLONG:
-    case EINVAL: return kErrBadFileName;
-    case EBADF: return kErrBadFileNumber;
-    case ENOTDIR: return 76;
-    default: return kErrDeviceIo;
-  }
-}
-
-RecordFiles::~RecordFiles() {
-  for (int f = 1; f <= kMaxFiles; ++f) {
-    if (slots_[f].fd >= 0) io_.Close(slots_[f].fd);
-  }
-}
+}  // namespace
 
 RecordFiles::Slot& RecordFiles::slot(int file) {
   if (file < 1 || file > kMaxFiles) throw RunError(kErrBadFileNumber, "", "bad file number");
@@ -107,9 +33,9 @@ std::string RecordFiles::ResolveName(std::string_view name) {
   return kv_.text();
 }
 
-long RecordFiles::CountFromLength(const Slot& s) {
-  long long size = io_.Size(s.fd);
-  if (size < 0 || s.recordLength <= 0) return 0;
+long RecordFiles::CountFromLength(Slot& s) {
+  long long size = 0;
+  if (s.file.TrySize(size) != 0 || s.recordLength <= 0) return 0;
   return static_cast<long>(size / s.recordLength);
 }
 
@@ -119,8 +45,9 @@ void RecordFiles::FindEndMarker(int file) {
   long from = std::max(1L, s.count - 128 / s.recordLength);
   std::uint8_t head[2];
   for (long r = from; r <= s.count; ++r) {
-    ssize_t got = io_.ReadAt(s.fd, head, 2, static_cast<long long>(r - 1) * s.recordLength);
-    if (got == 2 && head[0] == kEndMarkerByte && head[1] == kEndMarkerByte) {
+    std::size_t got = 0;
+    const int err = s.file.TryReadAt(head, 2, static_cast<long long>(r - 1) * s.recordLength, got);
+    if (err == 0 && got == 2 && head[0] == kEndMarkerByte && head[1] == kEndMarkerByte) {
       s.count = r - 1;
       return;
     }
@@ -151,12 +78,13 @@ void RecordFiles::Open(std::string_view name, int file, int recordLength, int ac
         Raise(kErrBadFileName, fileName);
         continue;
       }
-      const int fd = io_.Open(path, false);
-      if (fd < 0) {
-        Raise(ErrorNumberFromErrno(errno), fileName);
+      // A drive that cannot be written still opens for reading.
+      int opened = s.file.TryOpen(path, OpenMode::kReadWriteCreate);
+      if (opened == EACCES || opened == EROFS) opened = s.file.TryOpen(path, OpenMode::kRead);
+      if (opened != 0) {
+        Raise(Failed(opened, path, "open"), fileName);
         continue;
       }
-      s.fd = fd;
       s.path = path;
       s.name = fileName;
       break;
@@ -178,7 +106,7 @@ void RecordFiles::Open(std::string_view name, int file, int recordLength, int ac
 
 RecordFiles::Slot& RecordFiles::OpenSlot(int file) {
   Slot& s = slot(file);
-  if (s.fd < 0) {
+  if (!s.file.is_open()) {
     throw RunError(kErrBadFileNumber, s.name,
                    "file number " + std::to_string(file) + " is not open" +
                        (s.name.empty() ? std::string() : " (last: " + s.name + ")"));
@@ -198,10 +126,11 @@ bool RecordFiles::Read(int file, long record) {
     FindEndMarker(file);
   }
   for (;;) {
-    ssize_t got = io_.ReadAt(s.fd, s.buffer.data(), s.buffer.size(),
-                             static_cast<long long>(record - 1) * s.recordLength);
-    if (got >= 0) return static_cast<std::size_t>(got) == s.buffer.size();
-    int number = ErrorNumberFromErrno(errno);
+    std::size_t got = 0;
+    const int err = s.file.TryReadAt(s.buffer.data(), s.buffer.size(),
+                                     static_cast<long long>(record - 1) * s.recordLength, got);
+    if (err == 0) return got == s.buffer.size();
+    int number = Failed(err, s.path, "read");
     if (errors_.Handle(number, s.name) != ErrorChoice::kRetry) return false;
   }
 }
@@ -209,10 +138,10 @@ bool RecordFiles::Read(int file, long record) {
 bool RecordFiles::WriteAt(int file, long record, const std::uint8_t* data) {
   Slot& s = slots_[file];
   for (;;) {
-    ssize_t put = io_.WriteAt(s.fd, data, static_cast<std::size_t>(s.recordLength),
-                              static_cast<long long>(record - 1) * s.recordLength);
-    if (put == s.recordLength) return true;
-    int number = put < 0 ? ErrorNumberFromErrno(errno) : kErrDiskFull;
+    const int err = s.file.TryWriteAt(data, static_cast<std::size_t>(s.recordLength),
+                                      static_cast<long long>(record - 1) * s.recordLength);
+    if (err == 0) return true;
+    int number = Failed(err, s.path, "write");
     if (errors_.Handle(number, s.name) != ErrorChoice::kRetry) return false;
   }
 }
@@ -243,8 +172,7 @@ void RecordFiles::Write(int file, long record) {
 
 void RecordFiles::CloseOne(int file) {
   Slot& s = slots_[file];
-  if (s.fd >= 0) io_.Close(s.fd);  // closing drops this process's fcntl locks on it
-  s.fd = -1;
+  s.file.Close();  // closing drops the locks taken through it
   s.accessMode = 0;
   s.count = 0;
   s.fileLocked = false;
@@ -269,7 +197,9 @@ void RecordFiles::LockFile(int file) {
   Slot& s = OpenSlot(file);
   for (;;) {
     int err = kv_.LockFile(file);
-    if (err == 0 && io_.Lock(s.fd, 0, 0, true) != 0) err = kErrPermissionDenied;  // held by another user
+    if (err == 0 && s.file.TryLock(LockMode::kExclusive, 0, 0, false) != 0) {
+      err = kErrPermissionDenied;  // held by another user
+    }
     if (err == 0) break;
     Raise(err, s.name);
   }
@@ -284,7 +214,8 @@ void RecordFiles::LockRecord(int file, long record) {
   for (;;) {
     int err = kv_.LockRecord(file, static_cast<int>(std::min(record, 32767L)));
     if (err == 0 &&
-        io_.Lock(s.fd, static_cast<long long>(record - 1) * s.recordLength, s.recordLength, true) != 0) {
+        s.file.TryLock(LockMode::kExclusive, static_cast<long long>(record - 1) * s.recordLength, s.recordLength,
+                       false) != 0) {
       err = kErrPermissionDenied;  // held by another user
     }
     if (err == 0) break;
@@ -303,8 +234,8 @@ void RecordFiles::UnlockRecord(int file) {
     if (err == 0) break;
     Raise(err, s.name);
   }
-  if (s.fd >= 0 && s.lockedRecord > 0) {
-    io_.Lock(s.fd, static_cast<long long>(s.lockedRecord - 1) * s.recordLength, s.recordLength, false);
+  if (s.file.is_open() && s.lockedRecord > 0) {
+    s.file.Unlock(static_cast<long long>(s.lockedRecord - 1) * s.recordLength, s.recordLength);
   }
   s.lockedRecord = 0;
 }
@@ -313,7 +244,7 @@ void RecordFiles::Delete(int file) {
   Slot& s = slot(file);
   std::string path = s.path;
   Close(file);
-  if (!path.empty()) io_.Unlink(path);
+  if (!path.empty()) CurrentFileSystem().Remove(path);
 }
 
 void RecordFiles::Rename(std::string_view oldName, std::string_view newName) {
@@ -330,8 +261,9 @@ void RecordFiles::Rename(std::string_view oldName, std::string_view newName) {
       if (errors_.Handle(kErrBadFileName, from) == ErrorChoice::kRetry) continue;
       return;
     }
-    if (io_.Rename(a, b) == 0) return;
-    if (errors_.Handle(ErrorNumberFromErrno(errno), from) != ErrorChoice::kRetry) return;
+    const int err = CurrentFileSystem().Rename(a, b);
+    if (err == 0) return;
+    if (errors_.Handle(Failed(err, a, "rename"), from) != ErrorChoice::kRetry) return;
   }
 }
 

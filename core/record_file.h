@@ -1,8 +1,8 @@
 // Fixed-length record files by file number (1 to 14): record counts, the end
 // marker of short-record files, appends, locks, delete and rename. Every open
 // goes through the service's LocateFile and ResolvePath; the data itself is
-// read and written with pread/pwrite, so no record is ever served from a
-// stale buffer.
+// read and written at its offset through the file layer, so no record is
+// ever served from a stale buffer.
 //
 // Errors reach the error handler where they happen. Open and the locks
 // repeat the failing call after the handler, whether the user chose retry
@@ -17,30 +17,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/file_layer.h"
 #include "core/service.h"
 
 namespace kp {
-
-// The platform file operations, behind one interface so tests can fail the
-// Nth write. Functions return -1 with errno set on failure, like POSIX.
-class FileIo {
- public:
-  virtual ~FileIo() = default;
-  virtual int Open(const std::string& path, bool readOnly);
-  virtual long long Size(int fd);
-  virtual ssize_t ReadAt(int fd, void* buf, std::size_t len, long long offset);
-  virtual ssize_t WriteAt(int fd, const void* buf, std::size_t len, long long offset);
-  virtual int Close(int fd);
-  // Non-blocking POSIX record lock (len 0 = to the end); unlock when !lock.
-  virtual int Lock(int fd, long long start, long long len, bool lock);
-  virtual int Unlink(const std::string& path);
-  virtual int Rename(const std::string& from, const std::string& to);
-};
-FileIo& PosixFileIo();
 
 inline constexpr std::uint8_t kEndMarkerByte = 0xFD;
 
@@ -48,8 +31,7 @@ class RecordFiles {
  public:
   static constexpr int kMaxFiles = 14;
 
-  RecordFiles(ServiceClient& kv, ErrorHandler& errors, FileIo& io = PosixFileIo())
-      : kv_(kv), errors_(errors), io_(io) {}
+  RecordFiles(ServiceClient& kv, ErrorHandler& errors) : kv_(kv), errors_(errors) {}
   ~RecordFiles();
   RecordFiles(const RecordFiles&) = delete;
   RecordFiles& operator=(const RecordFiles&) = delete;
@@ -87,14 +69,14 @@ class RecordFiles {
   std::vector<std::uint8_t>& Buffer(int file) { return slot(file).buffer; }
   long Count(int file) const { return slotc(file).count; }
   int RecordLength(int file) const { return slotc(file).recordLength; }
-  bool IsOpen(int file) const { return slotc(file).fd >= 0; }
+  bool IsOpen(int file) const { return slotc(file).file.is_open(); }
   const std::string& Path(int file) const { return slotc(file).path; }
   const std::string& lastFileName() const { return lastFileName_; }
   long LastRecord(int file) const { return slotc(file).lastRecord; }
 
  private:
   struct Slot {
-    int fd = -1;
+    File file;
     int recordLength = 0;
     long count = 0;
     long lastRecord = 0;
@@ -114,19 +96,15 @@ class RecordFiles {
   // Shows a failing call's error; the caller then repeats the call.
   void Raise(int number, const std::string& fileName);
   void CloseOne(int file);
-  long CountFromLength(const Slot& s);
+  long CountFromLength(Slot& s);
   void FindEndMarker(int file);
   bool WriteAt(int file, long record, const std::uint8_t* data);
   std::string ResolveName(std::string_view name);
 
   ServiceClient& kv_;
   ErrorHandler& errors_;
-  FileIo& io_;
   std::array<Slot, kMaxFiles + 1> slots_{};
   std::string lastFileName_;
 };
-
-// Maps an errno from a file operation to the suite's error number.
-int ErrorNumberFromErrno(int err);
 
 }  // namespace kp

@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "core/basic_forms.h"
 #include "core/errors.h"
 #include "core/mbf.h"
 #include "core/record_file.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 
 namespace kp {
 
@@ -276,7 +274,7 @@ ChartRead ReadChart(std::span<const std::uint8_t> bytes) {
 }
 
 ChartRead LoadChart(const std::filesystem::path& path) {
-  std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
   if (!bytes) throw RunError(kErrFileNotFound, path.string(), "file not found: " + path.string());
   return ReadChart(*bytes);
 }
@@ -296,39 +294,11 @@ std::vector<std::uint8_t> EncodeChart(const Chart& chart) {
   return bytes;
 }
 
-void SaveFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::string target = path.string();
-  const std::string temp = target + ".tmp";
-  const auto fail = [&](const std::string& what) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    throw RunError(ErrorNumberFromErrno(err), target, what + " " + target + ": " + std::strerror(err));
-  };
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) fail("cannot create");
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      errno = err;
-      fail("cannot write");
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    fail("cannot write");
-  }
-  if (::close(fd) != 0) fail("cannot write");
-  if (std::rename(temp.c_str(), target.c_str()) != 0) fail("cannot replace");
+FileSet LedgerFileSet(const std::filesystem::path& dir, std::string_view client) {
+  return {dir, "C" + std::string(client) + "GL"};
 }
 
-void SaveChart(const std::filesystem::path& path, const Chart& chart) { SaveFileAtomically(path, EncodeChart(chart)); }
+bool SaveChart(const std::filesystem::path& path, const Chart& chart) { return ReplaceFile(path, EncodeChart(chart)); }
 
 // --- balance check -------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_layer.h"
 #include "core/mbf.h"
 #include "ledger/transactions.h"
 
@@ -152,6 +153,10 @@ struct ChartRead {
   long endRecord = 0;
 };
 
+// The charts and transaction files that the posting writes for a client
+// are replaced together as this set: "C" + client code + "GL" in `dir`.
+FileSet LedgerFileSet(const std::filesystem::path& dir, std::string_view client);
+
 // Reads a whole file's bytes by the chart rules; never throws. A program
 // that reads through the record files passes its records back to back (and
 // learns of a partial last record from the file length).
@@ -164,11 +169,9 @@ ChartRead LoadChart(const std::filesystem::path& path);
 // LedgerFormatError for an account whose status is 0 (it would end the chart
 // early), std::range_error for an amount MBF cannot hold.
 std::vector<std::uint8_t> EncodeChart(const Chart& chart);
-// Writes through a temporary file and a rename, so a reader sees the old
-// chart or the new one. Raises RunError on I/O failure.
-void SaveChart(const std::filesystem::path& path, const Chart& chart);
-// The same for any bytes (shared by the ledger writers of glpost).
-void SaveFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Replaces the chart whole (the file layer's ReplaceFile): a reader sees the
+// old chart or the new one. False when the user continued past a failure.
+bool SaveChart(const std::filesystem::path& path, const Chart& chart);
 
 // ---------------------------------------------------------------------------
 // Balance check made when a program loads a client

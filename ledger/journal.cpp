@@ -10,7 +10,7 @@
 
 #include "core/errors.h"
 #include "core/mbf.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 
 namespace kp {
 
@@ -346,7 +346,7 @@ class Parser {
       afterAccount_ = true;
     } else {
       const std::string word(line.substr(0, line.find_first_of(" \t")));
-      Error(n, "\"" + word + "\" is not part of the journal format glpost reads (account directives, "
+      Error(n, "\"" + Excerpt(word) + "\" is not part of the journal format glpost reads (account directives, "
                              "transactions and comments)");
     }
   }
@@ -376,7 +376,7 @@ class Parser {
                                                  "second-date", "cash-account", "income-line"};
     if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) return;
     if (headerSeen_.count(key) != 0) {
-      Error(n, "the header gives \"" + key + "\" twice (first on line " + std::to_string(headerSeen_[key]) + ")");
+      Error(n, "the header gives \"" + Excerpt(key) + "\" twice (first on line " + std::to_string(headerSeen_[key]) + ")");
       return;
     }
     headerSeen_[key] = n;
@@ -482,7 +482,7 @@ class Parser {
     }
     const std::string number = *escapedNumber;
     if (number.empty() || number.size() > kAccountWidth) {
-      Error(n, "the account number \"" + numberText + "\" is not 1 to 10 characters");
+      Error(n, "the account number \"" + Excerpt(numberText) + "\" is not 1 to 10 characters");
       return;
     }
     std::string_view name = journalName;
@@ -496,7 +496,7 @@ class Parser {
       return;
     }
     if (name437->size() > 30) {
-      Error(n, "the account name \"" + std::string(name) + "\" is longer than 30 characters");
+      Error(n, "the account name \"" + Excerpt(name) + "\" is longer than 30 characters");
       return;
     }
     if (!lineTag) {
@@ -505,7 +505,7 @@ class Parser {
     }
     const std::optional<int> line = SmallNumber(*lineTag);
     if (!line || *line < 0 || *line > 99) {
-      Error(n, "the statement line \"" + *lineTag + "\" is not a number 0 to 99");
+      Error(n, "the statement line \"" + Excerpt(*lineTag) + "\" is not a number 0 to 99");
       return;
     }
     if (sideTag && *sideTag != "D" && *sideTag != "S") {
@@ -528,7 +528,7 @@ class Parser {
       return;
     }
     if (nameAt < none) {
-      Error(n, "account \"" + a.journalName + "\" is declared already on line " +
+      Error(n, "account \"" + Excerpt(a.journalName) + "\" is declared already on line " +
                    std::to_string(result_.journal.accounts[nameAt].sourceLine));
       return;
     }
@@ -538,7 +538,9 @@ class Parser {
   }
 
   void TransactionLine(int n, std::string_view line) {
-    pending_.emplace();
+    // Assigned, not emplaced: clang cannot yet see the default member
+    // initialisers of a class nested in the one being defined.
+    pending_ = Pending{};
     Pending& p = *pending_;
     p.t.sourceLine = n;
     const std::size_t dateEnd = line.find_first_of(" \t;");
@@ -551,7 +553,7 @@ class Parser {
     }
     const std::optional<JournalDate> date = ParseDate(dateText);
     if (!date) {
-      Error(n, "\"" + std::string(dateText) + "\" is not a date" + WhyNoDate(dateText));
+      Error(n, "\"" + Excerpt(dateText) + "\" is not a date" + WhyNoDate(dateText));
       p.bad = true;
       return;
     }
@@ -610,12 +612,12 @@ class Parser {
       bool dollar = false;
       if (space != std::string::npos && byName_.count(name.substr(0, space)) != 0 &&
           ParseAmount(name.substr(space + 1), dollar)) {
-        Error(n, "\"" + name + "\": the amount must follow the account name after two spaces or a tab (one space "
+        Error(n, "\"" + Excerpt(name) + "\": the amount must follow the account name after two spaces or a tab (one space "
                  "makes it part of the name)");
         p.bad = true;
         return;
       }
-      Error(n, "account \"" + name + "\" is not declared (an account directive must come before its first use)");
+      Error(n, "account \"" + Excerpt(name) + "\" is not declared (an account directive must come before its first use)");
       p.bad = true;
       return;
     }
@@ -632,7 +634,7 @@ class Parser {
       bool dollar = false;
       const std::optional<long long> cents = ParseAmount(amountText, dollar);
       if (!cents) {
-        std::string why = "\"" + std::string(amountText) + "\" is not an amount of the form -1234.56";
+        std::string why = "\"" + Excerpt(amountText) + "\" is not an amount of the form -1234.56";
         if (amountText.find('=') != std::string_view::npos) why += " (balance assertions are not supported)";
         if (amountText.find('@') != std::string_view::npos) why += " (prices are not supported)";
         Error(n, why + ": an optional sign and \"$\", up to 12 digits, up to 2 decimals, no thousands separators");
@@ -682,7 +684,7 @@ class Parser {
     if (p.codeTagLine != 0) {
       const std::optional<int> code = TransactionCodeFromText(p.codeTag);
       if (!code) {
-        Error(p.codeTagLine, "\"" + p.codeTag + "\" is no transaction code (1 to 100, or CK, CD, SA, PR, DP, JE, "
+        Error(p.codeTagLine, "\"" + Excerpt(p.codeTag) + "\" is no transaction code (1 to 100, or CK, CD, SA, PR, DP, JE, "
                                                   "MC, VR)");
         return;
       }
@@ -698,7 +700,7 @@ class Parser {
     const bool voucher = textCode && p.hasCode && !p.codeText.empty() && p.codeText.front() == '#';
     const std::size_t room = voucher ? 19 : 20;
     if (description->size() > room) {
-      Error(n, "the description \"" + p.description + "\" is longer than " + std::to_string(room) + " characters");
+      Error(n, "the description \"" + Excerpt(p.description) + "\" is longer than " + std::to_string(room) + " characters");
       return;
     }
     p.t.description = FixedText<20>::From(*description);
@@ -711,7 +713,7 @@ class Parser {
         return;
       }
       if (ref->size() > 4) {
-        Error(n, "the reference \"" + p.codeText + "\" of a " + (p.t.code == 2 ? "sales" : "journal") +
+        Error(n, "the reference \"" + Excerpt(p.codeText) + "\" of a " + (p.t.code == 2 ? "sales" : "journal") +
                      " transaction is at most 4 characters (or \"#\" and a voucher number)");
         return;
       }
@@ -726,7 +728,7 @@ class Parser {
       const std::optional<int> number = digits.empty() ? std::optional<int>(0) : SmallNumber(digits);
       if (!number || *number < 0 || *number > 9999999 ||
           !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        Error(n, "the reference \"(" + p.codeText + ")\" must be a check, voucher or document number of up to 7 digits");
+        Error(n, "the reference \"(" + Excerpt(p.codeText) + ")\" must be a check, voucher or document number of up to 7 digits");
         return;
       }
       p.t.reference = ReferenceFromNumber(static_cast<float>(*number));
@@ -765,7 +767,7 @@ JournalParse ParseJournal(std::string_view text, Cp437Lookup toCp437) { return P
 JournalParse ParseJournalFile(const std::filesystem::path& path, Cp437Lookup toCp437) {
   std::optional<std::vector<std::uint8_t>> bytes;
   try {
-    bytes = ReadFileBytes(path);
+    bytes = ReadWholeFile(path);
   } catch (const RunError& e) {
     JournalParse failed;
     failed.errors.push_back({0, std::string("cannot read ") + path.string() + ": " + e.what()});
@@ -919,11 +921,13 @@ std::vector<LedgerFile> BuildLedgerFiles(const Posting& posting, std::string_vie
 std::vector<std::string> WriteLedgerFiles(const Posting& posting, std::string_view client,
                                           const std::filesystem::path& dir) {
   const std::vector<LedgerFile> files = BuildLedgerFiles(posting, client);
+  std::vector<SetMember> members;
   std::vector<std::string> names;
   for (const LedgerFile& f : files) {
-    SaveFileAtomically(dir / f.name, f.bytes);
+    members.push_back({f.name, f.bytes});
     names.push_back(f.name);
   }
+  if (!ReplaceFileSet(LedgerFileSet(dir, client), members)) return {};
   return names;
 }
 

@@ -134,8 +134,11 @@ struct LedgerFile {
 // Every file of the posting, in memory: for each month the chart and the
 // transaction file (zero length for a month without transactions).
 std::vector<LedgerFile> BuildLedgerFiles(const Posting& posting, std::string_view client);
-// Builds everything first, then writes each file atomically into dir.
-// Returns the names written. RunError on I/O failure.
+// Builds everything first, then replaces the files in dir as one set (the
+// client's ledger file set, LedgerFileSet): a failure or a killed run
+// leaves every old file or every new one. Returns the names written; empty
+// when the user continued past a failure. Without an error handler in
+// force a failure is thrown as FileError, saying what was written.
 std::vector<std::string> WriteLedgerFiles(const Posting& posting, std::string_view client,
                                           const std::filesystem::path& dir);
 

@@ -9,7 +9,7 @@
 
 #include "core/errors.h"
 #include "core/mbf.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 
 namespace kp {
 
@@ -560,9 +560,9 @@ std::vector<LedgerMonth> LoadLedgerMonths(const std::filesystem::path& dir, std:
     const std::filesystem::path chart = FindFile(dir, ChartFileName(client, PeriodCode(ym)));
     if (chart.empty()) return std::nullopt;
     LedgerMonth m{ym, {}, {}};
-    m.chart = ReadFileBytes(chart).value_or(std::vector<std::uint8_t>());
+    m.chart = ReadWholeFile(chart).value_or(std::vector<std::uint8_t>());
     const std::filesystem::path gl2 = FindFile(dir, TransactionFileName(client, PeriodCode(ym)));
-    if (!gl2.empty()) m.transactions = ReadFileBytes(gl2).value_or(std::vector<std::uint8_t>());
+    if (!gl2.empty()) m.transactions = ReadWholeFile(gl2).value_or(std::vector<std::uint8_t>());
     return m;
   };
   std::optional<LedgerMonth> last = load(period);

@@ -8,7 +8,7 @@
 #include "core/mbf.h"
 #include "core/record_file.h"
 #include "core/paths.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 
 namespace kp {
 
@@ -206,7 +206,7 @@ LayoutFile LoadLayoutFile(LayoutKind kind, std::string_view client, const std::f
   const auto load = [&](const std::filesystem::path& dir, std::string_view code) -> std::optional<LayoutFile> {
     std::optional<std::filesystem::path> path = ResolveInDirectory(dir, fileName(code));
     if (!path) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(*path);
+    std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(*path);
     if (!bytes) return std::nullopt;
     return LayoutFile{*path, std::move(*bytes), false};
   };

@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/mbf.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 
 namespace kp {
 
@@ -164,7 +164,7 @@ TransactionFile TransactionFile::FromBytes(std::vector<std::uint8_t> bytes) {
 }
 
 TransactionFile TransactionFile::Load(const std::filesystem::path& path) {
-  std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
   if (!bytes) {
     throw RunError(kErrFileNotFound, path.string(), "file not found: " + path.string());
   }

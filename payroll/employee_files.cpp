@@ -208,8 +208,8 @@ Employee EmployeeFiles::Read(long record) {
   }
   Employee e;
   e.master = EmployeeRecord(MasterBytes::From(ReadRaw(0, record).data()));
-  e.data = EmployeeData(EmployeeData::From(ReadRaw(1, record).data()));
-  e.history = EarningsHistory(EarningsHistory::From(ReadRaw(2, record).data()));
+  e.data = EmployeeData{EmployeeData::From(ReadRaw(1, record).data())};  // braces: clang has no parenthesised aggregates yet
+  e.history = EarningsHistory{EarningsHistory::From(ReadRaw(2, record).data())};
   UnlockCommit();
   return e;
 }

@@ -82,6 +82,16 @@ std::pair<long, long> ProcessSize() {
 std::string Kb(long bytes) { return std::to_string(bytes / 1024) + " KB"; }
 
 // A path for a notice: a long one on two lines, folder and file name.
+// The file name of an error box, with the system's reason when the file
+// layer's last failure was that file's.
+std::string WithReason(const std::string& file) {
+  const FileFailure last = LastFileFailure();
+  if (file.empty() || last.file != file || last.reason.empty()) return file;
+  std::string reason = last.reason;
+  if (file.size() + reason.size() > 62) reason = reason.substr(0, 62 - std::min<std::size_t>(file.size(), 40)) + "...";
+  return file + " (" + reason + ")";
+}
+
 std::string ShownPath(const fs::path& path) {
   const std::string whole = Utf8ToCp437(path.string());
   if (whole.size() <= 60) return whole;
@@ -98,7 +108,7 @@ KvService::KvService(Console& console, fs::path home, KvServiceOptions options)
     : console_(console),
       store_(std::move(home), options.station),
       options_(std::move(options)),
-      io_(options_.io != nullptr ? *options_.io : PosixFileIo()),
+      io_(options_.io != nullptr ? *options_.io : CurrentFileSystem()),
       lpPath_(options_.lpPath ? *options_.lpPath : FindOnPath("lp")) {}
 
 KvService::KvService(std::function<std::unique_ptr<Console>()> makeConsole, fs::path home,
@@ -106,7 +116,7 @@ KvService::KvService(std::function<std::unique_ptr<Console>()> makeConsole, fs::
     : console_(std::move(makeConsole)),
       store_(std::move(home), options.station),
       options_(std::move(options)),
-      io_(options_.io != nullptr ? *options_.io : PosixFileIo()),
+      io_(options_.io != nullptr ? *options_.io : CurrentFileSystem()),
       lpPath_(options_.lpPath ? *options_.lpPath : FindOnPath("lp")),
       lazyTerminal_(true) {}
 
@@ -377,7 +387,7 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
     case kSetErrorLine: break;  // no line numbers to show: the error box names the file
     case kShowRunError:
       BeforeScreen();
-      r.number = ui().ShowRunError(n, ErrorText(n), in);
+      r.number = ui().ShowRunError(n, ErrorText(n), WithReason(in));
       if (r.number == Ui::kCtrlCChoice) {
         r.number = 3;
         r.text = std::string(1, kCtrlC);
@@ -772,7 +782,7 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
   }
   report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), JobHeadings(), io_,
                                         [this](int number, const std::string& file) {
-                                          const int choice = ui().ShowRunError(number, ErrorText(number), file);
+                                          const int choice = ui().ShowRunError(number, ErrorText(number), WithReason(file));
                                           if (choice != Ui::kCtrlCChoice) return choice;
                                           ctrlCPending_ = true;  // the report stops; the program next
                                           return 3;

@@ -38,7 +38,7 @@ class ServiceJob {
 
 struct KvServiceOptions {
   // File operations of the report spool (tests fail them); default POSIX.
-  FileIo* io = nullptr;
+  FileSystem* io = nullptr;
   // The `lp` command; unset: looked up on PATH. Empty: no printer.
   std::optional<std::string> lpPath;
   // Where the presence-check message goes while no screen is up.
@@ -146,7 +146,7 @@ class KvService : public Service {
   ServiceConsole console_;
   SessionStore store_;
   KvServiceOptions options_;
-  FileIo& io_;
+  FileSystem& io_;
   std::string lpPath_;
   std::unique_ptr<Ui> ui_;
   std::optional<DriveMap> drives_;

@@ -197,40 +197,71 @@ std::string FindOnPath(const std::string& command) {
   return {};
 }
 
-ReportJob::ReportJob(Device device, ReportHeadings headings, FileIo& io, ErrorPrompt onError, bool paged)
+ReportJob::ReportJob(Device device, ReportHeadings headings, FileSystem& io, ErrorPrompt onError, bool paged)
     : device_(device), headings_(std::move(headings)), paged_(paged), io_(io), onError_(std::move(onError)) {
   titles_.push_back(headings_.title);
 }
 
 ReportJob::~ReportJob() {
   // A job dropped without Finish still leaves what it was given (best effort:
-  // no one is left to ask about an error).
-  if (fd_ >= 0 && !stopped_ && !pending_.empty()) io_.WriteAt(fd_, pending_.data(), pending_.size(), offset_);
-  if (fd_ >= 0) ::close(fd_);
-  if (Spooled() && !path_.empty() && !finished_) ::unlink(path_.c_str());
+  // no one is left to ask about an error), marked as cut short.
+  if (fd_ >= 0 && !stopped_) {
+    pending_ += kUnfinishedReport;
+    if (io_.WriteAt(fd_, pending_.data(), pending_.size(), offset_) == 0 && device_ == Device::kFile) Publish();
+  }
+  if (fd_ >= 0) io_.Close(fd_);
+  if (!temp_.empty()) io_.Remove(temp_);
+  if (Spooled() && !path_.empty() && !finished_) io_.Remove(path_.string());
 }
 
 std::string ReportJob::Open(const fs::path& spool) {
   if (device_ != Device::kScreen) {
     std::error_code ec;
     fs::create_directories(spool, ec);
+    RemoveStaleTemporaries(spool);  // what reports cut short by a kill left
+    int err = 0;
     if (device_ == Device::kFile) {
       const std::string base = ReportFileStem(headings_, titles_) + "-" + TimeStamp();
-      for (int n = 1; n < 1000 && fd_ < 0; ++n) {
+      err = EEXIST;
+      for (int n = 1; n < 1000 && err == EEXIST; ++n) {
         fs::path candidate = spool / (base + (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd_ >= 0) path_ = candidate;
-        if (fd_ < 0 && errno != EEXIST) break;
+        int fd = -1;
+        err = io_.Open(candidate.string(), OpenMode::kCreateNew, fd);
+        if (err != 0) continue;
+        err = io_.WriteAt(fd, kUnfinishedReport.data(), kUnfinishedReport.size(), 0);
+        io_.Close(fd);
+        if (err == 0) err = io_.CreateTemporary(candidate.string(), temp_, fd_);
+        if (err == 0) {
+          path_ = candidate;
+        } else {
+          io_.Remove(candidate.string());
+        }
       }
     } else {
-      std::string temp = (spool / ".print-XXXXXX").string();
-      fd_ = ::mkstemp(temp.data());
-      if (fd_ >= 0) path_ = temp;
+      std::string temp;
+      err = io_.CreateTemporary((spool / ".print").string(), temp, fd_);
+      if (err == 0) path_ = temp;
     }
-    if (fd_ < 0) return "cannot create a report file in " + spool.string() + ": " + std::strerror(errno);
+    if (fd_ < 0) return "cannot create a report file in " + spool.string() + ": " + std::strerror(err);
   }
   NewPage();
   return {};
+}
+
+void ReportJob::Publish() {
+  if (temp_.empty()) return;
+  for (;;) {
+    int err = io_.Sync(fd_);
+    if (err == 0) err = io_.Rename(temp_, path_.string());
+    if (err == 0) {
+      temp_.clear();
+      io_.SyncDirectory(path_.parent_path().string());
+      return;
+    }
+    const int number = ErrorNumberFromErrno(err);
+    RememberFileFailure(FileError(err, path_, "write"));  // the reason, for the error box
+    if (!onError_ || onError_(number, path_.filename().string()) != 2) return;
+  }
 }
 
 bool ReportJob::Put(std::string_view bytes) {
@@ -246,16 +277,14 @@ bool ReportJob::Flush() {
   std::string bytes;
   bytes.swap(pending_);
   for (;;) {
-    ssize_t put = io_.WriteAt(fd_, bytes.data(), bytes.size(), offset_);
-    if (put == static_cast<ssize_t>(bytes.size())) {
-      offset_ += put;
+    // A failed write is tried again whole, at the same place.
+    const int err = io_.WriteAt(fd_, bytes.data(), bytes.size(), offset_);
+    if (err == 0) {
+      offset_ += static_cast<long long>(bytes.size());
       return true;
     }
-    if (put > 0) {  // a short write: what went out stays, the rest is tried again
-      offset_ += put;
-      bytes.erase(0, static_cast<std::size_t>(put));
-    }
-    const int number = put < 0 ? ErrorNumberFromErrno(errno) : kErrDiskFull;
+    const int number = ErrorNumberFromErrno(err);
+    RememberFileFailure(FileError(err, path_, "write"));  // the reason, for the error box
     const int choice = onError_ ? onError_(number, path_.filename().string()) : 1;
     if (choice == 2) continue;
     if (choice == 3) {
@@ -416,8 +445,13 @@ void ReportJob::Finish() {
   partial_.clear();
   // A page the program ended already had its form feed.
   if (device_ == Device::kPrinter && !stopped_ && linesOnPage_ > 0) Put("\f");
-  Flush();
-  if (fd_ >= 0) ::close(fd_);
+  const bool whole = Flush();
+  if (device_ == Device::kFile && fd_ >= 0) {
+    // What did not reach the disk leaves the report marked as cut short.
+    if (!whole) io_.WriteAt(fd_, kUnfinishedReport.data(), kUnfinishedReport.size(), offset_);
+    Publish();
+  }
+  if (fd_ >= 0) io_.Close(fd_);
   fd_ = -1;
   finished_ = true;
   if (!stopped_) NameFileAfterJob();
@@ -431,11 +465,16 @@ void ReportJob::Stop(std::string_view note) {
     EmitLine(note);
   }
   Flush();
+  if (device_ == Device::kFile && fd_ >= 0) {
+    // The note says it was stopped; without one, the mark does.
+    if (note.empty()) io_.WriteAt(fd_, kUnfinishedReport.data(), kUnfinishedReport.size(), offset_);
+    Publish();
+  }
   stopped_ = true;
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) io_.Close(fd_);
   fd_ = -1;
   if (Spooled() && !path_.empty()) {
-    ::unlink(path_.c_str());
+    io_.Remove(path_.string());
     path_.clear();
   }
   lines_.clear();

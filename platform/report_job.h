@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/record_file.h"
+#include "core/file_layer.h"
 #include "platform/report_paper.h"
 
 namespace kp::platform {
@@ -20,6 +20,8 @@ inline constexpr int kPageLength = 66;
 // A pacing call that finds this many lines on the page starts a new one; the
 // rest of the page is room for the block that was just printed.
 inline constexpr int kPageBreakAt = 60;
+// What a report file's name holds until the report ends.
+inline constexpr std::string_view kUnfinishedReport = "*** This report was cut short: it is not complete ***\n";
 
 struct ReportHeadings {
   std::string company;
@@ -59,13 +61,17 @@ class ReportJob {
   // `paged`: the service's headings start every page and a full page breaks
   // by itself; without it (printer output with no report open) pages end
   // only by EndPage.
-  ReportJob(Device device, ReportHeadings headings, FileIo& io, ErrorPrompt onError, bool paged = true);
+  ReportJob(Device device, ReportHeadings headings, FileSystem& io, ErrorPrompt onError, bool paged = true);
   ~ReportJob();
   ReportJob(const ReportJob&) = delete;
   ReportJob& operator=(const ReportJob&) = delete;
 
   // Creates the file (a unique name in `spool` from the title and the time)
-  // and prints the first page's headings. Returns an error text.
+  // and prints the first page's headings. Returns an error text. Until the
+  // report ends that name holds only a line saying the report is not
+  // finished; the report itself is written to a temporary beside it, which
+  // takes the name when the report ends (or stops, with its note), so a
+  // report cut short never passes for a whole one.
   std::string Open(const std::filesystem::path& spool);
 
   // Report text: "\r\n", "\n" or a lone "\r" end a line. A page that fills
@@ -85,7 +91,7 @@ class ReportJob {
   std::string jobTitle() const { return JobTitle(); }
   // Its file's name without the time stamp ("DM-0626-balance-sheet").
   std::string fileStem() const { return ReportFileStem(headings_, titles_); }
-  // Ends the last line and closes the file.
+  // Ends the last line, closes the file and gives it its name.
   void Finish();
   // Stops: a note closes the text file; the printer's spool file is dropped.
   void Stop(std::string_view note);
@@ -127,15 +133,18 @@ class ReportJob {
   // whatever is left when the report ends or stops.
   bool Put(std::string_view bytes);
   bool Flush();
+  // The temporary takes the report's name.
+  void Publish();
   static constexpr std::size_t kFlushAt = 64 * 1024;
   std::string pending_;
 
   Device device_;
   ReportHeadings headings_;
   bool paged_;
-  FileIo& io_;
+  FileSystem& io_;
   ErrorPrompt onError_;
   std::filesystem::path path_;
+  std::string temp_;  // what the text file device writes until the report ends
   int fd_ = -1;
   long long offset_ = 0;
   std::string partial_;

@@ -1,5 +1,7 @@
 #include "platform/session_store.h"
 
+#include "core/file_layer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,34 +64,15 @@ fs::path DefaultSessionHome() {
 }
 
 std::string WriteFileAtomically(const fs::path& path, const std::string& content) {
-  std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return "cannot create a file in " + path.parent_path().string() + ": " + std::strerror(errno);
-  std::size_t done = 0;
-  while (done < content.size()) {
-    ssize_t put = ::write(fd, content.data() + done, content.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) {
-      std::string error = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return "cannot write " + path.string() + ": " + error;
-    }
-    done += static_cast<std::size_t>(put);
+  // The file layer's replace; its failure is this function's answer, never
+  // a question to the program whose service call this is.
+  const FileErrorScope noHandler(nullptr);
+  try {
+    ReplaceFile(path, std::string_view(content));
+    return {};
+  } catch (const FileError& e) {
+    return e.what();
   }
-  if (::fsync(fd) != 0 || ::fchmod(fd, 0644) != 0) {
-    std::string error = std::strerror(errno);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return "cannot write " + path.string() + ": " + error;
-  }
-  ::close(fd);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    std::string error = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return "cannot replace " + path.string() + ": " + error;
-  }
-  return {};
 }
 
 SessionValues DefaultValues() {

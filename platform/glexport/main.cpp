@@ -15,6 +15,7 @@
 
 #include "core/command_line.h"
 #include "core/errors.h"
+#include "core/file_layer.h"
 #include "ledger/chart.h"
 #include "ledger/journal_export.h"
 #include "platform/cp437.h"
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
         return 3;
       }
     } else {
-      kp::SaveFileAtomically(to, std::span(reinterpret_cast<const std::uint8_t*>(exported.text.data()),
+      kp::ReplaceFile(to, std::span(reinterpret_cast<const std::uint8_t*>(exported.text.data()),
                                            exported.text.size()));
     }
     if (!quiet) {

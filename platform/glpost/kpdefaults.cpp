@@ -14,7 +14,7 @@
 #include "core/errors.h"
 #include "default_layout.h"
 #include "ledger/chart.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 #include "ledger/statement_lines.h"
 
 namespace {
@@ -41,7 +41,7 @@ constexpr std::string_view kUsage =
 int Usage(const std::string& problem) { return kp::cli::UsageError("kpdefaults", problem, std::cerr); }
 
 std::optional<std::string> ReadText(const std::string& path) {
-  std::optional<std::vector<std::uint8_t>> bytes = kp::ReadFileBytes(path);
+  std::optional<std::vector<std::uint8_t>> bytes = kp::ReadWholeFile(path);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }
@@ -126,8 +126,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::uint8_t> lineBytes = kp::EncodeStatementLines(lines);
     const std::vector<std::uint8_t> groupBytes = kp::EncodeGrouping(grouping);
-    kp::SaveFileAtomically(dir / kp::StatementLineFileName(client), lineBytes);
-    kp::SaveFileAtomically(dir / kp::GroupingFileName(client), groupBytes);
+    kp::ReplaceFile(dir / kp::StatementLineFileName(client), lineBytes);
+    kp::ReplaceFile(dir / kp::GroupingFileName(client), groupBytes);
     return 0;
   } catch (const kp::RunError& e) {
     std::fprintf(stderr, "kpdefaults: %s\n", e.what());

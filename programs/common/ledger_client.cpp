@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "core/file_layer.h"
+
 namespace kp {
 
 class LedgerClientProgram::WarningScreen : public BalanceWarningScreen {
@@ -31,16 +33,14 @@ std::filesystem::path LedgerClientProgram::FilePath(int file, std::string_view n
 }
 
 ChartRead LedgerClientProgram::ReadChartFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return {};
-  return LoadChart(path);
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
+  if (!bytes) return {};
+  return ReadChart(*bytes);
 }
 
 void LedgerClientProgram::RemoveEmptyFile(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) == 0 && !ec) {
-    std::filesystem::remove(path, ec);
-  }
+  if (KindOf(path) == FileKind::kRegular && std::filesystem::file_size(path, ec) == 0 && !ec) RemoveFile(path);
 }
 
 void LedgerClientProgram::LoadClient() {
@@ -48,7 +48,13 @@ void LedgerClientProgram::LoadClient() {
   for (;;) {
     AskClientCode();
     const std::filesystem::path path = FilePath(1, CurrentChartName());
-    chart = ReadChartFile(path);
+    {
+      // The posting replaces a client's files as one set: a posting cut
+      // short is finished (or rolled back) before the chart is read.
+      FileSetLock posting;
+      posting.Take(LedgerFileSet(path.parent_path(), clientCode), LockMode::kShared);
+      chart = ReadChartFile(path);
+    }
     if (!chart.empty()) break;
     RemoveEmptyFile(path);
     ClientDateDialog();

@@ -1,7 +1,7 @@
 #include "programs/fincus/fincus.h"
 
 #include "core/basic_forms.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 
 namespace kp {
 
@@ -56,7 +56,7 @@ void Fincus::LoadClient() {
 std::vector<std::uint8_t> Fincus::FileBytes(int file) {
   for (;;) {
     try {
-      std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(files.Path(file));
+      std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(files.Path(file));
       return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
     } catch (const RunError& e) {
       if (Handle(e.number(), lastFileName()) != ErrorChoice::kRetry) throw BackToMenu{};

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "core/basic_forms.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 #include "programs/finrpt/statement_forms.h"
 
 namespace kp {
@@ -80,16 +80,21 @@ void Finrpt::LoadClient() {
     if (ask) AskClientCode();
     ask = false;
     chartName_ = ChartFileName(clientCode, PeriodCode());
-    std::optional<std::vector<std::uint8_t>> bytes = ReadDriveFile(drives[1], chartName_);
+    std::optional<std::vector<std::uint8_t>> bytes;
+    if (auto path = PathOf(drives[1], chartName_)) {
+      // A posting cut short is finished (or rolled back) before the read.
+      FileSetLock posting;
+      posting.Take(LedgerFileSet(path->parent_path(), clientCode), LockMode::kShared);
+      bytes = ReadDriveFile(drives[1], chartName_);
+    } else {
+      bytes = ReadDriveFile(drives[1], chartName_);
+    }
     ChartRead read = bytes ? ReadChart(*bytes) : ChartRead{};
     if (read.empty()) {
       // An empty chart file is removed before the user picks another client
       // or date.
       if (bytes) {
-        if (auto path = PathOf(drives[1], chartName_)) {
-          std::error_code ignored;
-          std::filesystem::remove(*path, ignored);
-        }
+        if (auto path = PathOf(drives[1], chartName_)) RemoveFile(*path);
       }
       ClientDateDialog();
       continue;
@@ -176,12 +181,7 @@ std::optional<std::vector<std::uint8_t>> Finrpt::ReadDriveFile(std::string_view 
       if (Handle(kErrBadFileName, std::string(name)) == ErrorChoice::kRetry) continue;
       return std::nullopt;
     }
-    try {
-      return ReadFileBytes(*path);
-    } catch (const RunError& e) {
-      if (Handle(e.number(), std::string(name)) == ErrorChoice::kRetry) continue;
-      return std::nullopt;
-    }
+    return ReadWholeFile(*path);  // a failure is handled where it happens
   }
 }
 

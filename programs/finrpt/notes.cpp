@@ -6,7 +6,7 @@
 
 #include "core/paths.h"
 #include "core/report.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 #include "programs/finrpt/finrpt.h"
 
 namespace kp {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/errors.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 
 namespace kp {
 namespace {
@@ -90,7 +90,7 @@ std::vector<std::uint8_t> ExportXlsx(const ExportTable& table) {
     worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
   }
   Check(workbook_close(book), "cannot write the workbook");
-  std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(file);
+  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(file);
   if (!bytes) throw RunError(ENOENT, file, "the workbook was not written");
   return std::move(*bytes);
 }

@@ -1,5 +1,7 @@
 #include "programs/ledexp/ledexp.h"
 
+#include "core/file_layer.h"
+
 #include "ledger/chart.h"
 #include "programs/ledexp/export_csv.h"
 #include "programs/ledexp/export_xlsx.h"
@@ -184,8 +186,12 @@ void Ledexp::Export() {
   LineBreak();
   Print("Creating file . . .");
   // Written beside and renamed: an earlier export stays whole until the new
-  // one is complete.
-  SaveFileAtomically(path, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  // one is complete. A failure is shown where it happens; retry writes
+  // again, continue leaves the earlier file and says nothing was saved.
+  if (!ReplaceFile(path, std::string_view(bytes))) {
+    MessageReply("... the file was NOT saved.  Now ready to return to the Menu.");
+    return;
+  }
 
   // The service gives a full path here; the program drive text belongs
   // before a path that is not one.

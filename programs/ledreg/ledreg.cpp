@@ -8,7 +8,7 @@
 
 #include "core/basic_forms.h"
 #include "core/mbf.h"
-#include "ledger/gl2_file_bytes.h"
+#include "core/file_layer.h"
 #include "programs/common/account_lookup.h"
 
 namespace kp {
@@ -265,7 +265,7 @@ bool Ledreg::OpenLedgerFiles() {
   if (files.IsOpen(kChartFile)) files_.chart = LoadChart(files.Path(kChartFile)).chart;
   KeyChart();
   if (files.IsOpen(kTransactionFile) && files.Count(kTransactionFile) > 0) {
-    if (auto bytes = ReadFileBytes(files.Path(kTransactionFile))) files_.gl2 = std::move(*bytes);
+    if (auto bytes = ReadWholeFile(files.Path(kTransactionFile))) files_.gl2 = std::move(*bytes);
   }
   files_.blocks = static_cast<long>(files_.gl2.size() / kBlockSize);
   if (files_.blocks == 0) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/faulty_files.h"
 #include "tests/support/scripted_service.h"
 #include "tests/support/test_files.h"
 
@@ -238,28 +239,16 @@ TEST_F(RecordFilesTest, DeleteAndRename) {
   EXPECT_FALSE(std::filesystem::exists(dir / "NEW.DAT"));
 }
 
-// Fails the chosen write with "disk full".
-class FullDiskIo : public FileIo {
- public:
-  int failWrite = 0;
-  int writes = 0;
-  ssize_t WriteAt(int fd, const void* buf, std::size_t len, long long offset) override {
-    if (++writes == failWrite) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return FileIo::WriteAt(fd, buf, len, offset);
-  }
-};
-
 TEST(RecordFilesFaults, AFullDiskIsReportedAndRetried) {
   TempDir dir;
   ScriptedService service(dir.path());
   ServiceClient kv(service);
   RecordingErrors errors(ErrorChoice::kRetry);
-  FullDiskIo io;
-  io.failWrite = 1;
-  RecordFiles files(kv, errors, io);
+  test::FaultyFiles faults;
+  faults.CountOnly({"write"});
+  faults.FailAt(1, ENOSPC);
+  const UseFileSystem use(faults);
+  RecordFiles files(kv, errors);
   files.Open("T.DAT", 1, 128);
   files.Buffer(1).assign(128, 'R');
   files.Write(1, 1);
@@ -267,6 +256,23 @@ TEST(RecordFilesFaults, AFullDiskIsReportedAndRetried) {
   EXPECT_EQ(errors.numbers[0], kErrDiskFull);
   EXPECT_EQ(files.Count(1), 1);
   EXPECT_EQ(ReadBytes(dir / "T.DAT"), std::vector<std::uint8_t>(128, 'R'));
+}
+
+TEST(RecordFilesFaults, ALinkPlantedAtADataFileIsRefusedAndNothingOutsideIsTouched) {
+  TempDir dir;
+  TempDir elsewhere;
+  WriteBytes(elsewhere / "secret", {'s'});
+  std::filesystem::create_symlink(elsewhere / "secret", dir / "T.DAT");
+  ScriptedService service(dir.path());
+  ServiceClient kv(service);
+  RecordingErrors errors(ErrorChoice::kRetry, 1);  // retried once, then the menu
+  RecordFiles files(kv, errors);
+  EXPECT_THROW(files.Open("T.DAT", 1, 128), BackToMenu);
+  EXPECT_FALSE(files.IsOpen(1));
+  ASSERT_EQ(errors.numbers.size(), 2u);
+  EXPECT_EQ(errors.numbers[0], kErrPathAccess);
+  EXPECT_EQ(errors.files[0], "T.DAT");
+  EXPECT_EQ(ReadBytes(elsewhere / "secret"), std::vector<std::uint8_t>{'s'});
 }
 
 TEST(RecordFilesFaults, LargeRecordNumbersUseWideOffsets) {

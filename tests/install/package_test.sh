@@ -58,6 +58,7 @@ mkdir "$work/again"
 "$bin/glpost" "$work/dm.journal" --to "$work/again" --quiet || fail "glpost of the exported journal"
 count=0
 for f in "$KP_DATA_DIR"/C*; do
+  case "$f" in *.LCK) continue ;; esac  # the lock of the client's file set
   cmp -s "$f" "$work/again/$(basename "$f")" || fail "$(basename "$f") differs after glexport and glpost"
   count=$((count + 1))
 done

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "platform/menu_program.h"
 #include "tests/platform/demo_program.h"
+#include "tests/support/faulty_files.h"
 #include "tests/platform/platform_fixture.h"
 
 namespace kp::test {
@@ -33,20 +34,11 @@ std::vector<fs::path> SpoolFiles(const fs::path& home) {
 }
 
 // Fails the Nth write (1-based) with ENOSPC, once.
-class FailingIo : public FileIo {
- public:
-  explicit FailingIo(int failAt) : failAt_(failAt) {}
-  ssize_t WriteAt(int fd, const void* buf, std::size_t len, long long offset) override {
-    if (++writes_ == failAt_) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return FileIo::WriteAt(fd, buf, len, offset);
+struct FailingIo : test::FaultyFiles {
+  explicit FailingIo(int failAt) {
+    CountOnly({"write"});
+    FailAt(failAt, ENOSPC);
   }
-
- private:
-  int failAt_;
-  int writes_ = 0;
 };
 
 class KvServiceTest : public PlatformTest {};
@@ -103,12 +95,12 @@ TEST_F(KvServiceTest, CtrlCIsTheEmergencyStopAtTheMenuTheOutputChoiceTheErrorBox
   struct Case {
     const char* where;
     const char* keys;
-    int failWrite;  // the report file's Nth write fails with a full disk
+    int failWrite;  // the report file's Nth write fails with a full disk (the first is the cut-short mark)
   };
   const Case cases[] = {
       {"the menu", "\x03", 0},
       {"the output choice", "3\x03", 0},
-      {"the error box of a full disk", "32\x03", 2},
+      {"the error box of a full disk", "32\x03", 3},
       {"a report printing", "32\x03", 0},
   };
   for (const Case& c : cases) {
@@ -448,7 +440,7 @@ TEST_F(KvServiceTest, F4WhilePrintingAsksForTheNextPartsOutput) {
 
 TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
   SetUpSession();
-  FailingIo io(2);  // the report file is written page by page: the second page fails
+  FailingIo io(3);  // the cut-short mark, then the report page by page: the second page fails
   console.PushKeys("3");
   console.PushKeys("2");
   console.PushKeys("2");  // Retry at the error
@@ -457,6 +449,7 @@ TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
   program.reportLines = 200;
   program.Run();
   EXPECT_TRUE(console.Showed("Error 61: Disk full"));
+  EXPECT_TRUE(console.Showed("No space left on device")) << "the system's reason beside the file";
   const std::string text = ReadText(service->lastReportFile());
   for (int i = 1; i <= 200; ++i) {
     EXPECT_EQ(CountOf(text, "Line " + std::to_string(i) + " "), 1) << "line " << i;
@@ -465,7 +458,7 @@ TEST_F(KvServiceTest, ADiskFullIsShownWithRetryAndTheReportIsComplete) {
 
 TEST_F(KvServiceTest, ADiskFullAnsweredWithMenuStopsTheReport) {
   SetUpSession();
-  FailingIo io(2);
+  FailingIo io(3);
   console.PushKeys("3");
   console.PushKeys("2");
   console.PushKeys("3");  // Return to the Menu at the error

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
 
 namespace kp::platform {
@@ -70,7 +73,7 @@ void PrintLines(ReportJob& job, int lines) {
 
 TEST(ReportJobTest, PagesBreakAtPacingCallsAndRepeatTheHeadings) {
   TempDir spool;
-  ReportJob job(ReportJob::Device::kScreen, Headings(), PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kScreen, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   PrintLines(job, 120);
   job.Finish();
@@ -83,7 +86,7 @@ TEST(ReportJobTest, PagesBreakAtPacingCallsAndRepeatTheHeadings) {
 
 TEST(ReportJobTest, ABlockWithoutPacingNeverRunsOverThePage) {
   TempDir spool;
-  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   for (int i = 0; i < 200; ++i) job.Write("x\n");
   job.Finish();
@@ -105,7 +108,7 @@ TEST(ReportJobTest, ABlockWithoutPacingNeverRunsOverThePage) {
 
 TEST(ReportJobTest, LineEndsAndCp437Bytes) {
   TempDir spool;
-  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   job.Write("one\r");
   job.Write("\ntwo\rthree\n");
@@ -125,8 +128,8 @@ TEST(ReportJobTest, TheSameTextCutAnyWayGivesTheSameReport) {
   std::vector<std::string> wholeLines;
   for (const std::size_t piece : {text.size(), std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
     TempDir spool;
-    ReportJob file(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
-    ReportJob screen(ReportJob::Device::kScreen, Headings(), PosixFileIo(), nullptr);
+    ReportJob file(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
+    ReportJob screen(ReportJob::Device::kScreen, Headings(), PosixFileSystem(), nullptr);
     ASSERT_EQ(file.Open(spool.path()), "");
     ASSERT_EQ(screen.Open(spool.path()), "");
     for (std::size_t at = 0; at < text.size(); at += piece) {
@@ -149,15 +152,15 @@ TEST(ReportJobTest, TheSameTextCutAnyWayGivesTheSameReport) {
 
 TEST(ReportJobTest, FileNamesAreUniqueAndComeFromTheTitle) {
   TempDir spool;
-  ReportJob a(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
-  ReportJob b(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob a(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
+  ReportJob b(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(a.Open(spool.path()), "");
   ASSERT_EQ(b.Open(spool.path()), "");
   EXPECT_NE(a.path(), b.path());
   EXPECT_EQ(a.path().filename().string().rfind("trial-balance-", 0), 0u) << a.path();
   ReportHeadings odd = Headings();
   odd.title = "../../etc/x";
-  ReportJob c(ReportJob::Device::kFile, odd, PosixFileIo(), nullptr);
+  ReportJob c(ReportJob::Device::kFile, odd, PosixFileSystem(), nullptr);
   ASSERT_EQ(c.Open(spool.path()), "");
   EXPECT_EQ(c.path().parent_path(), spool.path());
 }
@@ -179,7 +182,7 @@ TEST(ReportJobTest, AReportEndingAtAPageEndHasNoEmptyLastPage) {
   // lines without pacing fill the 66 lines of the page exactly.
   for (const bool paced : {true, false}) {
     TempDir spool;
-    ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+    ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
     ASSERT_EQ(job.Open(spool.path()), "");
     const int lines = paced ? 57 : 63;
     for (int i = 1; i <= lines; ++i) {
@@ -195,7 +198,7 @@ TEST(ReportJobTest, AReportEndingAtAPageEndHasNoEmptyLastPage) {
   // A page the program ends counts as empty until its next line.
   {
     TempDir own;
-    ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr, false);
+    ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr, false);
     ASSERT_EQ(job.Open(own.path()), "");
     job.Write("a\r\nb\r\n");
     EXPECT_EQ(job.linesOnPage(), 2);
@@ -206,7 +209,7 @@ TEST(ReportJobTest, AReportEndingAtAPageEndHasNoEmptyLastPage) {
   }
   // One more line starts the second page, headings and all.
   TempDir spool;
-  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   PrintLines(job, 58);
   job.Finish();
@@ -221,7 +224,7 @@ TEST(ReportJobTest, PartsOfOneJobFollowEachOtherOnNewPages) {
   TempDir spool;
   ReportHeadings first = Headings();
   first.title = "Statement of Changes";
-  ReportJob job(ReportJob::Device::kFile, first, PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kFile, first, PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   PrintLines(job, 70);
   ReportHeadings same = first;
@@ -273,7 +276,7 @@ TEST(ReportJobTest, AJobOfSchedulesIsNamedForThemAll) {
   h.client = "DM";
   h.period = "0626";
   h.title = "Schedule of Cash";
-  ReportJob job(ReportJob::Device::kFile, h, PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kFile, h, PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   EXPECT_EQ(job.path().filename().string().rfind("DM-0626-schedule-of-cash-", 0), 0u) << job.path();
   h.title = "Schedule of Inventory";
@@ -288,7 +291,7 @@ TEST(ReportJobTest, AJobOfSchedulesIsNamedForThemAll) {
 
 TEST(ReportJobTest, AStoppedFileEndsWithTheNoteAndTakesNoMoreText) {
   TempDir spool;
-  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileIo(), nullptr);
+  ReportJob job(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
   ASSERT_EQ(job.Open(spool.path()), "");
   job.Write("kept\r\n");
   job.Stop("*** stopped ***");
@@ -296,6 +299,95 @@ TEST(ReportJobTest, AStoppedFileEndsWithTheNoteAndTakesNoMoreText) {
   const std::string text = ReadText(job.path());
   EXPECT_NE(text.find("kept\n*** stopped ***\n"), std::string::npos);
   EXPECT_EQ(text.find("lost"), std::string::npos);
+}
+
+// A report cut short never passes for a whole one: killed at any write,
+// its name holds the mark alone; once finished, the whole report without it.
+TEST(ReportJobTest, AReportKilledAtAnyWriteLeavesOnlyTheMarkUnderItsName) {
+  const auto print = [](ReportJob& job) {
+    for (int i = 1; i <= 400; ++i) job.Write("line " + std::to_string(i) + "\r\n");
+    job.Finish();
+  };
+  TempDir counted;
+  test::FaultyFiles counter;
+  {
+    ReportJob job(ReportJob::Device::kFile, Headings(), counter, nullptr);
+    ASSERT_EQ(job.Open(counted.path()), "");
+    print(job);
+    const std::string text = ReadText(job.path());
+    EXPECT_NE(text.find("line 400\n"), std::string::npos);
+    EXPECT_EQ(text.find(kUnfinishedReport), std::string::npos);
+  }
+  for (long n = 1; n <= counter.calls(); ++n) {
+    TempDir spool;
+    const int status = test::RunInChild([&] {
+      test::FaultyFiles killer;
+      killer.KillAt(n);
+      ReportJob job(ReportJob::Device::kFile, Headings(), killer, nullptr);
+      if (job.Open(spool.path()).empty()) print(job);
+    });
+    EXPECT_EQ(status, test::FaultyFiles::kKilled) << n;
+    for (const auto& e : std::filesystem::directory_iterator(spool.path())) {
+      const std::string name = e.path().filename().string();
+      if (IsTemporaryName(name)) continue;  // removed by the next report
+      const std::string text = ReadText(e.path());
+      EXPECT_TRUE(text.empty() || text == kUnfinishedReport || text.find("line 400\n") != std::string::npos)
+          << "call " << n << ": " << name << " holds " << text.substr(0, 80);
+    }
+    // The next report clears what the killed one left.
+    ReportJob next(ReportJob::Device::kFile, Headings(), PosixFileSystem(), nullptr);
+    ASSERT_EQ(next.Open(spool.path()), "");
+    next.Finish();
+    for (const auto& e : std::filesystem::directory_iterator(spool.path())) {
+      EXPECT_FALSE(IsTemporaryName(e.path().filename().string())) << "call " << n;
+    }
+  }
+}
+
+TEST(ReportJobTest, AFailureAtAnyCallStoppingTheReportLeavesItMarked) {
+  const auto print = [](ReportJob& job) {
+    for (int i = 1; i <= 400 && !job.stopped(); ++i) job.Write("line " + std::to_string(i) + "\r\n");
+    job.Finish();
+  };
+  TempDir counted;
+  test::FaultyFiles counter;
+  {
+    ReportJob job(ReportJob::Device::kFile, Headings(), counter, nullptr);
+    ASSERT_EQ(job.Open(counted.path()), "");
+    print(job);
+  }
+  for (long n = 1; n <= counter.calls(); ++n) {
+    TempDir spool;
+    test::FaultyFiles faults;
+    faults.FailAt(n, ENOSPC);
+    {
+      // Every error is answered with "stop the report".
+      ReportJob job(ReportJob::Device::kFile, Headings(), faults, [](int, const std::string&) { return 3; });
+      if (job.Open(spool.path()).empty()) print(job);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(spool.path())) {
+      const std::string name = e.path().filename().string();
+      EXPECT_FALSE(IsTemporaryName(name)) << "call " << n;
+      const std::string text = ReadText(e.path());
+      EXPECT_TRUE(text.find(kUnfinishedReport) != std::string::npos || text.find("line 400\n") != std::string::npos)
+          << "call " << n << ": " << name << " holds " << text.substr(0, 80);
+    }
+  }
+}
+
+TEST(ReportJobTest, AReportStoppedAtAFullDiskIsMarkedAsCutShort) {
+  TempDir spool;
+  test::FaultyFiles faults;
+  faults.CountOnly({"write"});
+  faults.FailAt(3, ENOSPC);
+  ReportJob job(ReportJob::Device::kFile, Headings(), faults, [](int, const std::string&) { return 3; });
+  ASSERT_EQ(job.Open(spool.path()), "");
+  for (int i = 1; i <= 5000 && !job.stopped(); ++i) job.Write("line " + std::to_string(i) + "\r\n");
+  job.Finish();
+  ASSERT_TRUE(job.stopped());
+  const std::string text = ReadText(job.path());
+  EXPECT_NE(text.find(kUnfinishedReport), std::string::npos);
+  EXPECT_NE(text.find("line 1\n"), std::string::npos);
 }
 
 TEST(FindOnPathTest, FindsExecutablesOnly) {

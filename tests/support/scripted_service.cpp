@@ -125,6 +125,11 @@ void ScriptedService::Call(ServiceBlock& block, std::string& text) {
   block.word[5] = 0;
   int result = 0;
 
+  if (call.code == kShowRunError && errorChoice != 0) {
+    block.SetN(errorChoice);
+    block.word[2] = 0;
+    return;
+  }
   if (IsInputCall(call.code, call.sub, call.n, in)) {
     ScriptedReply r = NextReply(call);
     text = r.text;

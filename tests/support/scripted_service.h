@@ -61,6 +61,10 @@ class ScriptedService : public Service {
   bool startSucceeds = true;
   // Reply text to the program-name write (value 3): a program to start at once.
   std::string startAtOnce;
+  // When not 0, every run-time error box is answered with this choice
+  // (1 continue, 2 retry, 3 menu) instead of a queued reply: for runs whose
+  // failures are injected anywhere.
+  int errorChoice = 0;
   // Escape state given by the Nth LinePrinted call (1-based), 0 = never.
   int stopReportAtLine = 0;
   // Results of the next LocateFile checks (n 128) and of the next LockFile

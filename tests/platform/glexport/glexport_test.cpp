@@ -314,6 +314,7 @@ TEST(Glexport, CommandsRoundTripAndHledgerAgrees) {
   ASSERT_EQ(Shell((kBin / "glpost").string() + " " + journal + " --quiet --to " + (dir / "b").string()), 0);
   std::size_t files = 0;
   for (const auto& f : fs::directory_iterator(dir / "a")) {
+    if (f.path().extension() == ".LCK") continue;  // the lock of the client's file set
     ++files;
     EXPECT_EQ(test::ReadBytes(f.path()), test::ReadBytes(dir / "b" / f.path().filename().string()))
         << f.path().filename();

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 
 #include "ledger/chart.h"
 #include "programs/ledexp/export_file.h"
+#include "tests/support/faulty_files.h"
 #include "tests/support/scripted_service.h"
 #include "tests/support/test_files.h"
 
@@ -297,6 +300,120 @@ TEST_F(LedexpTest, LibreOfficeCalcReadsTheCells) {
   EXPECT_EQ(rows[5], "3900,,,\"Retained Earnings             \",,,,-1000");
   EXPECT_EQ(rows[6], "4000,,,\"Sales                         \",,,,-234.5");
   EXPECT_EQ(rows[7], "5000,,,\"Misc                          \",,,,0");
+}
+
+// --- faults and hostile paths -------------------------------------------------------
+
+TEST_F(LedexpTest, RetryAfterAFullDiskWritesTheFileWithoutAskingAgain) {
+  WriteText(dir / "C0388AB.PRN", "earlier export");
+  test::FaultyFiles faults;
+  faults.CountOnly({"write"});
+  faults.FailAt(1, ENOSPC);
+  service.Reply("2").Reply("AB");
+  for (const char* a : {"Y", "Y", "Y", "Y", "Y", "Y", "Y"}) service.Reply(a);
+  service.Reply("");     // the form: the default
+  service.Reply("", 2);  // Retry at the error
+  service.Reply("");     // the final message
+  service.Reply("3");
+  {
+    const UseFileSystem use(faults);
+    Ledexp program(service);
+    program.Run();
+  }
+  const auto errors = service.CallsOf(kShowRunError);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].n, kErrDiskFull);
+  EXPECT_EQ(errors[0].text, "C0388AB.PRN");
+  EXPECT_EQ(Questions().size(), 8u) << "every question asked once";
+  EXPECT_EQ(ReadText(dir / "C0388AB.PRN").size(), 256u);
+  EXPECT_NE(service.Shown().find("... file data saved under the name"), std::string::npos);
+  EXPECT_EQ(service.RepliesLeft(), 0u);
+}
+
+TEST_F(LedexpTest, ContinueAfterAFailureKeepsTheEarlierFileAndSaysNothingWasSaved) {
+  WriteText(dir / "C0388AB.PRN", "earlier export");
+  test::FaultyFiles faults;
+  faults.CountOnly({"write"});
+  faults.FailAt(1, ENOSPC, true);
+  service.Reply("2").Reply("AB");
+  for (const char* a : {"Y", "Y", "Y", "Y", "Y", "Y", "Y"}) service.Reply(a);
+  service.Reply("");     // the form: the default
+  service.Reply("", 1);  // Continue at the error
+  service.Reply("");
+  service.Reply("3");
+  {
+    const UseFileSystem use(faults);
+    Ledexp program(service);
+    program.Run();
+  }
+  EXPECT_EQ(ReadText(dir / "C0388AB.PRN"), "earlier export");
+  EXPECT_NE(service.Shown().find("the file was NOT saved"), std::string::npos);
+  EXPECT_EQ(service.Shown().find("file data saved under the name"), std::string::npos);
+}
+
+TEST_F(LedexpTest, LinksPlantedAtTheExportOrItsTemporaryNamesAreNeverWrittenThrough) {
+  const std::filesystem::path outside = dir / ".." / (dir.path().filename().string() + "-outside.txt");
+  WriteText(outside, "outside");
+  for (const char* name : {"C0388AB.PRN", "C0388AB.PRN.tmp", "C0388AB.PRN.~AAAAAA"}) {
+    std::filesystem::create_symlink(outside, dir / name);
+  }
+  Export({"Y", "Y", "Y", "Y", "Y", "Y", "Y"});
+  EXPECT_EQ(ReadText(outside), "outside");
+  EXPECT_EQ(std::filesystem::symlink_status(dir / "C0388AB.PRN").type(), std::filesystem::file_type::regular);
+  EXPECT_EQ(ReadText(dir / "C0388AB.PRN").size(), 256u);
+  std::filesystem::remove(outside);
+}
+
+// An export with a failure (answered with the menu) or a kill at every file
+// call it makes: the earlier export or the new one, nothing else beside it.
+TEST_F(LedexpTest, AFailureOrAKillAtAnyCallLeavesTheEarlierExportOrTheNew) {
+  const auto run = [&](ScriptedService& s) {
+    s.Reply("2").Reply("AB");
+    for (const char* a : {"Y", "Y", "Y", "Y", "Y", "Y", "Y"}) s.Reply(a);
+    s.Reply("").Reply("").Reply("3");  // the form, the final message, leave
+    Ledexp program(s);
+    program.Run();
+  };
+  test::FaultyFiles counter;
+  {
+    const UseFileSystem use(counter);
+    run(service);
+  }
+  const std::string fresh = ReadText(dir / "C0388AB.PRN");
+  ASSERT_EQ(fresh.size(), 256u);
+  const auto expectOneExport = [&](long n) {
+    const std::string now = ReadText(dir / "C0388AB.PRN");
+    EXPECT_TRUE(now == "earlier" || now == fresh) << "call " << n;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"C0388AB.PRN", "CAB0388.GL1"})) << "call " << n;
+  };
+  for (long n = 1; n <= counter.calls(); ++n) {
+    WriteText(dir / "C0388AB.PRN", "earlier");
+    test::FaultyFiles faults;
+    faults.FailAt(n, ENOSPC);
+    ScriptedService s(dir.path());
+    s.errorChoice = 3;
+    {
+      const UseFileSystem use(faults);
+      run(s);
+    }
+    expectOneExport(n);
+
+    WriteText(dir / "C0388AB.PRN", "earlier");
+    const int status = test::RunInChild([&] {
+      test::FaultyFiles killer;
+      killer.KillAt(n);
+      const UseFileSystem use(killer);
+      ScriptedService k(dir.path());
+      run(k);
+    });
+    EXPECT_EQ(status, test::FaultyFiles::kKilled) << n;
+    // The next export's write removes what the killed one left.
+    RemoveStaleTemporaries(dir.path(), "C0388AB.PRN");
+    expectOneExport(n);
+  }
 }
 
 // --- the spreadsheet forms ------------------------------------------------------
