@@ -10,8 +10,6 @@ cd "$ROOT" || exit 2
 # when its file moves onto the layer.
 ALLOWED='
 core/command_line.cpp        reads the process arguments from /proc, no file of the suite
-programs/fincus/write_back.cpp   FINCUS write-back: moves onto the layer on its own branch
-payroll/file_io.cpp          the employee change: moves onto the layer on its own branch
 programs/ledexp/export_xlsx.cpp  removes the spreadsheet library'"'"'s scratch folder in /tmp
 '
 
