@@ -300,6 +300,33 @@ TEST_F(ComputeTest, ASecondStationIsToldAndWaitsItsTurn) {
   EXPECT_NE(kv.Shown().find("is being computed at another station"), std::string::npos);
 }
 
+// The report file replaced by another station between the open and the lock:
+// the lock taken is on the file the name holds now, not on the old one.
+TEST(ReportLock, AFileReplacedWhileTheLockIsTakenIsLockedAnew) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "CAB.GL5";
+  WriteBytes(path, std::vector<std::uint8_t>(154, 'o'));
+  const pid_t replacer = fork();
+  ASSERT_GE(replacer, 0);
+  if (replacer == 0) {
+    usleep(100 * 1000);
+    ReplaceFile(path, std::vector<std::uint8_t>(154, 'n'));
+    _exit(0);
+  }
+  FaultyFiles slow;  // outlives the lock, whose file was opened on it
+  slow.Slow("lock", 400);  // the replacement lands between the open and the lock
+  FileLock lock;
+  {
+    const UseFileSystem use(slow);
+    ASSERT_EQ(lock.TryLock(path), FileLock::Result::kLocked);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(replacer, &status, 0), replacer);
+  ASSERT_EQ(ReadBytes(path), std::vector<std::uint8_t>(154, 'n'));
+  FileLock other;
+  EXPECT_EQ(other.TryLock(path), FileLock::Result::kBusy);
+}
+
 TEST_F(ComputeTest, MissingReportFileIsReportedAndTheEmptyFileRemoved) {
   kv.Reply("2").Reply("AB").Reply("").Reply("");
   EndReplies();
