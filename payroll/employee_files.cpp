@@ -283,6 +283,21 @@ FileStatus EmployeeFiles::Insert(const Employee& e, long& record) {
     s.message = "Another station is changing the employees of this client.  Try again later.";
     return s;
   }
+  // Released however the insert ends (a read given up unwinds it).
+  struct Releaser {
+    EmployeeFiles* self;
+    long long from;
+    ~Releaser() {
+      if (!self->multiUser_) return;
+      self->io_.Unlock(self->fd_[0], from, 0);
+      // Unlocking the whole range dropped the employee's own lock as well.
+      if (self->lockedRecord_ > 0) {
+        const long held = self->lockedRecord_;
+        self->lockedRecord_ = 0;
+        self->LockEmployee(held);
+      }
+    }
+  } releaser{this, allFrom};
   FileStatus s;
   if (Find(e.master.number())) {
     s.error = kErrRecordInUse;
@@ -299,15 +314,6 @@ FileStatus EmployeeFiles::Insert(const Employee& e, long& record) {
     changes.push_back({1, record, {e.data.bytes.begin(), e.data.bytes.end()}});
     changes.push_back({2, record, {e.history.bytes.begin(), e.history.bytes.end()}});
     s = Commit(changes);
-  }
-  if (multiUser_) {
-    io_.Unlock(fd_[0], allFrom, 0);
-    // Unlocking the whole range dropped the employee's own lock as well.
-    if (lockedRecord_ > 0) {
-      const long held = lockedRecord_;
-      lockedRecord_ = 0;
-      LockEmployee(held);
-    }
   }
   return s;
 }

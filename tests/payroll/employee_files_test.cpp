@@ -251,6 +251,29 @@ TEST_P(EmployeeChangeSweep, AKillAtAnyCallIsPutRightByTheNextOpen) {
 
 INSTANTIATE_TEST_SUITE_P(WriteAndInsert, EmployeeChangeSweep, ::testing::Bool());
 
+// A read that fails during an insert is not taken for a blank record: the
+// insert stops with the error, and the hold on all the employees is let go.
+TEST(EmployeeFiles, AReadFailingDuringAnInsertStopsItAndReleasesTheEmployees) {
+  TempDir dir;
+  WriteEmployeeFiles(dir.path(), {10, 20, 30});
+  const FileSet before = ReadFileSet(dir.path());
+  EmployeeFiles files(PosixPayrollIo(), PathsIn(dir.path()), true);
+  ASSERT_TRUE(files.Open());
+  kp::test::FaultyFiles faults;
+  faults.CountOnly({"read"});
+  faults.FailAt(1, EIO);
+  {
+    const UseFileSystem use(faults);
+    long record = 0;
+    EXPECT_THROW(files.Insert(SampleEmployee(15), record), FileError);
+  }
+  EXPECT_EQ(ReadFileSet(dir.path()), before);
+  // Another station may take employee 10 (record 2) at once.
+  File other;
+  ASSERT_EQ(other.TryOpen(PathsIn(dir.path()).master, OpenMode::kReadWrite), 0);
+  EXPECT_EQ(other.TryLock(LockMode::kExclusive, kMasterLength, kMasterLength, false), 0);
+}
+
 // Links planted at the three files or at the journal: the change is refused
 // with a message, and nothing outside the folder is written.
 TEST(EmployeeFiles, LinksPlantedAtTheFilesOrTheJournalAreNeverFollowed) {
@@ -261,8 +284,8 @@ TEST(EmployeeFiles, LinksPlantedAtTheFilesOrTheJournalAreNeverFollowed) {
     WriteEmployeeFiles(dir.path(), {10, 20, 30});
     const EmployeePaths p = PathsIn(dir.path());
     const std::string target = which == 0 ? p.master : which == 1 ? p.data : which == 2 ? p.history : p.Journal();
-    // The file moved outside, a link in its place (the journal's target
-    // is a valid-looking journal of another folder).
+    // The file moved outside, a link in its place (at the journal's name,
+    // a link to bytes that begin like a journal).
     if (which < 3) {
       std::filesystem::rename(target, outside);
     } else {
