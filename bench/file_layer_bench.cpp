@@ -41,7 +41,7 @@ BENCHMARK(BM_ReplaceChart)->Arg(10)->Arg(5000)->Unit(benchmark::kMillisecond);
 void BM_ReplacePostingSet(benchmark::State& state) {
   Folder folder(10);
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(kChart.data()), kChart.size());
-  std::vector<kp::NewFile> files;
+  std::vector<kp::SetMember> files;
   for (int m = 1; m <= 24; ++m) files.push_back({"CAB" + std::to_string(m) + ".GL1", bytes});
   for (auto _ : state) kp::ReplaceFileSet({folder.path, "CABGL"}, files);
 }

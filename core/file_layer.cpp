@@ -486,8 +486,8 @@ std::string Count(std::size_t n) { return std::to_string(n) + (n == 1 ? " file" 
 
 }  // namespace
 
-bool ReplaceFileSet(const FileSet& set, const std::vector<NewFile>& files, FileSetLock* held) {
-  for (const NewFile& f : files) {
+bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, FileSetLock* held) {
+  for (const SetMember& f : files) {
     if (!IsPlainFileName(f.name)) throw FileError(EINVAL, set.directory / f.name, "write", "not a plain file name");
   }
   FileSetLock own;
@@ -502,7 +502,7 @@ bool ReplaceFileSet(const FileSet& set, const std::vector<NewFile>& files, FileS
     int err = 0;
     fs::path failed;
     std::string operation = "write";
-    for (const NewFile& f : files) {
+    for (const SetMember& f : files) {
       Temporary t{f.name, {}, -1};
       failed = set.directory / f.name;
       err = fs.CreateTemporary(failed.string(), t.temp, t.fd);

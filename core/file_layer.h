@@ -259,7 +259,7 @@ struct FileSet {
   std::filesystem::path MarkerPath() const { return directory / (name + ".SET"); }
 };
 
-struct NewFile {
+struct SetMember {
   std::string name;  // a plain file name inside the set's directory
   std::span<const std::uint8_t> bytes;
 };
@@ -287,7 +287,7 @@ class FileSetLock {
 // caller holds it. A failure before the commit leaves every old file as it
 // was and says so; one after it says the new set is committed and is put
 // in place by the next open. False when the user continued past a failure.
-bool ReplaceFileSet(const FileSet& set, const std::vector<NewFile>& files, FileSetLock* held = nullptr);
+bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, FileSetLock* held = nullptr);
 
 // Finishes or rolls back a replacement of the set that was cut short, and
 // removes stale temporaries of its directory. The caller holds the set's

@@ -8,6 +8,12 @@
 #include "core/basic_forms.h"
 
 namespace kp {
+namespace {
+
+// The command keys: the F-keys' characters, backspace, Esc, carriage return.
+constexpr std::string_view kKeySet = "@*=\\_|{}[]\b\x1b\r";
+
+}  // namespace
 
 std::string TrimRight(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -77,18 +83,14 @@ void Program::StartUp() {
   drives[0] = kv.text();
   for (int i = 2; i <= 10; ++i) drives[i] = drives[1];
 
-  int fg = kv.PeekSharedByte(kCellNormalFg);
-  int bg = kv.PeekSharedByte(kCellNormalBg);
-  int hi = kv.PeekSharedByte(kCellHighlightFg);
-  const auto rule = [](int foreground, int background) {
-    return foreground == background ? Colours{7, 0} : Colours{foreground, background};
-  };
-  const Colours normal = rule(fg, bg);
-  const Colours highlight = rule(hi, bg);
-  normalFg_ = normal.fg;
-  normalBg_ = normal.bg;
-  highlightFg_ = highlight.fg;
-  highlightBg_ = highlight.bg;
+  const int fg = kv.PeekSharedByte(kCellNormalFg);
+  const int bg = kv.PeekSharedByte(kCellNormalBg);
+  const int hi = kv.PeekSharedByte(kCellHighlightFg);
+  const ScreenColours colours = ColoursFromCells(fg, bg, hi);
+  normalFg_ = colours.normal.fg;
+  normalBg_ = colours.normal.bg;
+  highlightFg_ = colours.highlight.fg;
+  highlightBg_ = colours.highlight.bg;
   NormalColours();
 
   kv.GetSharedValue(kValRunFlag);
@@ -244,8 +246,10 @@ void Program::ChangeClientDate() {
 
 void Program::AskClientCode() {
   if (fixedClient == 1) return;
-  kv.ReadClientCode(2, "");
-  TakeReply();
+  do {
+    kv.ReadClientCode(2, "");
+    TakeReply();
+  } while (RefuseCommandKey());
   clientCode = TrimRight(reply);
   clientState = fixedClient;
   kv.PutSharedValue(kValClientCode, clientCode);
@@ -266,6 +270,16 @@ void Program::ClientDateDialog(std::string_view dialogText) {
 }
 
 // --- replies ----------------------------------------------------------------
+
+bool Program::IsCommandKey(std::string_view entry) {
+  return entry.size() == 1 && kKeySet.find(entry[0]) != std::string_view::npos;
+}
+
+bool Program::RefuseCommandKey() {
+  if (!IsCommandKey(reply)) return false;
+  SignalInvalid();
+  return true;
+}
 
 const std::string& Program::TakeReply() {
   const int result = kv.number();
@@ -359,8 +373,8 @@ std::string Program::ReadField(int column, int row, int width) {
   TakeReply();
   if (column_ > 0) {
     PlaceCursor();
-    static const std::string keySet = std::string("@*=\\_|{}[]") + '\b' + '\x1b' + '\r';
-    if (!reply.empty() && keySet.find(reply) == std::string::npos) Print(" " + reply);
+    // Shown unless it occurs within the key set (as INSTR finds it).
+    if (!reply.empty() && kKeySet.find(reply) == std::string_view::npos) Print(" " + reply);
   }
   column_ = 0;
   row_ = 0;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/colours.h"
 #include "core/errors.h"
 #include "core/record_file.h"
 #include "core/report.h"
@@ -66,6 +67,14 @@ class Program : public ErrorHandler {
   void AskClientCode();
 
   // --- reply conversion and checks ------------------------------------------
+  // The key set: an entry that is one of the F-keys' characters
+  // "@*=\_|{}[]", backspace, Esc or carriage return is a command, not data.
+  static bool IsCommandKey(std::string_view entry);
+  // For an entry that names a client, an account, a file or a number (the
+  // last reply): a command key is no such name, so it is refused with the
+  // invalid-entry signal. Returns whether it was; the caller asks again.
+  // Where an option reads a key there as a command, it acts on it first.
+  bool RefuseCommandKey();
   // Takes the last call's reply: text, reply number, escape and emergency
   // checks.
   const std::string& TakeReply();
@@ -95,11 +104,9 @@ class Program : public ErrorHandler {
   void PrintCentredBody(int row, std::string_view text);
   void NormalColours();
   void HighlightColours();
-  // The colour rule: cells 91 and 92 (normal), 93 and 92 (highlight); a
-  // pair whose two cells are equal is white (7) on black (0).
-  struct Colours {
-    int fg, bg;
-  };
+  // The colour rule (core/colours.h): cells 91 and 92 (normal), 93 and 92
+  // (highlight); a pair whose two cells are equal is white (7) on black (0).
+  using Colours = ColourPair;
   Colours normalColours() const { return {normalFg_, normalBg_}; }
   Colours highlightColours() const { return {highlightFg_, highlightBg_}; }
   void ScreenTitle(std::string_view title) { kv.ShowScreenTitle(title); }

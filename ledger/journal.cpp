@@ -921,7 +921,7 @@ std::vector<LedgerFile> BuildLedgerFiles(const Posting& posting, std::string_vie
 std::vector<std::string> WriteLedgerFiles(const Posting& posting, std::string_view client,
                                           const std::filesystem::path& dir) {
   const std::vector<LedgerFile> files = BuildLedgerFiles(posting, client);
-  std::vector<NewFile> members;
+  std::vector<SetMember> members;
   std::vector<std::string> names;
   for (const LedgerFile& f : files) {
     members.push_back({f.name, f.bytes});

@@ -337,7 +337,7 @@ class PlainReader {
   }
 
   void Transaction(int n, std::string_view line) {
-    pending_.emplace();
+    pending_ = Pending{};  // not emplace(): clang cannot yet see a nested class's member initialisers here
     Pending& p = *pending_;
     p.t.sourceLine = n;
     p.t.code = 5;

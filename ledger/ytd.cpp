@@ -1,14 +1,19 @@
 #include "ledger/ytd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "core/errors.h"
 #include "core/mbf.h"
 #include "core/record_file.h"
-#include "core/file_layer.h"
+#include "ledger/gl2_file_bytes.h"
 
 namespace kp {
 
@@ -45,12 +50,19 @@ bool BeginsWithEndMarker(const std::uint8_t* record) {
 }
 
 // Whole records, cut at the end marker among the last 128 / 64 records.
-long RecordCount(std::span<const std::uint8_t> file) {
-  const long count = static_cast<long>(file.size() / kYtdRecordSize);
+// marker(r): whether record r begins with the end-marker bytes.
+template <class Marker>
+long RecordCountOf(long count, Marker&& marker) {
   for (long r = std::max(1L, count - 128 / kYtdRecordSize); r <= count; ++r) {
-    if (BeginsWithEndMarker(file.data() + static_cast<std::size_t>(r - 1) * kYtdRecordSize)) return r - 1;
+    if (marker(r)) return r - 1;
   }
   return count;
+}
+
+long RecordCount(std::span<const std::uint8_t> file) {
+  return RecordCountOf(static_cast<long>(file.size() / kYtdRecordSize), [&](long r) {
+    return BeginsWithEndMarker(file.data() + static_cast<std::size_t>(r - 1) * kYtdRecordSize);
+  });
 }
 
 template <class Record, class Encode>
@@ -146,6 +158,16 @@ YtdLineRecord DecodeYtdLine(const std::uint8_t* p, bool wide) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// Line records kept in memory while streaming (4 MB): most links of a chain
+// land inside it, the rest are stored into the sink.
+constexpr std::size_t kWindowRecords = 65536;
+// Links kept aside before they are stored (8 MB).
+constexpr std::size_t kMaxLinksAside = 1 << 20;
+// Records read, linked and written back at a time.
+constexpr std::size_t kLinkStretch = 16384;
+}  // namespace
+
 long YtdWriter::AddAccount(YtdAccountRecord record) {
   if (static_cast<std::uint8_t>(record.account.bytes[0]) == kEndMarkerByte &&
       static_cast<std::uint8_t>(record.account.bytes[1]) == kEndMarkerByte) {
@@ -163,64 +185,237 @@ AccountSearch YtdWriter::FindAccount(std::string_view account) const {
                         [this](long r) { return accounts_[static_cast<std::size_t>(r - 1)].account.view(); });
 }
 
+YtdLineRecord YtdWriter::line(long record) const {
+  if (record < base_ || record > lineCount_) {
+    throw std::out_of_range("YTD line record " + std::to_string(record) + " is not in memory");
+  }
+  return DecodeYtdLine(lines_.data() + static_cast<std::size_t>(record - base_) * kYtdRecordSize, true);
+}
+
+void YtdWriter::Flush() {
+  if (sink_ == nullptr || lines_.empty()) return;
+  sink_->Append(lines_);
+  base_ += static_cast<long>(lines_.size() / kYtdRecordSize);
+  lines_.clear();
+}
+
 long YtdWriter::AppendLine(long accountRecord, YtdLineRecord line) {
   YtdAccountRecord& a = account(accountRecord);  // throws std::out_of_range
   if (lineCount() >= kMaxYtdLines) {
     throw LedgerFormatError("the YTD line file is full: it can hold " + std::to_string(kMaxYtdLines) +
                             " lines");
   }
+  auto push = [this](const YtdRecordBytes& b) {
+    if (sink_ != nullptr && lines_.size() >= kWindowRecords * kYtdRecordSize) Flush();
+    if (lines_.capacity() == 0 && sink_ != nullptr) lines_.reserve(kWindowRecords * kYtdRecordSize);
+    lines_.insert(lines_.end(), b.begin(), b.end());
+    ++lineCount_;
+  };
   // A record whose number has the low half FD FD would make the next field
   // pointing at it begin with the end-marker bytes: that number holds a
   // filler record outside every chain instead.
-  if (((lineCount() + 1) & 0xFFFF) == kSkippedLowHalf) lines_.push_back(YtdLineRecord{});
+  if (((lineCount() + 1) & 0xFFFF) == kSkippedLowHalf) push(EncodeYtdLine(YtdLineRecord{}, true));
   const auto n = static_cast<std::uint32_t>(lineCount() + 1);
   if (a.firstLine == 0) {
     a.firstLine = n;
   } else {
-    lines_.at(a.lastLine - 1).next = n;
+    // The link into the previous last line: in the window, or already written.
+    std::uint8_t link[kYtdRecordSize] = {};
+    PutRecordNumber(link, link + kNextHigh, n, true);
+    const long last = static_cast<long>(a.lastLine);
+    if (last >= base_) {
+      std::uint8_t* r = lines_.data() + static_cast<std::size_t>(last - base_) * kYtdRecordSize;
+      r[0] = link[0];
+      r[1] = link[1];
+      r[kNextHigh] = link[kNextHigh];
+      r[kNextHigh + 1] = link[kNextHigh + 1];
+    } else {
+      links_.push_back({a.lastLine, n});
+      if (links_.size() >= kMaxLinksAside) StoreLinks();
+    }
   }
   line.next = 0;
-  lines_.push_back(line);
+  push(EncodeYtdLine(line, true));
   a.lastLine = n;
   return n;
+}
+
+void YtdWriter::StoreLinks() {
+  std::sort(links_.begin(), links_.end(), [](const Link& x, const Link& y) { return x.record < y.record; });
+  std::vector<std::uint8_t> stretch;
+  for (std::size_t i = 0; i < links_.size();) {
+    // The records from this link's up to the last link within kLinkStretch.
+    const std::uint32_t first = links_[i].record;
+    std::size_t j = i;
+    while (j < links_.size() && links_[j].record < first + kLinkStretch) ++j;
+    const std::uint32_t last = links_[j - 1].record;
+    stretch.resize(static_cast<std::size_t>(last - first + 1) * kYtdRecordSize);
+    const std::uint64_t at = static_cast<std::uint64_t>(first - 1) * kYtdRecordSize;
+    sink_->ReadAt(stretch, at);
+    for (std::size_t k = i; k < j; ++k) {
+      std::uint8_t* r = stretch.data() + static_cast<std::size_t>(links_[k].record - first) * kYtdRecordSize;
+      PutRecordNumber(r, r + kNextHigh, links_[k].next, true);
+    }
+    sink_->WriteAt(stretch, at);
+    i = j;
+  }
+  links_.clear();
+}
+
+void YtdWriter::FinishLines() {
+  if (sink_ == nullptr) return;
+  if (lineCount_ > 0) {
+    // The end marker repeats the last record, which the window holds.
+    YtdRecordBytes marker;
+    std::memcpy(marker.data(), lines_.data() + lines_.size() - kYtdRecordSize, kYtdRecordSize);
+    marker[0] = kEndMarkerByte;
+    marker[1] = kEndMarkerByte;
+    lines_.insert(lines_.end(), marker.begin(), marker.end());
+  }
+  if (!lines_.empty()) sink_->Append(lines_);
+  lines_.clear();
+  lines_.shrink_to_fit();
+  StoreLinks();
+  links_.shrink_to_fit();
 }
 
 std::vector<std::uint8_t> YtdWriter::IndexImage() const {
   return Image(accounts_, EncodeYtdAccount, IsWideYtd(lineCount()));
 }
-std::vector<std::uint8_t> YtdWriter::LineImage() const { return Image(lines_, EncodeYtdLine, IsWideYtd(lineCount())); }
+
+std::vector<std::uint8_t> YtdWriter::LineImage() const {
+  if (sink_ != nullptr) throw std::logic_error("the YTD line file was streamed");
+  std::vector<std::uint8_t> out;
+  if (lines_.empty()) return out;
+  out.reserve(lines_.size() + kYtdRecordSize);
+  out = lines_;
+  out.insert(out.end(), lines_.end() - kYtdRecordSize, lines_.end());
+  out[out.size() - kYtdRecordSize] = kEndMarkerByte;
+  out[out.size() - kYtdRecordSize + 1] = kEndMarkerByte;
+  return out;
+}
 
 // ---------------------------------------------------------------------------
 
+// The line file read through the descriptor, a range of records at a time.
+struct YtdFiles::OpenFile {
+  int fd = -1;
+  std::filesystem::path path;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  // Whole bytes [offset, offset + length), fewer at the end of the file.
+  std::size_t Read(void* data, std::size_t length, std::uint64_t offset) const {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(fd, static_cast<std::uint8_t*>(data) + done, length - done,
+                                static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        const int err = errno;
+        throw RunError(ErrorNumberFromErrno(err), path.filename().string(),
+                       "cannot read " + path.string() + ": " + std::strerror(err));
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+};
+
+namespace {
+
+void CheckTail(std::vector<YtdProblem>& problems, std::uint64_t size, long count, const char* which) {
+  const std::uint64_t rest = size % kYtdRecordSize;
+  if (rest != 0 && static_cast<std::uint64_t>(count) == size / kYtdRecordSize) {
+    problems.push_back({YtdProblemKind::kTruncatedFile, 0, count + 1, 0,
+                        std::string(which) + " record " + std::to_string(count + 1) + ": only " +
+                            std::to_string(rest) + " of 64 bytes, the file ends inside it; not read"});
+  }
+}
+
+}  // namespace
+
+void YtdFiles::SetIndex(const std::vector<std::uint8_t>& indexFile) {
+  // The line count says whether record numbers have high halves, in both files.
+  const long accounts = RecordCount(indexFile);
+  std::vector<YtdProblem> problems;
+  CheckTail(problems, indexFile.size(), accounts, "YTD index");
+  fileProblems_.insert(fileProblems_.begin(), problems.begin(), problems.end());
+  accounts_.reserve(static_cast<std::size_t>(accounts));
+  for (long r = 0; r < accounts; ++r) {
+    accounts_.push_back(DecodeYtdAccount(indexFile.data() + static_cast<std::size_t>(r) * kYtdRecordSize, wide()));
+  }
+}
+
 YtdFiles YtdFiles::FromBytes(std::vector<std::uint8_t> indexFile, std::vector<std::uint8_t> lineFile) {
   YtdFiles f;
-  auto checkTail = [&f](const std::vector<std::uint8_t>& bytes, long count, const char* which) {
-    const std::size_t rest = bytes.size() % kYtdRecordSize;
-    if (rest != 0 && static_cast<std::size_t>(count) == bytes.size() / kYtdRecordSize) {
-      f.fileProblems_.push_back({YtdProblemKind::kTruncatedFile, 0, count + 1, 0,
-                                 std::string(which) + " record " + std::to_string(count + 1) + ": only " +
-                                     std::to_string(rest) + " of 64 bytes, the file ends inside it; not read"});
-    }
-  };
-  // The line count says whether record numbers have high halves, in both files.
   f.lineCount_ = RecordCount(lineFile);
-  const bool wide = f.wide();
-  const long accounts = RecordCount(indexFile);
-  checkTail(indexFile, accounts, "YTD index");
-  f.accounts_.reserve(static_cast<std::size_t>(accounts));
-  for (long r = 0; r < accounts; ++r) {
-    f.accounts_.push_back(DecodeYtdAccount(indexFile.data() + static_cast<std::size_t>(r) * kYtdRecordSize, wide));
-  }
-  checkTail(lineFile, f.lineCount_, "YTD line");
+  CheckTail(f.fileProblems_, lineFile.size(), f.lineCount_, "YTD line");
+  f.SetIndex(indexFile);
   f.lineBytes_ = std::move(lineFile);
   return f;
 }
 
 YtdFiles YtdFiles::Load(const std::filesystem::path& indexPath, const std::filesystem::path& linePath) {
-  std::optional<std::vector<std::uint8_t>> index = ReadWholeFile(indexPath);
-  std::optional<std::vector<std::uint8_t>> lines = ReadWholeFile(linePath);
-  return FromBytes(index ? std::move(*index) : std::vector<std::uint8_t>{},
-                   lines ? std::move(*lines) : std::vector<std::uint8_t>{});
+  std::optional<std::vector<std::uint8_t>> index = ReadFileBytes(indexPath);
+  YtdFiles f;
+  auto file = std::make_shared<OpenFile>();
+  file->path = linePath;
+  file->fd = ::open(linePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file->fd < 0) {
+    const int err = errno;
+    if (err != ENOENT) {
+      throw RunError(ErrorNumberFromErrno(err), linePath.filename().string(),
+                     "cannot open " + linePath.string() + ": " + std::strerror(err));
+    }
+  } else {
+    struct stat st {};
+    const bool statted = ::fstat(file->fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+      const int err = statted ? EISDIR : errno;
+      throw RunError(ErrorNumberFromErrno(err), linePath.filename().string(),
+                     "cannot read " + linePath.string() + ": " + std::strerror(err));
+    }
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const long whole = static_cast<long>(size / kYtdRecordSize);
+    // The end marker is among the last records.
+    const long from = std::max(1L, whole - 128 / kYtdRecordSize);
+    std::vector<std::uint8_t> tail(static_cast<std::size_t>(whole - from + 1) * kYtdRecordSize);
+    if (whole > 0) tail.resize(file->Read(tail.data(), tail.size(), static_cast<std::uint64_t>(from - 1) * kYtdRecordSize));
+    f.lineCount_ = RecordCountOf(whole, [&](long r) {
+      const auto at = static_cast<std::size_t>(r - from) * kYtdRecordSize;
+      return at + kYtdRecordSize <= tail.size() && BeginsWithEndMarker(tail.data() + at);
+    });
+    CheckTail(f.fileProblems_, size, f.lineCount_, "YTD line");
+    f.lineFile_ = std::move(file);
+  }
+  f.SetIndex(index ? *index : std::vector<std::uint8_t>{});
+  return f;
+}
+
+void YtdFiles::ReadLine(std::uint32_t record, std::uint8_t* out) const {
+  const std::size_t at = static_cast<std::size_t>(record - 1) * kYtdRecordSize;
+  if (!lineFile_) {
+    std::memcpy(out, lineBytes_.data() + at, kYtdRecordSize);
+  } else if (lineFile_->Read(out, kYtdRecordSize, at) != kYtdRecordSize) {
+    throw RunError(kErrDeviceIo, lineFile_->path.filename().string(),
+                   lineFile_->path.string() + " became shorter while it was read");
+  }
+}
+
+long YtdFiles::ReadLines(long first, long count, std::uint8_t* out) const {
+  count = std::min(count, lineCount_ - first + 1);
+  if (count <= 0) return 0;
+  const std::size_t at = static_cast<std::size_t>(first - 1) * kYtdRecordSize;
+  const std::size_t length = static_cast<std::size_t>(count) * kYtdRecordSize;
+  if (!lineFile_) {
+    std::memcpy(out, lineBytes_.data() + at, length);
+  } else if (lineFile_->Read(out, length, at) != length) {
+    throw RunError(kErrDeviceIo, lineFile_->path.filename().string(),
+                   lineFile_->path.string() + " became shorter while it was read");
+  }
+  return count;
 }
 
 YtdLineRecord YtdFiles::Line(long record) const {
@@ -228,7 +423,9 @@ YtdLineRecord YtdFiles::Line(long record) const {
     throw std::out_of_range("YTD line record " + std::to_string(record) + " is outside 1 to " +
                             std::to_string(lineCount_));
   }
-  return DecodeYtdLine(lineBytes_.data() + static_cast<std::size_t>(record - 1) * kYtdRecordSize, wide());
+  std::uint8_t bytes[kYtdRecordSize];
+  ReadLine(static_cast<std::uint32_t>(record), bytes);
+  return DecodeYtdLine(bytes, wide());
 }
 
 AccountSearch YtdFiles::FindAccount(std::string_view account) const {
@@ -242,13 +439,13 @@ namespace {
 // it); its answer picks the problem kind.
 enum class Seen { kNew, kThisChain, kOtherChain };
 
-template <class SeenFn>
-std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, long lineCount, bool wide,
-                               const std::uint8_t* lineBytes, std::vector<std::uint32_t>& records,
-                               std::uint32_t* last, SeenFn&& seen) {
+template <class NextFn, class SeenFn>
+std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, long lineCount, NextFn&& nextOf,
+                               std::uint32_t* length, std::uint32_t* last, SeenFn&& seen) {
   std::uint32_t p = a.firstLine;
   long from = 0;  // the record holding p; 0 for the index record
   *last = 0;
+  *length = 0;
   auto problem = [&](YtdProblemKind kind, const std::string& what) {
     const std::string holder =
         from == 0 ? "its first line" : "line record " + std::to_string(from) + " (next)";
@@ -269,77 +466,361 @@ std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, lo
       case Seen::kNew:
         break;
     }
-    records.push_back(p);
+    ++*length;
     *last = p;
     from = p;
-    const std::uint8_t* record = lineBytes + static_cast<std::size_t>(p - 1) * kYtdRecordSize;
-    p = GetRecordNumber(record, record + kNextHigh, wide);
+    p = nextOf(p);
   }
   return std::nullopt;
 }
 
+// Record number -> account, for the chains' next records while the line
+// file is read in order: open addressing, at most one entry per account.
+class PendingLinks {
+ public:
+  explicit PendingLinks(std::size_t accounts) {
+    std::size_t n = 16;
+    while (n < accounts * 2) n *= 2;
+    slots_.assign(n, Slot{});
+    mask_ = n - 1;
+  }
+  bool empty() const { return size_ == 0; }
+  // False when the record is already awaited (two chains meet there).
+  bool Add(std::uint32_t record, std::uint32_t account) {
+    std::size_t i = Hash(record);
+    while (slots_[i].record != 0) {
+      if (slots_[i].record == record) return false;
+      i = (i + 1) & mask_;
+    }
+    slots_[i] = {record, account};
+    ++size_;
+    return true;
+  }
+  // The account awaiting `record` (removed), or 0.
+  std::uint32_t Take(std::uint32_t record) {
+    std::size_t i = Hash(record);
+    while (slots_[i].record != record) {
+      if (slots_[i].record == 0) return 0;
+      i = (i + 1) & mask_;
+    }
+    const std::uint32_t account = slots_[i].account;
+    // Backward-shift deletion keeps every probe run unbroken.
+    std::size_t hole = i;
+    for (std::size_t j = (i + 1) & mask_; slots_[j].record != 0; j = (j + 1) & mask_) {
+      const std::size_t home = Hash(slots_[j].record);
+      if (((j - home) & mask_) >= ((j - hole) & mask_)) {
+        slots_[hole] = slots_[j];
+        hole = j;
+      }
+    }
+    slots_[hole] = Slot{};
+    --size_;
+    return account;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t record = 0;
+    std::uint32_t account = 0;
+  };
+  std::size_t Hash(std::uint32_t record) const { return (record * 0x9E3779B1u) & mask_; }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Line records read at a time in file order (1 MB).
+constexpr long kWindowRead = 16384;
+
 }  // namespace
 
-// Chains are walked in index order, each once: a line record belongs to the
-// first chain that reaches it. The walk goes only as far as asked, so a
-// ledger printed account by account reads each chain once, just before its
-// lines are printed.
-void YtdFiles::AnalyseThrough(long accountRecord, std::vector<std::uint32_t>* recordsOfLast) const {
-  Analysis& an = analysis_;
-  if (an.chains.empty() && !accounts_.empty()) {
-    an.chains.resize(accounts_.size());
-    an.owner.assign(static_cast<std::size_t>(lineCount_) + 1, 0);
+std::optional<YtdFiles::Analysis> YtdFiles::AnalyseInFileOrder() const {
+  Analysis an;
+  an.chains.resize(accounts_.size());
+  PendingLinks pending(accounts_.size());
+  for (long r = 1; r <= accountCount(); ++r) {
+    const std::uint32_t first = account(r).firstLine;
+    if (first == 0) continue;
+    if (static_cast<long>(first) > lineCount_ || !pending.Add(first, static_cast<std::uint32_t>(r))) {
+      return std::nullopt;
+    }
   }
-  std::vector<std::uint32_t> scratch;
-  for (long r = an.analysed + 1; r <= accountRecord; ++r) {
+  std::vector<std::uint8_t> window(static_cast<std::size_t>(kWindowRead) * kYtdRecordSize);
+  const bool isWide = wide();
+  for (long first = 1; first <= lineCount_ && !pending.empty(); first += kWindowRead) {
+    const long count = ReadLines(first, kWindowRead, window.data());
+    for (long k = 0; k < count; ++k) {
+      const auto n = static_cast<std::uint32_t>(first + k);
+      const std::uint32_t owner = pending.Take(n);
+      if (owner == 0) continue;
+      ChainInfo& info = an.chains[owner - 1];
+      ++info.length;
+      info.last = n;
+      const std::uint8_t* record = window.data() + static_cast<std::size_t>(k) * kYtdRecordSize;
+      const std::uint32_t next = GetRecordNumber(record, record + kNextHigh, isWide);
+      if (next == 0) continue;
+      // Backwards, past the end or into another chain: the general walk.
+      if (next <= n || static_cast<long>(next) > lineCount_ || !pending.Add(next, owner)) return std::nullopt;
+    }
+  }
+  an.inFileOrder = true;
+  return an;
+}
+
+const YtdFiles::Analysis& YtdFiles::Analyse() const {
+  if (analysis_) return *analysis_;
+  if (std::optional<Analysis> inOrder = AnalyseInFileOrder()) {
+    analysis_ = std::move(inOrder);
+    return *analysis_;
+  }
+  Analysis an;
+  an.chains.resize(accounts_.size());
+  // Each line record belongs to the first chain that reaches it.
+  std::vector<std::uint32_t> owner(static_cast<std::size_t>(lineCount_) + 1, 0);
+  const auto nextOf = [this](std::uint32_t p) { return Line(p).next; };
+  for (long r = 1; r <= accountCount(); ++r) {
     const auto me = static_cast<std::uint32_t>(r);
     ChainInfo& info = an.chains[static_cast<std::size_t>(r - 1)];
-    std::vector<std::uint32_t>& records = (r == accountRecord && recordsOfLast) ? *recordsOfLast : scratch;
-    records.clear();
     std::optional<YtdProblem> p =
-        Walk(account(r), r, lineCount_, wide(), lineBytes_.data(), records, &info.last, [&](std::uint32_t n) {
-          if (an.owner[n] == me) return Seen::kThisChain;
-          if (an.owner[n] != 0) return Seen::kOtherChain;
-          an.owner[n] = me;
+        Walk(account(r), r, lineCount_, nextOf, &info.length, &info.last, [&](std::uint32_t n) {
+          if (owner[n] == me) return Seen::kThisChain;
+          if (owner[n] != 0) return Seen::kOtherChain;
+          owner[n] = me;
           return Seen::kNew;
         });
-    info.length = static_cast<std::uint32_t>(records.size());
     if (p) {
       info.problem = static_cast<int>(an.problems.size());
       an.problems.push_back(std::move(*p));
     }
-    an.analysed = r;
   }
-  if (an.analysed == accountCount()) {
-    std::vector<std::uint32_t>().swap(an.owner);  // every chain is known now
-  }
+  analysis_ = std::move(an);
+  return *analysis_;
+}
+
+const YtdFiles::ChainInfo& YtdFiles::ChainOf(long accountRecord) const {
+  account(accountRecord);  // throws std::out_of_range
+  return Analyse().chains[static_cast<std::size_t>(accountRecord - 1)];
+}
+
+const YtdProblem* YtdFiles::CutOf(long accountRecord) const {
+  const ChainInfo& info = ChainOf(accountRecord);
+  return info.problem >= 0 ? &analysis_->problems[static_cast<std::size_t>(info.problem)] : nullptr;
 }
 
 YtdFiles::Chain YtdFiles::WalkChain(long accountRecord) const {
-  const YtdAccountRecord& a = account(accountRecord);  // throws std::out_of_range
+  const ChainInfo& info = ChainOf(accountRecord);
   Chain c;
-  if (accountRecord > analysis_.analysed) {
-    AnalyseThrough(accountRecord, &c.records);
-  } else {
-    // Walked before: as far as it went then.
-    const ChainInfo& info = analysis_.chains[static_cast<std::size_t>(accountRecord - 1)];
-    c.records.reserve(info.length);
-    std::uint32_t p = a.firstLine;
-    for (std::uint32_t k = 0; k < info.length; ++k) {
-      c.records.push_back(p);
-      const std::uint8_t* record = lineBytes_.data() + static_cast<std::size_t>(p - 1) * kYtdRecordSize;
-      p = GetRecordNumber(record, record + kNextHigh, wide());
+  c.records.reserve(info.length);
+  std::uint32_t p = account(accountRecord).firstLine;
+  for (std::uint32_t i = 0; i < info.length; ++i) {
+    c.records.push_back(p);
+    p = Line(p).next;
+  }
+  if (info.problem >= 0) c.problem = analysis_->problems[static_cast<std::size_t>(info.problem)];
+  return c;
+}
+
+void YtdFiles::ForEachLine(long accountRecord, const std::function<void(const YtdLineRecord&)>& line) const {
+  const ChainInfo& info = ChainOf(accountRecord);
+  if (SortedLines(accountRecord, line)) return;
+  std::uint32_t p = account(accountRecord).firstLine;
+  std::uint8_t record[kYtdRecordSize];
+  for (std::uint32_t i = 0; i < info.length; ++i) {
+    ReadLine(p, record);
+    const YtdLineRecord l = DecodeYtdLine(record, wide());
+    line(l);
+    p = l.next;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The lines sorted by account: groups of consecutive accounts of at most
+// kGroupRecords lines (or one account of more), each group's lines copied
+// in file order into its own stretch of a temporary file, with the owning
+// account in bytes 44-47 (which no reader looks at). A group is then read
+// whole and sorted by account, stably, so each account's lines stay in
+// chain order; a group of one account is read a window at a time.
+
+namespace {
+constexpr long kGroupRecords = 65536;   // 4 MB of lines in memory at a time
+constexpr long kBufferedRecords = 256;  // per group while the lines are copied
+constexpr std::size_t kOwnerAt = 44;
+}  // namespace
+
+struct YtdFiles::Sorted {
+  int fd = -1;
+  std::vector<std::uint32_t> groupOf;       // per index record (from 0)
+  std::vector<std::uint32_t> firstAccount;  // per group, and one past the last
+  std::vector<std::uint64_t> start;         // per group: first record in the temporary, and the end
+  long loaded = -1;
+  std::vector<std::uint8_t> lines;     // the loaded group's lines, in file order
+  std::vector<std::uint32_t> begin;    // per account of the group: its first in `order`
+  std::vector<std::uint32_t> order;    // the loaded lines by account
+  ~Sorted() {
+    if (fd >= 0) ::close(fd);
+  }
+  void Write(const std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw std::runtime_error("cannot write the temporary file");
+      done += static_cast<std::size_t>(n);
     }
   }
-  const ChainInfo& info = analysis_.chains[static_cast<std::size_t>(accountRecord - 1)];
-  if (info.problem >= 0) c.problem = analysis_.problems[static_cast<std::size_t>(info.problem)];
-  return c;
+  void Read(std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
+    std::size_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        throw RunError(n < 0 ? ErrorNumberFromErrno(errno) : kErrDeviceIo, "",
+                       "cannot read back the temporary file of the YTD print");
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+};
+
+namespace {
+
+// An unnamed file in `directory` (or the system's temporary directory):
+// nothing is left behind however the program ends. -1 when neither works.
+int OpenScratch(const std::filesystem::path& directory) {
+  std::vector<std::filesystem::path> places = {directory};
+  std::error_code ec;
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (!ec) places.push_back(tmp);
+  for (const std::filesystem::path& place : places) {
+    const std::string dir = place.empty() ? "." : place.string();
+    int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string name = (std::filesystem::path(dir) / "kpytd.XXXXXX").string();
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) {
+      ::unlink(name.c_str());
+      return fd;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+void YtdFiles::PrepareIndexOrder() const {
+  if (sorted_ || !lineFile_) return;
+  const Analysis& an = Analyse();
+  if (!an.inFileOrder) return;
+  auto sorted = std::make_shared<Sorted>();
+  // The groups.
+  sorted->groupOf.resize(accounts_.size());
+  std::uint64_t records = 0;
+  long inGroup = 0;
+  for (std::size_t a = 0; a < accounts_.size(); ++a) {
+    const long length = an.chains[a].length;
+    // A group that would grow past kGroupRecords ends; an account of more
+    // lines has one of its own.
+    if (sorted->firstAccount.empty() || (a > sorted->firstAccount.back() && inGroup + length > kGroupRecords)) {
+      sorted->firstAccount.push_back(static_cast<std::uint32_t>(a));
+      sorted->start.push_back(records);
+      inGroup = 0;
+    }
+    sorted->groupOf[a] = static_cast<std::uint32_t>(sorted->firstAccount.size() - 1);
+    inGroup += length;
+    records += static_cast<std::uint64_t>(length);
+  }
+  sorted->firstAccount.push_back(static_cast<std::uint32_t>(accounts_.size()));
+  sorted->start.push_back(records);
+  const std::size_t groups = sorted->start.size() - 1;
+  if (groups <= 1) return;  // the chains' own walk reads no more than a group would
+
+  sorted->fd = OpenScratch(lineFile_->path.parent_path());
+  if (sorted->fd < 0) return;
+  try {
+    // Every line once, in file order, to its group's stretch.
+    std::vector<std::uint8_t> buffers(groups * kBufferedRecords * kYtdRecordSize);
+    std::vector<std::uint32_t> filled(groups, 0);
+    std::vector<std::uint64_t> written(sorted->start.begin(), sorted->start.end() - 1);
+    const auto flush = [&](std::size_t g) {
+      sorted->Write(buffers.data() + g * kBufferedRecords * kYtdRecordSize, filled[g] * std::size_t{kYtdRecordSize},
+                    written[g] * kYtdRecordSize);
+      written[g] += filled[g];
+      filled[g] = 0;
+    };
+    PendingLinks pending(accounts_.size());
+    for (long r = 1; r <= accountCount(); ++r) {
+      if (account(r).firstLine != 0) pending.Add(account(r).firstLine, static_cast<std::uint32_t>(r));
+    }
+    std::vector<std::uint8_t> window(static_cast<std::size_t>(kWindowRead) * kYtdRecordSize);
+    const bool isWide = wide();
+    for (long first = 1; first <= lineCount_ && !pending.empty(); first += kWindowRead) {
+      const long count = ReadLines(first, kWindowRead, window.data());
+      for (long k = 0; k < count; ++k) {
+        const std::uint32_t owner = pending.Take(static_cast<std::uint32_t>(first + k));
+        if (owner == 0) continue;
+        std::uint8_t* record = window.data() + static_cast<std::size_t>(k) * kYtdRecordSize;
+        const std::uint32_t next = GetRecordNumber(record, record + kNextHigh, isWide);
+        if (next != 0) pending.Add(next, owner);
+        std::memcpy(record + kOwnerAt, &owner, sizeof owner);
+        const std::size_t g = sorted->groupOf[owner - 1];
+        std::memcpy(buffers.data() + (g * kBufferedRecords + filled[g]) * kYtdRecordSize, record, kYtdRecordSize);
+        if (++filled[g] == kBufferedRecords) flush(g);
+      }
+    }
+    for (std::size_t g = 0; g < groups; ++g) flush(g);
+  } catch (const std::runtime_error&) {
+    return;  // no room for the temporary: the chains' own walk
+  }
+  sorted_ = std::move(sorted);
+}
+
+bool YtdFiles::SortedLines(long accountRecord, const std::function<void(const YtdLineRecord&)>& line) const {
+  if (!sorted_) return false;
+  Sorted& s = *sorted_;
+  const auto a = static_cast<std::size_t>(accountRecord - 1);
+  const long g = s.groupOf[a];
+  const std::uint32_t firstAccount = s.firstAccount[static_cast<std::size_t>(g)];
+  const std::uint64_t from = s.start[static_cast<std::size_t>(g)];
+  const std::uint64_t count = s.start[static_cast<std::size_t>(g) + 1] - from;
+  const bool single = s.firstAccount[static_cast<std::size_t>(g) + 1] == firstAccount + 1;
+  if (single) {
+    // One account: its lines in file order, a window at a time.
+    std::vector<std::uint8_t> window(static_cast<std::size_t>(std::min<std::uint64_t>(count, kWindowRead)) *
+                                     kYtdRecordSize);
+    for (std::uint64_t done = 0; done < count;) {
+      const std::uint64_t n = std::min<std::uint64_t>(count - done, kWindowRead);
+      s.Read(window.data(), n * kYtdRecordSize, (from + done) * kYtdRecordSize);
+      for (std::uint64_t k = 0; k < n; ++k) line(DecodeYtdLine(window.data() + k * kYtdRecordSize, wide()));
+      done += n;
+    }
+    return true;
+  }
+  if (s.loaded != g) {
+    s.lines.resize(count * kYtdRecordSize);
+    s.Read(s.lines.data(), s.lines.size(), from * kYtdRecordSize);
+    const std::uint32_t accounts = s.firstAccount[static_cast<std::size_t>(g) + 1] - firstAccount;
+    s.begin.assign(accounts + 1, 0);
+    for (std::uint32_t k = 0; k < accounts; ++k) s.begin[k + 1] = s.begin[k] + ChainOf(firstAccount + k + 1).length;
+    std::vector<std::uint32_t> at(s.begin.begin(), s.begin.end() - 1);
+    s.order.resize(count);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      std::uint32_t owner = 0;
+      std::memcpy(&owner, s.lines.data() + static_cast<std::size_t>(k) * kYtdRecordSize + kOwnerAt, sizeof owner);
+      s.order[at[owner - 1 - firstAccount]++] = k;
+    }
+    s.loaded = g;
+  }
+  const std::uint32_t k0 = s.begin[a - firstAccount];
+  const std::uint32_t k1 = s.begin[a - firstAccount + 1];
+  for (std::uint32_t k = k0; k < k1; ++k) {
+    line(DecodeYtdLine(s.lines.data() + static_cast<std::size_t>(s.order[k]) * kYtdRecordSize, wide()));
+  }
+  return true;
 }
 
 std::vector<YtdProblem> YtdFiles::CheckChains() const {
   std::vector<YtdProblem> out = fileProblems_;
-  AnalyseThrough(accountCount(), nullptr);
-  const Analysis& an = analysis_;
+  const Analysis& an = Analyse();
   for (long r = 1; r <= accountCount(); ++r) {
     const ChainInfo& info = an.chains[static_cast<std::size_t>(r - 1)];
     const YtdAccountRecord& a = account(r);
@@ -356,8 +837,7 @@ std::vector<YtdProblem> YtdFiles::CheckChains() const {
 
 std::vector<YtdProblem> YtdFiles::CutChains() const {
   std::vector<YtdProblem> out = fileProblems_;
-  AnalyseThrough(accountCount(), nullptr);
-  const Analysis& an = analysis_;
+  const Analysis& an = Analyse();
   out.insert(out.end(), an.problems.begin(), an.problems.end());
   return out;
 }

@@ -23,6 +23,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,9 +101,25 @@ YtdRecordBytes EncodeYtdLine(const YtdLineRecord& record, bool wide = false);
 YtdLineRecord DecodeYtdLine(const std::uint8_t* record, bool wide = false);
 
 // ---------------------------------------------------------------------------
-// Writer: builds both files in memory with the chain-append rule and gives
-// their complete images. Every operation is O(1) amortised, images linear.
+// Writer
 
+// Where a streaming writer puts the line file: appended in order, with
+// stores over bytes already appended (a chain's link to a later line).
+// Failures throw.
+class YtdLineSink {
+ public:
+  virtual ~YtdLineSink() = default;
+  virtual void Append(std::span<const std::uint8_t> bytes) = 0;
+  virtual void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) = 0;
+  // Reads back bytes appended earlier (all of them, or a failure throws).
+  virtual void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) = 0;
+};
+
+// Builds both files with the chain-append rule. Without a sink the lines stay
+// in memory and LineImage gives them; with one (StreamLinesTo) the line file
+// is written as it grows: only the index and a window of the latest line
+// records stay in memory. A link from a line that has left the window is
+// kept aside (8 bytes) and stored into the file later, many in one pass. Every operation is O(1) amortised, images linear.
 class YtdWriter {
  public:
   // Appends an index record (its first/last line are cleared) and returns
@@ -110,11 +128,17 @@ class YtdWriter {
   long AddAccount(YtdAccountRecord record);
   long AddCatchAll() { return AddAccount(CatchAllRecord()); }
 
+  // From here on, line records go to `sink` (before the first line).
+  void StreamLinesTo(YtdLineSink* sink) { sink_ = sink; }
+  // Writes what the window holds and the end marker into the sink.
+  void FinishLines();
+
   long accountCount() const { return static_cast<long>(accounts_.size()); }
-  long lineCount() const { return static_cast<long>(lines_.size()); }
+  long lineCount() const { return lineCount_; }
   YtdAccountRecord& account(long record) { return accounts_.at(static_cast<std::size_t>(record - 1)); }
   const YtdAccountRecord& account(long record) const { return accounts_.at(static_cast<std::size_t>(record - 1)); }
-  const YtdLineRecord& line(long record) const { return lines_.at(static_cast<std::size_t>(record - 1)); }
+  // A line record still in memory (every one without a sink).
+  YtdLineRecord line(long record) const;
 
   // Binary search over index records 1..accountCount.
   AccountSearch FindAccount(std::string_view account) const;
@@ -125,18 +149,34 @@ class YtdWriter {
   // last line. Returns its record number. Throws std::out_of_range for a bad
   // accountRecord and LedgerFormatError beyond kMaxYtdLines.
   long AppendLine(long accountRecord, YtdLineRecord line);
-  // Room for `count` more lines, so a large build does not copy its lines
-  // each time the table grows.
-  void ReserveLines(std::size_t count) { lines_.reserve(lines_.size() + count); }
+  // Room for `count` more lines in memory (without a sink).
+  void ReserveLines(std::size_t count) {
+    if (sink_ == nullptr) lines_.reserve(lines_.size() + count * kYtdRecordSize);
+  }
 
   // Complete file images, each with its end marker (empty when no records);
-  // wide when the lines are more than 65535.
+  // wide when the lines are more than 65535. LineImage only without a sink.
   std::vector<std::uint8_t> IndexImage() const;
   std::vector<std::uint8_t> LineImage() const;
 
  private:
+  void Flush();
+  // Stores the links kept aside into the sink, a stretch of the file at a time.
+  void StoreLinks();
+
   std::vector<YtdAccountRecord> accounts_;
-  std::vector<YtdLineRecord> lines_;
+  // Encoded line records from record base_ on (from 1 without a sink). A
+  // next field is stored with its high half, which is zero in a file of
+  // 16-bit record numbers, so the bytes are those of either layout.
+  std::vector<std::uint8_t> lines_;
+  long base_ = 1;
+  long lineCount_ = 0;
+  YtdLineSink* sink_ = nullptr;
+  struct Link {
+    std::uint32_t record;  // the line whose next it is
+    std::uint32_t next;
+  };
+  std::vector<Link> links_;
 };
 
 // ---------------------------------------------------------------------------
@@ -164,7 +204,9 @@ class YtdFiles {
   // Record counts follow the end-marker rule of short-record files: length /
   // 64, cut at the first record beginning with FD FD among the last two.
   static YtdFiles FromBytes(std::vector<std::uint8_t> indexFile, std::vector<std::uint8_t> lineFile);
-  // Reads both files whole. A file that is missing reads as empty (no
+  // Reads the index whole and keeps the line file open, reading its records
+  // as they are needed (a window at a time when in file order), so memory
+  // does not grow with the lines. A file that is missing reads as empty (no
   // records); other I/O failures raise RunError naming the file.
   static YtdFiles Load(const std::filesystem::path& indexPath, const std::filesystem::path& linePath);
 
@@ -188,17 +230,28 @@ class YtdFiles {
   // reaches it: a pointer past the end, back into the chain (a loop) or
   // into an earlier account's chain (a cross-link) ends the chain there
   // with a problem, so no record is ever given twice, to one account or to
-  // two. Chains are walked in index order, each once, as far as asked (a
-  // call for a later account walks the earlier ones first): the entire
-  // ledger in order costs one walk. Not thread-safe.
+  // two. The first call walks every chain once (linear in both files); not
+  // thread-safe.
   struct Chain {
     std::vector<std::uint32_t> records;
     std::optional<YtdProblem> problem;  // why the chain was cut, if it was
   };
   Chain WalkChain(long accountRecord) const;
+  // Why the chain of index record accountRecord was cut; null when it was not.
+  const YtdProblem* CutOf(long accountRecord) const;
+  // Calls line for each line of the chain WalkChain gives, in its order,
+  // without keeping them.
+  void ForEachLine(long accountRecord, const std::function<void(const YtdLineRecord&)>& line) const;
+  // Readies ForEachLine for accounts taken in index order (the entire
+  // ledger), so the line file is read in file order rather than by chasing
+  // each chain through it: when every chain runs forward, the lines are
+  // sorted by account once, a group of accounts at a time, through a
+  // temporary file beside the line file (removed when closed). Without
+  // that (a damaged file, no room for the temporary) nothing changes.
+  void PrepareIndexOrder() const;
 
-  // Every problem at once (walking every chain): the files' own, each cut
-  // chain, and last-line fields that disagree with the chain's end.
+  // Every problem at once: the files' own, each cut chain, and last-line
+  // fields that disagree with the chain's end.
   std::vector<YtdProblem> CheckChains() const;
   // What makes a printed ledger miss lines: the files' own problems and
   // the cut chains, in index order.
@@ -208,8 +261,17 @@ class YtdFiles {
   const std::vector<YtdProblem>& fileProblems() const { return fileProblems_; }
 
  private:
+  void SetIndex(const std::vector<std::uint8_t>& indexFile);
+  // The 64 bytes of line record `record` (1..lineCount).
+  void ReadLine(std::uint32_t record, std::uint8_t* out) const;
+  // Records first.. into out, up to count; gives how many.
+  long ReadLines(long first, long count, std::uint8_t* out) const;
+
   std::vector<YtdAccountRecord> accounts_;
+  // The line file: its bytes (FromBytes), or the open file (Load).
   std::vector<std::uint8_t> lineBytes_;
+  struct OpenFile;
+  std::shared_ptr<OpenFile> lineFile_;
   long lineCount_ = 0;
   std::vector<YtdProblem> fileProblems_;
 
@@ -219,15 +281,20 @@ class YtdFiles {
     int problem = -1;          // index into Analysis::problems
   };
   struct Analysis {
-    long analysed = 0;                 // index records 1..analysed are walked
-    std::vector<ChainInfo> chains;     // per index record
-    std::vector<std::uint32_t> owner;  // per line record: the index record whose chain has it
+    std::vector<ChainInfo> chains;  // per index record
     std::vector<YtdProblem> problems;
+    bool inFileOrder = false;  // every chain runs forward, none meets another
   };
-  // Walks the chains not walked yet up to accountRecord; the records of
-  // that last one go to recordsOfLast.
-  void AnalyseThrough(long accountRecord, std::vector<std::uint32_t>* recordsOfLast) const;
-  mutable Analysis analysis_;
+  struct Sorted;
+  mutable std::shared_ptr<Sorted> sorted_;
+  bool SortedLines(long accountRecord, const std::function<void(const YtdLineRecord&)>& line) const;
+  const Analysis& Analyse() const;
+  // The chains when every one runs forward through the file and none meets
+  // another (what the build writes): found in one pass in file order.
+  // Empty when a chain does anything else.
+  std::optional<Analysis> AnalyseInFileOrder() const;
+  const ChainInfo& ChainOf(long accountRecord) const;
+  mutable std::optional<Analysis> analysis_;
 };
 
 }  // namespace kp

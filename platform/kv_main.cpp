@@ -15,6 +15,8 @@
 #include "core/command_line.h"
 #include "core/paths.h"
 #include "core/service.h"
+#include "platform/kv_run.h"
+#include "platform/report_paper.h"
 #include "platform/session_store.h"
 #include "platform/stations.h"
 
@@ -31,9 +33,12 @@ Usage:
   kv setup [--home DIR] [--data DIR] [--programs DIR] [--drive X=DIR]...
            [--margin N] [--colours FG,BG,HI] [--multi-user on|off]
            [--fixed-client CODE|off] [--client CODE] [--company NAME]
-           [--date MM/DD/YY] [--period MMYY]
+           [--date MM/DD/YY] [--period MMYY] [--paper letter|a4]
   kv status [--home DIR]
   kv start [--home DIR] [PROGRAM]
+  kv run [--home DIR] PROGRAM [--client CODE[,CODE...] | --all-clients]
+         [--date MM/DD/YY] [--choose A,B,...] [--answer TEXT]...
+         [--output DEVICE[:WHERE]] [--job FILE] [--trace]
   kv --help | --version
 
 setup     Creates or updates the session home, registers the KV interrupt
@@ -54,6 +59,7 @@ setup     Creates or updates the session home, registers the KV interrupt
             --date MM/DD/YY   statement date; the period follows it unless
                               --period is given
             --period MMYY     period code of the ledger file names
+            --paper letter|a4 paper size of the PDF reports (default letter)
 status    Shows the session and the stations running on it.
 start     Opens a station on this terminal and starts PROGRAM from the
           program drive (default: menu). The station has its own shared
@@ -62,7 +68,7 @@ start     Opens a station on this terminal and starts PROGRAM from the
           multi-user mode it changed are saved back to the session. Several
           terminals can run stations at once; Ctrl+C in one ends only that
           one. Two stations share the data drive safely in multi-user mode.
-
+)" "%RUN%" R"(
 The session home is --home DIR, else $KV_HOME, else
 $XDG_STATE_HOME/kestrovan (default ~/.local/state/kestrovan). Reports written
 to a text file go to its reports/ folder.
@@ -263,6 +269,8 @@ int Status(SessionStore& store) {
   }
   std::cout << "Fixed client:  " << (fixed.empty() ? "off" : fixed) << "\n";
   std::cout << "Report spool:  " << store.ReportSpool().string() << "\n";
+  std::cout << "PDF paper:     " << (kp::platform::ReadPaper(store.home()) == kp::platform::Paper::kA4 ? "A4" : "Letter")
+            << "\n";
   ListStations(store.home());
   if (std::string notice = store.TakeNotice(); !notice.empty()) std::cout << "Note: " << notice << "\n";
   return 0;
@@ -270,7 +278,7 @@ int Status(SessionStore& store) {
 
 int Setup(Args& args) {
   std::optional<std::string> home, data, programs, margin, colours, multi, fixedClient, client, company, date,
-      period;
+      period, paper;
   std::vector<std::pair<char, std::string>> extraDrives;
   while (args.More()) {
     const std::string option = args.Next();
@@ -291,6 +299,7 @@ int Setup(Args& args) {
     else if (option == "--company") company = args.Value(option);
     else if (option == "--date") date = args.Value(option);
     else if (option == "--period") period = args.Value(option);
+    else if (option == "--paper") paper = args.Value(option);
     else Fail("unknown option \"" + option + "\"");
   }
 
@@ -333,9 +342,15 @@ int Setup(Args& args) {
   if (company && company->size() > 60) Fail("--company: at most 60 characters");
   if (date) CheckDate(*date);
   if (period) CheckPeriod(*period);
+  std::optional<kp::platform::Paper> paperSize;
+  if (paper) {
+    paperSize = kp::platform::ParsePaper(*paper);
+    if (!paperSize) Fail("--paper takes letter or a4: \"" + *paper + "\"");
+  }
 
   Check(store.CreateHome());
   Check(store.WriteDrives(drives));
+  if (paperSize) Check(kp::platform::WritePaper(store.home(), *paperSize));
   Check(store.UpdateValues([&](SessionValues& v) {
     if (fresh) v = kp::platform::DefaultValues();
     v.Set(kp::kValRunFlag, "66", kp::kRunFlagValue);
@@ -509,10 +524,12 @@ int Start(Args& args) {
 int main(int argc, char** argv) {
   Args args;
   for (int i = 1; i < argc; ++i) args.words.emplace_back(argv[i]);
-  if (!args.More()) return kp::cli::UsageError("kv", "a command is missing (setup, status or start)", std::cerr);
+  if (!args.More()) return kp::cli::UsageError("kv", "a command is missing (setup, status, start or run)", std::cerr);
   const std::string& first = args.words[0];
   if (first == "--help" || first == "-h" || first == "help") {
-    std::cout << kHelp;
+    std::string help = kHelp;
+    help.replace(help.find("%RUN%"), 5, kp::platform::KvRunHelp());
+    std::cout << help;
     return 0;
   }
   if (first == "--version") {
@@ -523,6 +540,10 @@ int main(int argc, char** argv) {
     const std::string command = args.Next();
     if (command == "setup") return Setup(args);
     if (command == "start") return Start(args);
+    if (command == "run") {
+      return kp::platform::KvRun({args.words.begin() + static_cast<std::ptrdiff_t>(args.at), args.words.end()},
+                                 std::cout, std::cerr);
+    }
     if (command == "status") {
       std::optional<std::string> home;
       while (args.More()) {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/basic_forms.h"
+#include "core/colours.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "platform/clients.h"
@@ -126,7 +127,15 @@ KvService::~KvService() {
       held_ = false;
       report_->Finish();
       if (report_->device() == ReportJob::Device::kPrinter) report_->SendToPrinter(lpPath_);
-      if (!report_->path().empty()) notices_.push_back("The report is in|" + ShownPath(report_->path()));
+      std::string pdfError;
+      if (report_->device() == ReportJob::Device::kPdf) pdfError = report_->WritePdf(ReadPaper(store_.home()));
+      if (!pdfError.empty()) {
+        // Only the text is left: no PDF report is handed to the job.
+        notices_.push_back(PdfFailure(pdfError));
+      } else {
+        if (!report_->path().empty()) notices_.push_back("The report is in|" + ShownPath(report_->path()));
+        if (options_.job != nullptr) options_.job->ReportFinished(*report_);
+      }
       report_.reset();
     }
     AbandonReport();
@@ -156,7 +165,7 @@ KvService::~KvService() {
 
 Ui& KvService::ui() {
   if (!ui_) {
-    ui_ = std::make_unique<Ui>(console_);
+    ui_ = options_.job != nullptr ? options_.job->MakeUi(console_) : std::make_unique<Ui>(console_);
     statusDirty_ = true;
     if (pendingColour_) ui_->SetTextColour(pendingColour_->first, pendingColour_->second);
     if (pendingLocate_) ui_->Locate(pendingLocate_->first, pendingLocate_->second);
@@ -180,13 +189,8 @@ const DriveMap& KvService::Drives() {
 
 void KvService::ApplyColours() {
   const SessionValues& v = store_.Values();
-  int fg = v.Cell(kCellNormalFg) & 15, bg = v.Cell(kCellNormalBg) & 15, hi = v.Cell(kCellHighlightFg) & 15;
-  if (fg == bg) {
-    fg = 7;
-    bg = 0;
-  }
-  if (hi == bg) hi = 15;
-  ui().SetColours(fg, bg, hi);
+  ui().SetColours(ColoursFromCells(v.Cell(kCellNormalFg) & 15, v.Cell(kCellNormalBg) & 15,
+                                   v.Cell(kCellHighlightFg) & 15));
 }
 
 void KvService::BeforeScreen() {
@@ -746,6 +750,12 @@ ReportHeadings KvService::JobHeadings() {
 
 KvService::Result KvService::ContinueJob() {
   Result r;
+  if (ui_ && ui_->TakeStop()) {
+    // Ctrl+C at a screen between the parts: the emergency stop.
+    r.escape = kEscapePressed;
+    r.text = std::string(1, kCtrlC);
+    return r;
+  }
   report_->NextPart(JobHeadings());
   held_ = false;
   r.number = static_cast<int>(report_->device());
@@ -765,7 +775,7 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
   BeforeScreen();
   const int device =
       ui().ChooseOutput(printerAvailable(), printerAvailable() ? "" : "Printer: the lp command is not installed");
-  if (device < 1 || device > 3) {
+  if (device < 1 || device > 4) {
     r.escape = kEscapePressed;
     if (device == Ui::kCtrlCChoice) r.text = std::string(1, kCtrlC);
     return r;
@@ -808,7 +818,15 @@ void KvService::TitleLine(const std::string& text) {
 
 KvService::Result KvService::Pacing() {
   Result r;
-  if (held_ || (!report_ && !loose_)) return r;
+  if (ui_ && ui_->TakeStop()) ctrlCPending_ = true;  // Ctrl+C at a notice or the viewer
+  if (held_ || (!report_ && !loose_)) {
+    if (ctrlCPending_) {
+      ctrlCPending_ = false;
+      r.escape = kEscapePressed;
+      r.text = std::string(1, kCtrlC);
+    }
+    return r;
+  }
   bool stop = stopRequested_ || ctrlCPending_ || (report_ && report_->stopped());
   // The keyboard is looked at every few milliseconds, not at every line, so
   // long reports are not slowed by it; a stop key is still seen at once.
@@ -855,6 +873,7 @@ KvService::Result KvService::Pacing() {
     }
   } else if (ui_) {
     ui_->StatusMessage(device == ReportJob::Device::kPrinter ? "Report stopped; nothing was sent to the printer."
+                       : device == ReportJob::Device::kPdf   ? "Report stopped; no PDF file was written."
                                                              : "Report stopped.");
   }
   report_.reset();
@@ -885,6 +904,7 @@ void KvService::FinishJob() {
   if (!report_) return;
   report_->Finish();
   const ReportJob::Device chosen = report_->device();
+  bool pdfFailed = false;
   if (chosen == ReportJob::Device::kScreen) {
     if (!report_->stopped()) {
       BeforeScreen();
@@ -893,6 +913,8 @@ void KvService::FinishJob() {
   } else if (chosen == ReportJob::Device::kFile) {
     lastReportFile_ = report_->path();
     ShowNotice("The report is in|" + ShownPath(lastReportFile_));
+  } else if (chosen == ReportJob::Device::kPdf) {
+    if (!report_->stopped()) pdfFailed = !FinishPdf();
   } else if (!report_->stopped()) {
     std::string error = report_->SendToPrinter(lpPath_);
     if (error.empty()) {
@@ -903,7 +925,21 @@ void KvService::FinishJob() {
                  ShownPath(lastReportFile_));
     }
   }
+  if (options_.job != nullptr && !report_->stopped() && !pdfFailed) options_.job->ReportFinished(*report_);
   report_.reset();
+}
+
+bool KvService::FinishPdf() {
+  const std::string error = report_->WritePdf(ReadPaper(store_.home()));
+  lastReportFile_ = report_->path();
+  ShowNotice(error.empty() ? "The report is in|" + ShownPath(lastReportFile_) : PdfFailure(error));
+  return error.empty();
+}
+
+std::string KvService::PdfFailure(const std::string& error) {
+  // Worded as the other failures of a report's device, which fail a job.
+  return "The report cannot be written as a PDF file: " + Utf8ToCp437(error) + "|It is kept as text in|" +
+         ShownPath(report_->path());
 }
 
 void KvService::AbandonReport() {

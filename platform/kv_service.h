@@ -25,6 +25,17 @@
 
 namespace kp::platform {
 
+// A run without the screen (`kv run`): it makes the Ui that answers the
+// service's questions, hears of every report that was finished, and may
+// change the program's exit status.
+class ServiceJob {
+ public:
+  virtual ~ServiceJob() = default;
+  virtual std::unique_ptr<Ui> MakeUi(Console& console) = 0;
+  virtual void ReportFinished(const ReportJob& report) = 0;
+  virtual int ExitStatus(int code) = 0;
+};
+
 struct KvServiceOptions {
   // File operations of the report spool (tests fail them); default POSIX.
   FileSystem* io = nullptr;
@@ -36,6 +47,8 @@ struct KvServiceOptions {
   std::function<bool(const std::string&)> exec;
   // The station whose resident state the service keeps; empty: the home's own.
   std::string station = {};
+  // Set for a run without the screen; outlives the service.
+  ServiceJob* job = nullptr;
 };
 
 class KvService : public Service {
@@ -56,7 +69,10 @@ class KvService : public Service {
   bool StartProgram(const std::string& path) override;
   long FreeMemory() override;
   // 1 when the program ended because the run flag was not set.
-  int ExitStatus(int code) override { return code == 0 && runFlagRefused_ ? 1 : code; }
+  int ExitStatus(int code) override {
+    if (options_.job != nullptr) code = options_.job->ExitStatus(code);
+    return code == 0 && runFlagRefused_ ? 1 : code;
+  }
 
   SessionStore& store() { return store_; }
   // The file of the last report written to the text-file device (or kept
@@ -113,6 +129,10 @@ class KvService : public Service {
   // viewer; the next menu, question or screen finishes it.
   Result ContinueJob();
   void FinishJob();
+  // The PDF device's file written from its pages, and its name shown (or
+  // why it failed). False when it failed.
+  bool FinishPdf();
+  std::string PdfFailure(const std::string& error);
   ReportHeadings JobHeadings();
   void ShowFreeMemory(int n, int sub, const std::string& text);
 

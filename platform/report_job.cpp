@@ -211,7 +211,7 @@ ReportJob::~ReportJob() {
   }
   if (fd_ >= 0) io_.Close(fd_);
   if (!temp_.empty()) io_.Remove(temp_);
-  if (device_ == Device::kPrinter && !path_.empty() && !finished_) io_.Remove(path_.string());
+  if (Spooled() && !path_.empty() && !finished_) io_.Remove(path_.string());
 }
 
 std::string ReportJob::Open(const fs::path& spool) {
@@ -473,7 +473,7 @@ void ReportJob::Stop(std::string_view note) {
   stopped_ = true;
   if (fd_ >= 0) io_.Close(fd_);
   fd_ = -1;
-  if (device_ == Device::kPrinter && !path_.empty()) {
+  if (Spooled() && !path_.empty()) {
     io_.Remove(path_.string());
     path_.clear();
   }

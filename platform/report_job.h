@@ -1,6 +1,7 @@
 // One report on its way to an output device: the page length, the page
 // headings, the page breaks, and the device's sink (lines kept for the screen
-// viewer, a text file in the report spool, a spool file handed to `lp`).
+// viewer, a text file in the report spool, a spool file handed to `lp`, a
+// spool file drawn into a PDF file when the job ends).
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/file_layer.h"
+#include "platform/report_paper.h"
 
 namespace kp::platform {
 
@@ -51,7 +53,7 @@ std::string FindOnPath(const std::string& command);
 
 class ReportJob {
  public:
-  enum class Device { kScreen = 1, kFile = 2, kPrinter = 3 };
+  enum class Device { kScreen = 1, kFile = 2, kPrinter = 3, kPdf = 4 };
   // Asked when a write fails: returns 2 to retry, 3 to stop the report, any
   // other number to go on without the failed text.
   using ErrorPrompt = std::function<int(int errorNumber, const std::string& fileName)>;
@@ -87,6 +89,8 @@ class ReportJob {
   int parts() const { return static_cast<int>(titles_.size()); }
   // What the job is called in the viewer and by `lp`.
   std::string jobTitle() const { return JobTitle(); }
+  // Its file's name without the time stamp ("DM-0626-balance-sheet").
+  std::string fileStem() const { return ReportFileStem(headings_, titles_); }
   // Ends the last line, closes the file and gives it its name.
   void Finish();
   // Stops: a note closes the text file; the printer's spool file is dropped.
@@ -108,8 +112,14 @@ class ReportJob {
   // text; on failure the file is kept in the spool under a visible name,
   // which path() then gives.
   std::string SendToPrinter(const std::string& lpPath);
+  // Draws the PDF device's spool file, page by page, into a PDF file in the
+  // spool named like a text file, and removes it. Returns an error text; on
+  // failure the pages are kept as a text file, which path() then gives.
+  std::string WritePdf(Paper paper);
 
  private:
+  // The printer and the PDF file take the text from a hidden spool file.
+  bool Spooled() const { return device_ == Device::kPrinter || device_ == Device::kPdf; }
   void EmitLine(std::string_view line);
   void NewPage();
   // The job's name for the viewer and `lp`: the title, or for parts of

@@ -134,7 +134,8 @@ void Ui::ViewReport(std::string_view title, const std::vector<std::string>& line
 
   auto readKey = [&] {
     for (;;) {
-      const Key key = console_.ReadKey();
+      const Key key = ReadKeyOrStop();
+      if (key.kind == Key::kCtrlC) stopAsked_ = true;  // the viewer closes; the program stops
       if (key.kind != Key::kResize) return key;
       measure();
       top = std::min(top, lastTop);
@@ -175,21 +176,24 @@ void Ui::ViewReport(std::string_view title, const std::vector<std::string>& line
   auto showKeys = [&] {
     const int width = 60, height = static_cast<int>(std::size(kViewerKeys)) + 4;
     const int boxTop = std::max(1, (rows - height) / 2), boxLeft = std::max(0, (cols - width) / 2);
-    const Colour frame = Frame();
     for (int r = 0; r < height; ++r) {
       console_.PutWhole(boxTop + r, boxLeft, std::string(static_cast<std::size_t>(width), ' '), normal_.fg,
                         normal_.bg);
     }
-    console_.PutWhole(boxTop, boxLeft, Fit(" Keys of the report viewer", width), frame.fg, bar.bg);
+    console_.PutWhole(boxTop, boxLeft, Fit(" Keys of the report viewer", width), bar.fg, bar.bg);
     for (std::size_t i = 0; i < std::size(kViewerKeys); ++i) {
       console_.PutWhole(boxTop + 2 + static_cast<int>(i), boxLeft + 3, kViewerKeys[i], normal_.fg, normal_.bg);
     }
-    console_.PutWhole(boxTop + height - 1, boxLeft, Fit(" Press any key", width), frame.fg, bar.bg);
+    console_.PutWhole(boxTop + height - 1, boxLeft, Fit(" Press any key", width), bar.fg, bar.bg);
     console_.Refresh();
     readKey();
   };
 
   for (;;) {
+    if (stopAsked_) {
+      leave();
+      return;
+    }
     draw();
     const Key key = readKey();
     note.clear();

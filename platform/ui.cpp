@@ -56,9 +56,9 @@ Ui::Colour Ui::Selected() const { return Bar(); }
 
 Ui::Colour Ui::FieldColour() const { return normal_.bg == 1 ? Colour{0, 3} : Colour{15, 1}; }
 
-void Ui::SetColours(int normalFg, int normalBg, int highlightFg) {
-  normal_ = {normalFg & 15, normalBg & 15};
-  highlight_ = {highlightFg & 15, normalBg & 15};
+void Ui::SetColours(const ScreenColours& colours) {
+  normal_ = {colours.normal.fg & 15, colours.normal.bg & 15};
+  highlight_ = {colours.highlight.fg & 15, colours.highlight.bg & 15};
   text_ = normal_;
 }
 
@@ -825,10 +825,15 @@ int Ui::MessagePosition(int area, std::string_view text) {
 
 // --- entry ---------------------------------------------------------------------
 
+Key Ui::ReadKeyOrStop(int timeoutMs) {
+  if (TakeStop()) return {Key::kCtrlC, 3};
+  return console_.ReadKey(timeoutMs);
+}
+
 Key Ui::NextKey(int timeoutMs) {
   for (;;) {
     console_.Refresh();
-    const Key key = console_.ReadKey(timeoutMs);
+    const Key key = ReadKeyOrStop(timeoutMs);
     if (key.kind == Key::kResize) continue;
     if (key.kind == Key::kNone && timeoutMs < 0) continue;
     if (key.kind != Key::kNone && !statusAlert_.empty()) {
@@ -837,6 +842,10 @@ Key Ui::NextKey(int timeoutMs) {
     }
     return key;
   }
+}
+
+void Ui::WaitForKey() {
+  if (NextKey().kind == Key::kCtrlC) stopAsked_ = true;
 }
 
 Key Ui::ReadOneKey() {
@@ -1006,10 +1015,10 @@ int Ui::ChooseOutput(bool printerAvailable, std::string_view printerNote) {
   if (StartsWithNoCase(printerNote, "Printer")) printer = std::string(printerNote);
   else if (!printerNote.empty()) printer += " (" + std::string(printerNote) + ")";
   const std::vector<Choice> items = {
-      {"Screen (view and scroll)", true}, {"Text file", true}, {printer, printerAvailable}};
+      {"Screen (view and scroll)", true}, {"Text file", true}, {printer, printerAvailable}, {"PDF file", true}};
   int widest = 0;
   for (const auto& it : items) widest = std::max(widest, Len(it.label));
-  const Rect box = CentredBox(10, std::max(widest + 14, 40));
+  const Rect box = CentredBox(11, std::max(widest + 14, 40));
   const Saved under = Save({box.top, box.left, box.bottom + 1, box.right + 2});
   DrawBox(box, true, "Report Output", true);
   PutText(box.top + 2, box.left + 3, "Send the report to:", highlight_);
@@ -1040,7 +1049,7 @@ void Ui::Notice(std::string_view text) {
   }
   PutCentred(box.bottom, box.left, box.right, " Press any key ", Frame());
   console_.SetCursor(box.bottom, box.left, false);
-  NextKey();
+  WaitForKey();
   Restore(under);
   console_.Refresh();
 }

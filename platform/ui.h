@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/colours.h"
 #include "platform/console.h"
 
 namespace kp::platform {
@@ -38,12 +39,13 @@ class Ui {
   static constexpr int kWorkTop = 0, kWorkBottom = 23, kStatusRow = 24;
 
   explicit Ui(Console& console);
+  // The questions below are virtual: a job answers them without a screen.
+  virtual ~Ui() = default;
 
   Console& console() { return console_; }
 
-  // DOS colours 0-15; the caller has already applied the "equal means 7 on
-  // 0" rule.
-  void SetColours(int normalFg, int normalBg, int highlightFg);
+  // DOS colours 0-15, as the colour rule gives them (core/colours.h).
+  void SetColours(const ScreenColours& colours);
   void SetStatus(std::string program, std::string version, std::string company, std::string client,
                  std::string date);
   // A one-off note on the status line, gone at the next key.
@@ -72,13 +74,14 @@ class Ui {
   // else on ENTER); arrows and ENTER pick the highlighted one. F1..F10 come
   // back as their key-set character with keyClass 6; Esc sets escape; Ctrl+C
   // comes back as the character 3.
-  MenuAnswer ReadMenuChoice();
+  virtual MenuAnswer ReadMenuChoice();
 
   void SubMenuTitle(std::string title);  // starts a new sub-menu
   void SubMenuItem(int n, std::string item);  // n 1..15
+  const std::string& subMenuTitle() const { return subTitle_; }
   // text = item number chosen ("2"); "" with escape=true on Esc; Ctrl+C
   // and F-keys as in ReadMenuChoice.
-  MenuAnswer ShowSubMenu();
+  virtual MenuAnswer ShowSubMenu();
 
   // --- message windows and areas ---------------------------------------------
   // A framed window over the work area; `lines` > 1 sets its inner height.
@@ -95,11 +98,11 @@ class Ui {
   // MessageBox 3: a box with the text. typed: reads an answer of `width`
   // after it; seconds > 0: shown for up to that long (a key ends it early);
   // otherwise waits for ENTER.
-  EntryAnswer MessageReply(std::string_view text, int seconds, bool typed, int width);
+  virtual EntryAnswer MessageReply(std::string_view text, int seconds, bool typed, int width);
   // MessageBox 4: '|' starts a new line. Inside an open window the lines go
   // at its cursor, else into a box of their own. wait: an answer is read
   // after the text.
-  EntryAnswer MessageLines(std::string_view text, bool wait);
+  virtual EntryAnswer MessageLines(std::string_view text, bool wait);
   // A framed area; corners are row*100+col of its inside. Output goes into it
   // until the work area is cleared or the cursor is placed outside it.
   // Returns the area's number (1..).
@@ -116,36 +119,48 @@ class Ui {
   // initial text, a typed character first replaces it. ENTER ends it; Esc
   // and Ctrl+C end it with their flags; F1..F10 end it with their key-set
   // character as the text. Width 0 runs to the end of the row.
-  EntryAnswer ReadField(int row, int col, int width, std::string_view initial = "");
-  Key ReadOneKey();
+  virtual EntryAnswer ReadField(int row, int col, int width, std::string_view initial = "");
+  virtual Key ReadOneKey();
   // A one-key answer at the cursor: the first character typed is the answer
   // (shown), ENTER alone an empty one; Esc, Ctrl+C and F-keys as in a field.
-  EntryAnswer ReadKeyAnswer();
-  EntryAnswer AskValidate(std::string_view prompt);  // "" for ENTER, "@" for F1
-  void SignalInvalid();  // flashes the status line and beeps
+  virtual EntryAnswer ReadKeyAnswer();
+  virtual EntryAnswer AskValidate(std::string_view prompt);  // "" for ENTER, "@" for F1
+  virtual void SignalInvalid();  // flashes the status line and beeps
+
+  // --- the emergency stop -------------------------------------------------------
+  // Ctrl+C at a screen that has no answer to give back (a notice, the report
+  // viewer) asks for the emergency stop: that screen closes, and the next
+  // key any screen reads is Ctrl+C, so the next entry ends the program.
+  bool stopAsked() const { return stopAsked_; }
+  // True once after Ctrl+C was asked for and not yet given to a screen.
+  bool TakeStop() {
+    const bool asked = stopAsked_;
+    stopAsked_ = false;
+    return asked;
+  }
 
   // --- dialogs ----------------------------------------------------------------
   // What the two dialogs below return for Ctrl+C: the emergency stop.
   static constexpr int kCtrlCChoice = 1003;
   // 2 retry, 3 menu (also Esc), 1 continue; kCtrlCChoice.
-  int ShowRunError(int number, std::string_view meaning, std::string_view fileName);
+  virtual int ShowRunError(int number, std::string_view meaning, std::string_view fileName);
   // 1 screen, 2 file, 3 printer (refused when not available), 0 Esc;
   // kCtrlCChoice. The note follows "Printer" in brackets, or is the whole
   // label when it starts with "Printer".
-  int ChooseOutput(bool printerAvailable, std::string_view printerNote);
+  virtual int ChooseOutput(bool printerAvailable, std::string_view printerNote);
   // Scrollable viewer: Up/Down/PgUp/PgDn/Home/End, Left/Right for wide
   // lines, '/' search, n next, Esc or q leaves. The screen is restored.
-  void ViewReport(std::string_view title, const std::vector<std::string>& lines);
-  void Notice(std::string_view text);  // a box with the text ('|' new lines); waits for a key
+  virtual void ViewReport(std::string_view title, const std::vector<std::string>& lines);
+  virtual void Notice(std::string_view text);  // a box with the text ('|' new lines); waits for a key
   // The clients as code and company: a typed code or one picked from the
   // list (upper case); F-keys come back as their key-set character.
-  EntryAnswer ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients, int width);
+  virtual EntryAnswer ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients, int width);
   // "1" changes the statement date: text = the new date as MM/DD/YY (an
   // invalid date is refused and asked again); "2" gives "" (choose another
   // client); Esc sets escape.
   // `client` is the client line as the service knows it ("" shows the status
   // line's client); `suggestedDate`, when given, fills the date field.
-  EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view client = {},
+  virtual EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view client = {},
                                std::string_view suggestedDate = {});
 
   // --- picking a listed account in a window (window_pick.cpp) -------------------
@@ -219,8 +234,14 @@ class Ui {
                 std::string_view prompt, bool enterAloneReturns = false);
   void DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int columns,
                    int columnWidth);
+  // The one key read of every screen: Ctrl+C asked for at an earlier
+  // screen comes first, then the console's next key.
+  Key ReadKeyOrStop(int timeoutMs = -1);
   // Next key, skipping resize events; clears a status-line alert.
   Key NextKey(int timeoutMs = -1);
+  // A screen that only waits for a key ("Press any key"): Ctrl+C there asks
+  // for the emergency stop.
+  void WaitForKey();
   Rect CentredBox(int height, int width) const;
   Rect MenuBox(int& columns) const;
   void DrawSeparator(Rect box, int row);
@@ -258,11 +279,14 @@ class Ui {
   std::string lastSearch_;
   int pickRow_ = -1;     // the highlighted row of a window's list
   std::string offered_;  // the next entry field's initial text
+  bool stopAsked_ = false;
 
   Colour Bar() const;
   Colour Selected() const;
   Colour FieldColour() const;
-  Colour Frame() const { return {highlight_.fg, normal_.bg}; }
+  // Frames: the highlight foreground on the window's background; when the
+  // rule made the highlight white on black, that pair.
+  Colour Frame() const { return highlight_.bg == normal_.bg ? Colour{highlight_.fg, normal_.bg} : highlight_; }
   Colour Shadow() const { return {8, 0}; }
   Colour Alert() const { return {15, 4}; }
 };

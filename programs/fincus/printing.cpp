@@ -6,22 +6,12 @@
 #include <stdexcept>
 
 #include "core/basic_forms.h"
+#include "core/report.h"
 #include "programs/fincus/fincus.h"
 
 namespace kp {
 
 namespace {
-
-// A byte that would move the printer (a stray CR, LF, FF or ESC in a data
-// file's text) prints as a blank.
-std::string Printable(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = ' ';
-  }
-  return s;
-}
 
 std::string Plain(const std::string& number) {
   return !number.empty() && number[0] == ' ' ? number.substr(1) : number;
@@ -153,7 +143,7 @@ void Fincus::StartOutput() {
 }
 
 void Fincus::PrintTitle(std::string_view line) {
-  kv.Invoke(kReportTitle25, 0, 0, Printable(line));
+  kv.Invoke(kReportTitle25, 0, 0, ReportText(line));
   ++headingLines_;
   Printed(1);
 }
@@ -224,7 +214,7 @@ void Fincus::PageBody(long first, long last) {
     if (type == kLineText) {
       AtColumn(r.format());
       const std::string_view text = r.parameter();
-      printer.Text(Printable(text.substr(0, text.find('*'))));
+      printer.Text(ReportText(text.substr(0, text.find('*'))));
       printer.EndLine();
       Printed(1);
     } else if (type == kLineUnderline && r.format() > 0) {
@@ -247,7 +237,7 @@ void Fincus::AmountLine(const CustomRecord& r) {
   LoadFormat(r.format());
   const double sign = r.style() == '-' ? -1 : 1;
   AtColumn(format_.descriptionColumn());
-  printer.Text(Printable(r.PrintedDescription()));
+  printer.Text(ReportText(r.PrintedDescription()));
   for (int k : order_) {
     const int column = format_.column(k);
     if (column <= 0) continue;

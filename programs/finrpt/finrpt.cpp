@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::string_view kReturnPrompt = "Press ENTER to return to the Menu :";
 
-bool IsCommandKey(std::string_view reply) {
-  static const std::string keySet = std::string("@*=\\_|{}[]") + '\b' + '\x1b' + '\r';
-  return reply.size() == 1 && keySet.find(reply[0]) != std::string::npos;
-}
-
 }  // namespace
 
 Finrpt::Finrpt(Service& service) : Program(service, "FINRPT") {}
@@ -264,7 +259,7 @@ void Finrpt::GroupingMenu() {
   LoadStatementLines();
   static const std::vector<std::string> items = {"Consolidate (Group) for Report Printing",
                                                  "Print Support Schedules", "Print Notes to Financial Statements"};
-  double choice = SubMenu("WHAT DO YOU WANT TO DO", items);
+  double choice = GroupingSubMenu("WHAT DO YOU WANT TO DO", items);
   for (;;) {
     if (reply.empty()) return;
     if (choice == 1) {
@@ -278,7 +273,7 @@ void Finrpt::GroupingMenu() {
       choice = SubMenuAgain();
       continue;
     }
-    choice = SubMenu("WHAT DO YOU WANT TO DO", items);
+    choice = GroupingSubMenu("WHAT DO YOU WANT TO DO", items);
   }
 }
 

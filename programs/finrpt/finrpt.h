@@ -74,6 +74,13 @@ class Finrpt : public Program {
   bool EnsureGrouped();
   void AutomaticGrouping();
   void GroupingMenu();
+  // The sub-menus of the grouping option: each on a clear screen, so that
+  // nothing of the screen before it (the memo lines, the department mask
+  // prompt and box, the consolidation progress) stays around the box.
+  double GroupingSubMenu(std::string_view title, const std::vector<std::string>& items) {
+    kv.ClearScreen();
+    return SubMenu(title, items);
+  }
 
   // --- grouping (grouping.cpp) ---------------------------------------------
   void Consolidate();

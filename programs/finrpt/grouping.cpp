@@ -88,7 +88,9 @@ void Finrpt::DepartmentMask() {
   if (bypass_ == 5) {
     bypass_ = 4;
   } else {
-    mask = ReadField(58, 17, 10);
+    do {
+      mask = ReadField(58, 17, 10);
+    } while (RefuseCommandKey());
   }
   mask_ = TrimRight(mask);
   maskMatchesNone_ = false;

@@ -99,6 +99,7 @@ void Finrpt::PrintNotes() {
       Print("What is the file name ?");
       name = ReadLine();
       LineBreak();
+      if (RefuseCommandKey()) continue;
       if (name.empty() || name.size() > 12 || !IsPlainFileName(name)) {
         SignalInvalid();
         continue;

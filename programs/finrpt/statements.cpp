@@ -216,7 +216,7 @@ void Finrpt::SupportSchedules() {
   }
   static const std::vector<std::string> items = {"Specified F/S Lines", "All F/S Lines"};
   static constexpr std::string_view title = "For what Lines do you want to print Support Schedules";
-  double choice = SubMenu(title, items);
+  double choice = GroupingSubMenu(title, items);
   for (;;) {
     if (reply.empty()) return;
     if (choice == 1) {
@@ -231,7 +231,7 @@ void Finrpt::SupportSchedules() {
       choice = SubMenuAgain();
       continue;
     }
-    choice = SubMenu(title, items);
+    choice = GroupingSubMenu(title, items);
   }
 }
 
@@ -242,6 +242,7 @@ void Finrpt::SpecifiedSchedule() {
     Print("What F/S Line Number do you want to print ?");
     ReadLine();
     LineBreak();
+    if (RefuseCommandKey()) continue;
     if (reply.empty()) return;
     const int line = replyNumber >= 0.5 && replyNumber < kLineSlots + 0.5 ? static_cast<int>(std::lround(replyNumber)) : 0;
     if (ScheduleWanted(line)) {

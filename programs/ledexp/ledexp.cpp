@@ -8,9 +8,6 @@
 
 namespace kp {
 namespace {
-// The characters the function keys give: commands, never a file name.
-constexpr std::string_view kKeySet = "@*=\\_|{}[]";
-
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -101,10 +98,7 @@ ExportOptions Ledexp::AskOptions(std::string& fileName) {
         // of a name the user typed.
         if (!answer.empty()) {
           const ExportName typed = CheckExportName(answer);
-          if (answer.size() == 1 && kKeySet.find(answer[0]) != std::string_view::npos) {
-            SignalInvalid();
-            continue;
-          }
+          if (RefuseCommandKey()) continue;
           if (typed.kind == ExportName::kInvalid) {
             SignalInvalid();
             continue;

@@ -549,6 +549,7 @@ void Ledreg::IndividualAccount() {
     Print("ACCOUNT");
     Print(" number ? ");
     const AccountNumber typed = AccountNumber::From(ReadLine());
+    if (RefuseCommandKey()) continue;
     long lowerBound = 1;
     const long record = FindRecord(typed, &lowerBound);
     if (record != 0) {

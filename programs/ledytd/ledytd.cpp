@@ -1,10 +1,14 @@
 #include "programs/ledytd/ledytd.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "core/basic_forms.h"
+#include "ledger/gl2_file_bytes.h"
 #include "programs/common/account_lookup.h"
 #include "programs/common/report_line.h"
 #include "programs/ledytd/ytd_build.h"
@@ -48,6 +52,39 @@ std::string CutChainLine(const YtdProblem& p) {
 
 }  // namespace
 
+// The lock that keeps two users from rebuilding (or reading a half-replaced
+// pair) at once: an open-file-description lock on the client's lock file,
+// which is never replaced or deleted.
+class Ledytd::Lock {
+ public:
+  Lock() = default;
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+  ~Lock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // 0 or an errno. `wait`: keep trying for a few seconds (a rebuild is
+  // short) before giving up.
+  int Take(const std::filesystem::path& path, bool wait) {
+    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return errno;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    for (int attempt = 0;; ++attempt) {
+      int r = ::fcntl(fd_, F_OFD_SETLK, &fl);
+      if (r != 0 && errno == EINVAL) r = ::fcntl(fd_, F_SETLK, &fl);  // no OFD locks here
+      if (r == 0) return 0;
+      if (errno != EAGAIN && errno != EACCES && errno != EINTR) return errno;
+      if (!wait || attempt >= 40) return EAGAIN;
+      ::usleep(50000);
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // Block and entry progress while the months are read.
 class Ledytd::Progress : public YtdBuildProgress {
  public:
@@ -67,7 +104,8 @@ class Ledytd::Progress : public YtdBuildProgress {
   std::string text_;
 };
 
-Ledytd::Ledytd(Service& service) : LedgerClientProgram(service, "LEDYTD"), line_(service, printer) {}
+Ledytd::Ledytd(Service& service, ReplaceIo& io)
+    : LedgerClientProgram(service, "LEDYTD"), io_(io), line_(service, printer) {}
 
 std::vector<std::string> Ledytd::OptionLabels() const {
   return {"Change Client/System Date", "Create Y-T-D General Ledger File", "Print Y-T-D General Ledger",
@@ -92,7 +130,23 @@ void Ledytd::RunOption(int option) {
 
 std::vector<std::filesystem::path> Ledytd::YtdPaths() { return {FilePath(3, IndexName()), FilePath(4, LineName())}; }
 
-FileSet Ledytd::YtdSet() { return {FilePath(3, IndexName()).parent_path(), "C" + clientCode + "YTD"}; }
+void Ledytd::TakeLock(Lock& lock, bool wait) {
+  if (multiUser <= 0) return;
+  const std::filesystem::path path = FilePath(3, LockName());
+  for (;;) {
+    const int err = lock.Take(path, wait);
+    if (err == 0) return;
+    if (Handle(ErrorNumberFromErrno(err), IndexName()) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
+}
+
+void Ledytd::Must(const std::function<ReplaceResult()>& step) {
+  for (;;) {
+    const ReplaceResult r = step();
+    if (r) return;
+    if (Handle(r.error, r.file) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
+}
 
 // --- option 2 ---------------------------------------------------------------
 
@@ -119,17 +173,15 @@ void Ledytd::CreateFiles() {
 }
 
 void Ledytd::BuildAndReplace() {
-  // A second rebuild is refused at once while one runs; taking the lock
-  // finishes or rolls back one that was cut short.
-  const FileSet set = YtdSet();
-  FileSetLock lock;
-  if (!lock.Take(set, LockMode::kExclusive, false)) throw BackToMenu{};
+  Lock lock;
+  TakeLock(lock, false);
   const std::vector<std::filesystem::path> paths = YtdPaths();
+  Must([&] { return RecoverFileSet(io_, paths); });
 
   // The chart's bytes as well as what they say: its balances are carried
   // into the index as stored.
   const std::vector<std::uint8_t> currentFile =
-      ReadWholeFile(FilePath(1, CurrentChartName())).value_or(std::vector<std::uint8_t>{});
+      ReadFileBytes(FilePath(1, CurrentChartName())).value_or(std::vector<std::uint8_t>{});
   const ChartRead current = ReadChart(currentFile);
   const std::string period = PeriodCode();
   const int month = Digits(period, 0);
@@ -143,51 +195,42 @@ void Ledytd::BuildAndReplace() {
     months.push_back(kp::PeriodCode(ym));
   }
 
+  // The line file is written as it is built; the index, which its chains
+  // fill in, after it.
   std::vector<std::uint8_t> index;
-  std::vector<std::uint8_t> lines;
-  try {
-    YtdBuilder builder(current.chart, currentFile);
-    builder.SetBeginningBalances(ReadWholeFile(FilePath(1, ChartFileName(clientCode, months.front())))
-                                     .value_or(std::vector<std::uint8_t>{}));
-    Progress progress(*this);
-    std::uintmax_t monthBytes = 0;
-    for (const std::string& code : months) {
-      std::error_code ec;
-      const std::uintmax_t size = std::filesystem::file_size(FilePath(2, "C" + clientCode + code + ".GL2"), ec);
-      if (!ec) monthBytes += size;
-    }
-    builder.ReserveForTransactions(monthBytes);
-    for (const std::string& code : months) {
-      const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
-      const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
-      if (!bytes) continue;
-      if (bytes->empty()) {
-        // What opening a missing file used to leave behind.
-        RemoveEmptyFile(path);
-        continue;
+  const auto buildLines = [&](YtdLineSink& sink) {
+    try {
+      YtdBuilder builder(current.chart, currentFile);
+      builder.SetBeginningBalances(ReadFileBytes(FilePath(1, ChartFileName(clientCode, months.front())))
+                                       .value_or(std::vector<std::uint8_t>{}));
+      builder.StreamLinesTo(&sink);
+      Progress progress(*this);
+      for (const std::string& code : months) {
+        const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
+        const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
+        if (!bytes) continue;
+        if (bytes->empty()) {
+          // What opening a missing file used to leave behind.
+          RemoveEmptyFile(path);
+          continue;
+        }
+        builder.AddMonth(*bytes, &progress);
       }
-      builder.AddMonth(*bytes, &progress);
+      builder.FinishLines();
+      index = builder.writer().IndexImage();
+    } catch (const LedgerFormatError& e) {
+      throw RunError(kErrOverflow, LineName(), e.what());
+    } catch (const std::range_error& e) {
+      throw RunError(kErrOverflow, IndexName(), e.what());
     }
-    index = builder.writer().IndexImage();
-    lines = builder.writer().LineImage();
-  } catch (const LedgerFormatError& e) {
-    throw RunError(kErrOverflow, LineName(), e.what());
-  } catch (const std::range_error& e) {
-    throw RunError(kErrOverflow, IndexName(), e.what());
-  }
-  // The index's end marker repeats the catch-all record as it was appended,
-  // before any line was chained to it.
-  const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
-  std::copy(appended.begin() + 2, appended.end(), index.end() - kYtdRecordSize + 2);
+    // The index's end marker repeats the catch-all record as it was
+    // appended, before any line was chained to it.
+    const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
+    std::copy(appended.begin() + 2, appended.end(), index.end() - kYtdRecordSize + 2);
+  };
+  const auto writeIndex = [&](YtdLineSink& sink) { sink.Append(index); };
 
-  bool replaced = false;
-  if (paths[0].parent_path() == set.directory && paths[1].parent_path() == set.directory) {
-    replaced = ReplaceFileSet(set, {{paths[0].filename().string(), index}, {paths[1].filename().string(), lines}}, &lock);
-  } else {
-    // Drives of their own: each file is still replaced whole.
-    replaced = ReplaceFile(paths[0], index) && ReplaceFile(paths[1], lines);
-  }
-  if (!replaced) throw BackToMenu{};
+  Must([&] { return ReplaceFileSet(io_, {{paths[0], {}, writeIndex}, {paths[1], {}, buildLines}}); });
 }
 
 void Ledytd::ShowCompleted() {
@@ -209,10 +252,10 @@ void Ledytd::ShowCompleted() {
 // --- option 3 ---------------------------------------------------------------
 
 YtdFiles Ledytd::LoadYtdFiles() {
-  // Shared with other readers; a rebuild under way is waited for.
-  FileSetLock lock;
-  if (!lock.Take(YtdSet(), LockMode::kShared, true)) throw BackToMenu{};
+  Lock lock;
+  TakeLock(lock, true);
   const std::vector<std::filesystem::path> paths = YtdPaths();
+  Must([&] { return RecoverFileSet(io_, paths); });
   return YtdFiles::Load(paths[0], paths[1]);
 }
 
@@ -265,6 +308,7 @@ void Ledytd::PrintEntire(const YtdFiles& ytd) {
     Col(0).Text("*** " + p.message).EndLine();
     Page(1);
   }
+  ytd.PrepareIndexOrder();
   for (long r = 1; r <= ytd.accountCount(); ++r) PrintAccount(ytd, r, true);
   if (std::fabs(grandTotal_) > kLimit) {
     line_.Text(" \r \r");
@@ -279,6 +323,7 @@ void Ledytd::PrintEntire(const YtdFiles& ytd) {
 
 bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
   const std::string wanted = Field(MessageReply("{13}Acct. Number : "), kAccountWidth);
+  if (RefuseCommandKey()) return false;
   const AccountSearch search = ytd.FindAccount(wanted);
   if (!search) {
     ShowAccountLookup(kv, current, wanted, search.low, [this] { NormalColours(); });
@@ -309,15 +354,14 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
   if (entire) Printed(1);
 
   entriesTotal_ = 0;
-  const YtdFiles::Chain chain = ytd.WalkChain(record);
-  for (const std::uint32_t n : chain.records) {
-    PrintLine(ytd.Line(n));
+  ytd.ForEachLine(record, [this](const YtdLineRecord& line) {
+    PrintLine(line);
     Page(1);
-  }
-  if (chain.problem) {
-    Col(0).Text(CutChainLine(*chain.problem)).EndLine();
+  });
+  if (const YtdProblem* cut = ytd.CutOf(record)) {
+    Col(0).Text(CutChainLine(*cut)).EndLine();
     Page(1);
-    cutChains_.push_back(*chain.problem);
+    cutChains_.push_back(*cut);
   }
   Col(74).Text(" *").EndLine();
   Page(1);

@@ -11,20 +11,21 @@
 
 #include "ledger/ytd.h"
 #include "programs/common/report_line.h"
-#include "core/file_layer.h"
+#include "programs/ledytd/file_replace.h"
 #include "programs/common/ledger_client.h"
 
 namespace kp {
 
 class Ledytd : public LedgerClientProgram {
  public:
-  explicit Ledytd(Service& service);
+  explicit Ledytd(Service& service, ReplaceIo& io = PosixReplaceIo());
 
  protected:
   std::vector<std::string> OptionLabels() const override;
   void RunOption(int option) override;
 
  private:
+  class Lock;
   class Progress;
 
   void CreateFiles();
@@ -53,15 +54,19 @@ class Ledytd : public LedgerClientProgram {
   }
   LineBuilder& Col(int n) { return line_.Tab(reportMargin + n); }
 
+  // In multi-user mode: the client's year-to-date lock, or the error shown
+  // (retry, or back to the menu).
+  void TakeLock(Lock& lock, bool wait);
+  // Runs a file step until it succeeds or the user leaves it at the error.
+  void Must(const std::function<ReplaceResult()>& step);
   // Recovered from an interrupted rebuild, then read whole.
   YtdFiles LoadYtdFiles();
   std::string IndexName() const { return "C" + clientCode + ".AA1"; }
   std::string LineName() const { return "C" + clientCode + ".AA2"; }
+  std::string LockName() const { return "C" + clientCode + ".AAL"; }
   std::vector<std::filesystem::path> YtdPaths();
-  // The index and line files are replaced together, under the lock of this
-  // set ("C" + client code + "YTD"), in the index file's folder.
-  FileSet YtdSet();
 
+  ReplaceIo& io_;
   double entriesTotal_ = 0;
   double grandTotal_ = 0;
   LineBuilder line_;

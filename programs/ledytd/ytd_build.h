@@ -2,7 +2,8 @@
 // files, in memory: the index from the current chart, the beginning-of-year
 // balances from the first month's chart, then every transaction line of each
 // month chained to its account (or to the catch-all record). Linear in the
-// number of lines; the files are written whole afterwards.
+// number of lines; the line file is written as it is built (or kept whole
+// without a sink), the index afterwards.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,10 @@ class YtdBuilder {
   // Room for the lines of transaction files of `bytes` bytes in all (at
   // most a full block's worth of lines in every block).
   void ReserveForTransactions(std::uintmax_t bytes);
+
+  // The line file goes to `sink` as the months are added (before the first).
+  void StreamLinesTo(YtdLineSink* sink) { writer_.StreamLinesTo(sink); }
+  void FinishLines() { writer_.FinishLines(); }
 
   const YtdWriter& writer() const { return writer_; }
 

@@ -132,7 +132,7 @@ TEST_F(PlantedLinks, ASetRefusesALinkAtItsLockFileAndReplacesLinksAtItsMembersAn
   const FileSet set{data, "CABGL"};
   Plant("CABGL.LCK");
   const std::string one = "one", two = "two";
-  const std::vector<NewFile> files = {{"CAB0188.GL1", Bytes(one)}, {"CAB0188.GL2", Bytes(two)}};
+  const std::vector<SetMember> files = {{"CAB0188.GL1", Bytes(one)}, {"CAB0188.GL2", Bytes(two)}};
   try {
     ReplaceFileSet(set, files);
     FAIL() << "locked through a link";
@@ -199,9 +199,9 @@ TEST(FileLayerTemporaries, NamesAreTheTargetsWithSixLettersOrDigits) {
 // (or none, on a fresh folder) or new ones, never a mix, nothing left over.
 class FileSetSweep : public testing::Test {
  protected:
-  const std::vector<NewFile>& NewSet() {
+  const std::vector<SetMember>& NewSet() {
     static const std::string a = "new one", b = "new two", c = "";
-    static const std::vector<NewFile> files = {{"X1.DAT", Bytes(a)}, {"X2.DAT", Bytes(b)}, {"X3.DAT", Bytes(c)}};
+    static const std::vector<SetMember> files = {{"X1.DAT", Bytes(a)}, {"X2.DAT", Bytes(b)}, {"X3.DAT", Bytes(c)}};
     return files;
   }
   void WriteOld(bool fresh) {

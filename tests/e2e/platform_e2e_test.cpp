@@ -89,14 +89,15 @@ TEST_F(PlatformE2eTest, KvSetsUpShowsAndRefusesBadSettings) {
   Outcome o = SetUpSession();
   ASSERT_EQ(o.code, 0) << o.out;
   EXPECT_NE(o.out.find("Session set up."), std::string::npos);
+  EXPECT_NE(Kv({"status", "--home", home.string()}).out.find("PDF paper:     Letter"), std::string::npos);
   o = Kv({"setup", "--home", home.string(), "--margin", "4", "--colours", "14,1,15", "--multi-user", "on",
-          "--fixed-client", "xy"});
+          "--fixed-client", "xy", "--paper", "A4"});
   ASSERT_EQ(o.code, 0) << o.out;
   o = Kv({"status", "--home", home.string()});
   EXPECT_EQ(o.code, 0);
   for (const char* shown : {"KV interrupt:  present", "Run flag:      set", "Client:        XY", "Company:       Acme Ltd",
                             "Date:          03/31/88", "Period:        0388", "Report margin: 4",
-                            "Multi-user:    on", "Fixed client:  XY"}) {
+                            "Multi-user:    on", "Fixed client:  XY", "PDF paper:     A4"}) {
     EXPECT_NE(o.out.find(shown), std::string::npos) << shown << "\n" << o.out;
   }
   EXPECT_NE(o.out.find("A: " + data.string()), std::string::npos);
@@ -115,6 +116,7 @@ TEST_F(PlatformE2eTest, KvSetsUpShowsAndRefusesBadSettings) {
       {{"setup", "--home", home.string(), "--colours", "7,7,1"}, "must differ", 2},
       {{"setup", "--home", home.string(), "--client", "abc"}, "1 or 2 characters", 2},
       {{"setup", "--home", home.string(), "--bogus"}, "unknown option", 2},
+      {{"setup", "--home", home.string(), "--paper", "legal"}, "--paper takes letter or a4", 2},
       {{"start", "--home", home.string(), "../menu"}, "not a program name", 2},
       {{"start", "--home", home.string(), "nosuch"}, "no program", 1},
       {{"start", "--home", (dir / "other").string()}, "no session", 1},

@@ -370,6 +370,97 @@ TEST(YtdWriter, LineFilesBeyondSixteenBits) {
   for (std::uint32_t r : a.records) ASSERT_NE(r & 0xFFFF, static_cast<std::uint32_t>(kSkippedLowHalf));
 }
 
+// A sink that keeps what a streaming writer writes, and counts the stores
+// over bytes already written.
+class MemorySink : public YtdLineSink {
+ public:
+  void Append(std::span<const std::uint8_t> bytes) override { file.insert(file.end(), bytes.begin(), bytes.end()); }
+  void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
+    ASSERT_LE(offset + bytes.size(), file.size());
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+    ++stores;
+  }
+  void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) override {
+    ASSERT_LE(offset + bytes.size(), file.size());
+    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), bytes.size(), bytes.begin());
+  }
+  Bytes file;
+  int stores = 0;
+};
+
+TEST(YtdWriter, StreamingWritesTheSameBytesAsTheWholeImage) {
+  // A busy account on every other line, a rare one every 90,000 lines (its
+  // links reach back past the window, once above 65535), the catch-all
+  // now and then; long enough to pass the FD FD fillers and go wide.
+  for (const long lines : {5L, 200000L}) {
+    YtdWriter whole;
+    YtdWriter streamed;
+    MemorySink sink;
+    streamed.StreamLinesTo(&sink);
+    for (YtdWriter* w : {&whole, &streamed}) {
+      w->AddAccount(Account("1000", "CASH"));
+      w->AddAccount(Account("2000", "RARE"));
+      w->AddAccount(Account("3000", "OTHER"));
+      w->AddCatchAll();
+      for (long i = 0; i < lines; ++i) {
+        const long account = i % 90000 == 7 ? 2 : (i % 2 == 0 ? 1 : (i % 1000 == 1 ? 4 : 3));
+        w->AppendLine(account, LineOf(static_cast<double>(i % 977), "L" + std::to_string(i)));
+      }
+    }
+    streamed.FinishLines();
+    EXPECT_EQ(sink.file, whole.LineImage()) << lines;
+    EXPECT_EQ(streamed.IndexImage(), whole.IndexImage()) << lines;
+    if (lines > 100000) {
+      EXPECT_GE(sink.stores, 2);  // the rare account's links
+    }
+  }
+}
+
+// The entire ledger's way through a line file on disk (the lines sorted by
+// account through a temporary file) gives every chain exactly as the
+// chain walk of the same bytes does, and a damaged file falls back to it.
+TEST(YtdFiles, LinesInIndexOrderFromDiskMatchTheChainWalk) {
+  YtdWriter w;
+  w.AddAccount(Account("0500", "NO LINES"));
+  w.AddAccount(Account("1000", "BUSY"));  // more lines than a group holds
+  for (int a = 0; a < 40; ++a) w.AddAccount(Account(std::to_string(2000 + a), "SMALL"));
+  w.AddCatchAll();
+  std::mt19937 random(5);
+  std::uniform_int_distribution<long> small(3, w.accountCount());
+  for (long i = 0; i < 150000; ++i) {
+    w.AppendLine(i % 2 == 0 ? 2 : small(random), LineOf(static_cast<double>(i), "L" + std::to_string(i)));
+  }
+  const Bytes index = w.IndexImage();
+  Bytes lines = w.LineImage();
+  const auto descriptions = [](const YtdFiles& f, long r) {
+    std::vector<std::string> out;
+    f.ForEachLine(r, [&](const YtdLineRecord& l) { out.push_back(l.description.str()); });
+    return out;
+  };
+  for (const bool damaged : {false, true}) {
+    // Damaged: a chain of a small account turns back to its first line.
+    if (damaged) SetNext(lines, w.account(10).lastLine, static_cast<std::uint16_t>(w.account(10).firstLine));
+    test::TempDir dir;
+    test::WriteBytes(dir / "CAB.AA1", index);
+    test::WriteBytes(dir / "CAB.AA2", lines);
+    const YtdFiles walked = YtdFiles::FromBytes(index, lines);
+    const YtdFiles loaded = YtdFiles::Load(dir / "CAB.AA1", dir / "CAB.AA2");
+    loaded.PrepareIndexOrder();
+    ASSERT_EQ(loaded.accountCount(), walked.accountCount());
+    EXPECT_EQ(loaded.CutChains().size(), damaged ? 1u : 0u);
+    std::size_t total = 0;
+    for (long r = 1; r <= walked.accountCount(); ++r) {
+      std::vector<std::string> want;
+      for (std::uint32_t n : walked.WalkChain(r).records) want.push_back(walked.Line(n).description.str());
+      ASSERT_EQ(descriptions(loaded, r), want) << r << (damaged ? " damaged" : "");
+      total += want.size();
+    }
+    EXPECT_EQ(total, 150000u);  // a loop cuts the chain after its last line
+    // One account alone, after the whole ledger, reads the same.
+    EXPECT_EQ(descriptions(loaded, 7), descriptions(walked, 7));
+  }
+}
+
 TEST(YtdRoundTrip, LargeLedger) {
   std::mt19937 random(3);
   std::uniform_int_distribution<int> pick(0, 1199);

@@ -127,6 +127,46 @@ TEST_F(KvServiceTest, CtrlCIsTheEmergencyStopAtTheMenuTheOutputChoiceTheErrorBox
   }
 }
 
+// The service's own screens that only show something (a notice, the key
+// list, the viewer) end the program on Ctrl+C as every entry does.
+TEST_F(KvServiceTest, CtrlCAtTheServicesOwnScreensIsTheEmergencyStopToo) {
+  struct Case {
+    const char* where;
+    std::vector<Key> keys;
+    const char* shown;  // once this is on the screen, `then` is typed
+    std::vector<Key> then;
+    bool damagedSession = false;
+  };
+  const Key ctrlC{Key::kCtrlC, 3};
+  const Key one = Key::Char('1'), two = Key::Char('2'), three = Key::Char('3');
+  const Case cases[] = {
+      {"the menu's key list", {Key::Function(1), ctrlC}, "", {}},
+      {"the free-memory box", {Key::Function(9), ctrlC}, "", {}},
+      {"the statement date box", {Key::Function(2), ctrlC}, "", {}},
+      {"the client list", {one, ctrlC}, "", {}},
+      {"the report viewer", {three, one}, "Lines 1-", {ctrlC}},
+      {"the viewer's search", {three, one}, "Lines 1-", {Key::Char('/'), Key::Char('a'), ctrlC}},
+      {"the viewer's key list", {three, one}, "Lines 1-", {Key::Function(1), ctrlC}},
+      {"the notice that names the report file", {three, two}, "The report is in", {ctrlC}},
+      {"the notice of a damaged session", {ctrlC}, "", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    fs::remove_all(home);
+    SetUpSession();
+    if (c.damagedSession) WriteText(home / "session", "kestrovan-session 1\nvalue 1 0 \"AB");
+    for (const Key& k : c.keys) console.PushKey(k);
+    if (!c.then.empty()) console.PushKeysWhenShown(c.shown, c.then);
+    DemoProgram program(MakeService());
+    program.reportLines = 5;
+    EXPECT_EQ(program.Run(), Program::kEmergencyStopExit);
+    service.reset();  // the service ends with the program
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    EXPECT_NE(platform::SessionStore(home).Values().Value(kValRunFlag).number, kRunFlagValue);
+  }
+}
+
 TEST_F(KvServiceTest, ADamagedSessionFileIsReportedAndAFreshSessionRuns) {
   SetUpSession();
   const std::string damaged = "kestrovan-session 1\nvalue 1 0 \"AB\"\nvalue 2 0 \"Acme";
@@ -308,6 +348,36 @@ TEST_F(KvServiceTest, EscWhilePrintingStopsTheReportAndKeepsWhatWasWritten) {
   EXPECT_NE(text.find("*** Report stopped by the user ***"), std::string::npos);
   EXPECT_TRUE(console.Showed("Report stopped"));
   EXPECT_EQ(started.size(), 1u) << "back at the menu, which then hands over";
+}
+
+// The PDF device: the pages go to a PDF file named like the text file and
+// shown; a report stopped on the way leaves nothing in the spool.
+TEST_F(KvServiceTest, APdfReportIsNamedAndShownAndAStoppedOneLeavesNothing) {
+  SetUpSession();
+  console.PushKeys("3");
+  console.PushKeys("4");      // PDF file
+  console.PushKeys("\x1b");  // read by the pacing call
+  console.PushKeys("3");
+  console.PushKeys("4");
+  console.PushKeys(" ");  // the notice naming the file
+  console.PushKeys("4");
+  DemoProgram program(MakeService());
+  program.reportLines = 130;
+  EXPECT_EQ(program.Run(), 0);
+
+  const std::vector<fs::path> files = SpoolFiles(home);
+  ASSERT_EQ(files.size(), 1u) << "the second report's PDF only";
+  const fs::path pdf = files[0];
+  EXPECT_EQ(pdf.extension(), ".pdf");
+  EXPECT_EQ(pdf.filename().string().rfind("AB-0388-demo-report-", 0), 0u) << pdf;
+  EXPECT_TRUE(console.Showed(pdf.filename().string())) << "the file's name is shown";
+  const std::string bytes = ReadText(pdf);
+  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u);
+  struct stat st {};
+  ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0044, 0044) << "readable as the text files are";
+  EXPECT_EQ(CountOf(bytes, "/Type /Page\n") + CountOf(bytes, "/Type /Page "), 3) << "130 lines take three pages";
+  EXPECT_TRUE(console.Showed("Report stopped; no PDF file was written."));
 }
 
 TEST_F(KvServiceTest, F3WhilePrintingStopsTheReportAndTypedAheadKeysStay) {
@@ -700,6 +770,44 @@ TEST_F(KvServiceTest, ShowRunErrorGivesTheUsersChoice) {
   EXPECT_EQ(kv.text(), std::string(1, kCtrlC));
   EXPECT_TRUE(console.Showed("Error 53: File not found"));
   EXPECT_TRUE(console.Showed("CAB0388.GL1"));
+}
+
+// The service's heading text and frames follow the programs' colour rule: a
+// pair whose two cells are equal is white on black.
+TEST_F(KvServiceTest, HeadingTextAndFramesFollowTheColourRule) {
+  struct Case {
+    int fg, bg, hi;
+    ColourPair normal, highlight;
+  };
+  const Case cases[] = {
+      {14, 1, 15, {14, 1}, {15, 1}},
+      {14, 1, 1, {14, 1}, {7, 0}},  // highlight cell equals the background
+      {3, 3, 15, {7, 0}, {15, 3}},  // normal cells equal: only the normal pair
+      {5, 5, 5, {7, 0}, {7, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fg) + "/" + std::to_string(c.bg) + "/" + std::to_string(c.hi));
+    fs::remove_all(home);
+    SetUpSession();
+    ServiceClient kv(MakeService());
+    kv.PokeSharedByte(kCellNormalFg, c.fg);
+    kv.PokeSharedByte(kCellNormalBg, c.bg);
+    kv.PokeSharedByte(kCellHighlightFg, c.hi);
+    kv.ShowScreenTitle("Colours");
+    service->Locate(6, 3);
+    kv.BodyTextMode();
+    service->Print("BODY");
+    kv.HeadingTextMode();
+    service->Print("HEAD");
+    EXPECT_EQ((ColourPair{console.FgAt(5, 2), console.BgAt(5, 2)}), c.normal);
+    EXPECT_EQ((ColourPair{console.FgAt(5, 6), console.BgAt(5, 6)}), c.highlight);
+    kv.MessageBox(1, 1, "Box");
+    const int top = console.FindRow("Box");
+    ASSERT_GE(top, 0);
+    const int col = console.FindInRow(top, "Box") - 2;  // the frame's line left of the title
+    EXPECT_EQ(console.FgAt(top, col), c.highlight.fg);
+    EXPECT_NE(console.FgAt(top, col), console.BgAt(top, col)) << "the frame can be seen";
+  }
 }
 
 TEST_F(KvServiceTest, MessageBoxRowAndDigitSubFunctions) {

@@ -23,7 +23,18 @@ class SnapshotConsole : public platform::VirtualConsole {
   void Refresh() override {
     VirtualConsole::Refresh();
     std::string now = ScreenText();
+    for (auto it = whenShown_.begin(); it != whenShown_.end(); ++it) {
+      if (now.find(it->first) == std::string::npos) continue;
+      for (const platform::Key& k : it->second) PushKey(k);
+      whenShown_.erase(it);
+      break;
+    }
     if (screens.empty() || screens.back() != now) screens.push_back(std::move(now));
+  }
+  // Types `keys` once a screen shows `text` (not before: a report that
+  // prints would take them).
+  void PushKeysWhenShown(std::string text, std::vector<platform::Key> keys) {
+    whenShown_.emplace_back(std::move(text), std::move(keys));
   }
   // Whether some screen showed `text`.
   bool Showed(const std::string& text) const {
@@ -33,6 +44,9 @@ class SnapshotConsole : public platform::VirtualConsole {
     return ScreenText().find(text) != std::string::npos;
   }
   std::vector<std::string> screens;
+
+ private:
+  std::vector<std::pair<std::string, std::vector<platform::Key>>> whenShown_;
 };
 
 class PlatformTest : public testing::Test {

@@ -14,7 +14,7 @@ namespace kp::platform::test {
 class UiTest : public ::testing::Test {
  protected:
   UiTest() {
-    ui.SetColours(7, 0, 15);
+    ui.SetColours(ColoursFromCells(7, 0, 15));
     ui.SetStatus("FINRPT", "4.00", "ACME CORPORATION", "AB", "03/31/88");
   }
 

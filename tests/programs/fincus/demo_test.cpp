@@ -10,6 +10,7 @@
 #include "ledger/custom_text.h"
 #include "ledger/journal.h"
 #include "tests/programs/fincus/fincus_fixture.h"
+#include "tests/support/golden.h"
 
 namespace kp::test {
 namespace {
@@ -71,10 +72,7 @@ TEST_F(DemoTest, ComputesAndPrintsBothPages) {
     text += "--- page ---\n";
     for (const std::string& line : page) text += line + "\n";
   }
-  const std::filesystem::path golden =
-      std::filesystem::path(KP_SOURCE_DIR) / "tests/programs/fincus/golden/demo.txt";
-  if (std::getenv("KP_UPDATE_GOLDEN") != nullptr) WriteText(golden, text);
-  EXPECT_EQ(text, ReadText(golden));
+  ExpectGolden("tests/programs/fincus/golden/demo.txt", text);
 }
 
 std::string Shell(const std::string& command, int& status) {

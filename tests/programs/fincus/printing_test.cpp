@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-
 #include "core/frame.h"
+#include "tests/support/golden.h"
 #include "tests/programs/fincus/fincus_fixture.h"
 
 namespace kp::test {
 namespace {
-
-const std::filesystem::path kGolden = std::filesystem::path(KP_SOURCE_DIR) / "tests/programs/fincus/golden";
 
 // The pages as one text, each page after a "--- page N ---" line.
 std::string PagesText(const PagingService& kv) {
@@ -20,17 +16,6 @@ std::string PagesText(const PagingService& kv) {
     for (const std::string& line : page) out += line + "\n";
   }
   return out;
-}
-
-// Compares with the golden file; KP_UPDATE_GOLDEN=1 writes it instead.
-void ExpectGolden(const std::string& text, const std::string& name) {
-  const std::filesystem::path path = kGolden / name;
-  if (std::getenv("KP_UPDATE_GOLDEN") != nullptr) {
-    std::filesystem::create_directories(kGolden);
-    WriteText(path, text);
-  }
-  ASSERT_TRUE(std::filesystem::exists(path)) << path;
-  EXPECT_EQ(text, ReadText(path)) << "golden " << name;
 }
 
 class PrintTest : public FincusTest {
@@ -86,7 +71,7 @@ class PrintTest : public FincusTest {
 TEST_F(PrintTest, GoldenPages) {
   WriteReport(Statement());
   ComputeAndPrint();
-  ExpectGolden(PagesText(kv), "statement.txt");
+  ExpectGolden("tests/programs/fincus/golden/statement.txt", PagesText(kv));
   // One report holds the pages; the program ends each of them.
   EXPECT_EQ(kv.CallsOf(kChooseOutput).size(), 1u);
   EXPECT_EQ(kv.CallsOf(kChooseOutput)[0].n, 1);

@@ -88,6 +88,23 @@ TEST_F(GroupingTest, DepartmentMaskLeavesOtherAccountsOutOfTheTotals) {
                           "figures."));
 }
 
+// An F-key's key-set character is no mask and no line number: refused with
+// the invalid-entry signal, and the question asked again.
+TEST_F(GroupingTest, KeySetCharactersAreNoMaskAndNoLineNumber) {
+  WriteChart({{"1000", "Cash main office", 1, -300, 0}, {"1030", "Receivable dept 3", 3, 300, 0}});
+  ConsolidateReplies("=");
+  kv.Reply("");                           // the mask asked again: all accounts
+  kv.Reply("2").Reply("1");               // specified schedules
+  kv.Reply("@").Reply("3");               // refused, then line 3
+  kv.Reply("").Reply("").Reply("");       // output choice, leave the schedules, the sub-menu
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_EQ(CountOf(kSignalInvalidEntry), 2u);
+  EXPECT_FALSE(ScreenShows(" Calculating account mask ..."));
+  EXPECT_FALSE(ScreenShows("There is no F/S line"));
+  EXPECT_TRUE(LineStarting("Receivable dept 3 "));
+}
+
 TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
   WriteChart({{"1000", "Cash", 1, -9235.56, 0},
               {"1200", "Trade receivables", 3, 8000.00, -500},

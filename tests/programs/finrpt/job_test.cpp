@@ -13,16 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST_F(FinrptTest, AllScheduleLinesAskOnceAndWriteOneFile) {
-  WriteChart(SmallBusinessLedger());
+// A session home on the test's drives: client AB, 03/31/88, margin 0.
+fs::path MakeHome(const fs::path& root, const fs::path& data, const fs::path& program) {
   const fs::path home = root / "home";
   platform::SessionStore store(home);
-  ASSERT_EQ(store.CreateHome(), "");
+  EXPECT_EQ(store.CreateHome(), "");
   platform::DriveMap drives;
   drives.drives['A'] = data;
   drives.drives['B'] = program;
-  ASSERT_EQ(store.WriteDrives(drives), "");
-  ASSERT_EQ(store.UpdateValues([](platform::SessionValues& v) {
+  EXPECT_EQ(store.WriteDrives(drives), "");
+  EXPECT_EQ(store.UpdateValues([](platform::SessionValues& v) {
     v.Set(kValRunFlag, "66", kRunFlagValue);
     v.Set(kValClientCode, "AB", 0);
     v.SetText(kValStatementDate, "03/31/88");
@@ -30,8 +30,13 @@ TEST_F(FinrptTest, AllScheduleLinesAskOnceAndWriteOneFile) {
     v.Set(kValReportMargin, "0", 0);
   }),
             "");
-  ASSERT_EQ(store.Register(), "");
+  EXPECT_EQ(store.Register(), "");
+  return home;
+}
 
+TEST_F(FinrptTest, AllScheduleLinesAskOnceAndWriteOneFile) {
+  WriteChart(SmallBusinessLedger());
+  const fs::path home = MakeHome(root.path(), data, program);
   platform::VirtualConsole console;
   console.PushKeys("2");     // Perform Report Grouping
   console.PushKeys("\r");    // the client list: AB
@@ -72,6 +77,41 @@ TEST_F(FinrptTest, AllScheduleLinesAskOnceAndWriteOneFile) {
   }
   EXPECT_EQ(schedules, 15);
   EXPECT_EQ(text.find("Schedule of Net income"), std::string::npos);
+}
+
+// The grouping's sub-menus come on a clear screen: nothing of the memo
+// lines, the department mask prompt and box, the consolidation progress or
+// the line-number question stays around them.
+TEST_F(FinrptTest, TheGroupingSubMenusComeOnAClearScreen) {
+  WriteChart(SmallBusinessLedger());
+  const fs::path home = MakeHome(root.path(), data, program);
+  const std::vector<std::string> leftovers = {"Input line", "Loading F/S file", "department number mask",
+                                              "Department Mask does not apply", "Consolidation process",
+                                              "What F/S Line Number"};
+  struct Step {
+    const char* keys;
+    const char* box;  // the sub-menu the screen then waits in
+  };
+  const Step steps[] = {
+      {"2\r\r\r\r\r", "WHAT DO YOU WANT TO DO"},  // the client, its memo lines
+      {"1\r", "WHAT DO YOU WANT TO DO"},              // consolidate, no mask
+      {"21\r", "For what Lines do you want to print Support Schedules"},  // one line: none
+  };
+  std::string keys;
+  for (const Step& step : steps) {
+    keys += step.keys;
+    SCOPED_TRACE(keys);
+    platform::VirtualConsole console;
+    console.PushKeys(keys);
+    platform::KvServiceOptions options;
+    options.exec = [](const std::string&) { return true; };
+    platform::KvService service(console, home, options);
+    Finrpt finrpt(service);
+    EXPECT_THROW(finrpt.Run(), platform::NoMoreKeys);
+    const std::string screen = console.ScreenText();
+    EXPECT_NE(screen.find(step.box), std::string::npos) << screen;
+    for (const std::string& text : leftovers) EXPECT_EQ(screen.find(text), std::string::npos) << text << "\n" << screen;
+  }
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ TEST_F(NotesTest, PrintsLineByLineWhateverTheLineEndsUpToEndOfText) {
 TEST_F(NotesTest, RefusesNamesOutsideTheDriveAndDrivesBeyondJ) {
   WriteText(root / "x", "secret");
   WriteText(data / "NOTES", "Public notes");
+  kv.Reply("@");             // F1: a command key, no name
   kv.Reply("../x");          // leaves the drive's directory
   kv.Reply("");              // no name
   kv.Reply("LONGFILENAME");  // more than 8 characters without an extension
@@ -70,8 +71,8 @@ TEST_F(NotesTest, RefusesNamesOutsideTheDriveAndDrivesBeyondJ) {
   ASSERT_EQ(Run(), 0);
 
   EXPECT_EQ(kv.printed, "Public notes \r\n");
-  EXPECT_EQ(CountOf(kSignalInvalidEntry), 3u);
-  EXPECT_EQ(Count("What is the file name ?"), 6u);
+  EXPECT_EQ(CountOf(kSignalInvalidEntry), 4u);
+  EXPECT_EQ(Count("What is the file name ?"), 7u);
   EXPECT_EQ(Count("What drive is NOTES on ?"), 2u);
   EXPECT_EQ(Count(">>> File MISSING.TXT not found on drive A <<<"), 1u);
   EXPECT_FALSE(std::filesystem::exists(data / "MISSING.TXT"));

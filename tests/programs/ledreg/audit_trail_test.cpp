@@ -470,5 +470,20 @@ TEST_F(AuditTrail, OneAccountOnTheCashAccountTotalsItsChecks) {
   EXPECT_EQ(kv.PrintedLines(), report);
 }
 
+// The F-keys' key-set characters name no client and no account: each is
+// refused with the invalid-entry signal and the question asked again.
+TEST_F(AuditTrail, KeySetCharactersAreNoClientCodeAndNoAccountNumber) {
+  Sample();
+  kv.Reply("2").Reply("@").Reply("AB");
+  kv.Reply("2").Reply("{").Reply("|").Reply("1000").Reply("3").Reply("6");
+  Run();
+  EXPECT_EQ(kv.CallsOf(kSignalInvalidEntry).size(), 3u);
+  EXPECT_EQ(kv.CallsOf(kReadClientCode).size(), 2u);
+  EXPECT_EQ(kv.ValueText(kValClientCode), "AB");
+  EXPECT_EQ(kv.Shown().find("General Ledger Account Lookup"), std::string::npos) << "no lookup for a key";
+  ASSERT_FALSE(kv.PrintedLines().empty());
+  EXPECT_EQ(kv.PrintedLines().front(), Acct("1000", "Cash in Bank"));
+}
+
 }  // namespace
 }  // namespace kp::test

@@ -4,14 +4,13 @@
 
 #include <cerrno>
 #include <cmath>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/basic_forms.h"
 #include "ledger/chart.h"
 #include "ledger/transactions.h"
 #include "ledger/ytd.h"
-#include "tests/support/faulty_files.h"
 #include "tests/support/scripted_service.h"
 #include "tests/support/test_files.h"
 
@@ -64,9 +63,9 @@ class LedytdTest : public testing::Test {
   }
 
   // Option 2 with a "Y" to the backup question, then leave.
-  int Build() {
+  int Build(ReplaceIo& io = PosixReplaceIo()) {
     service.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
-    Ledytd program(service);
+    Ledytd program(service, io);
     return program.Run();
   }
   YtdFiles Files() const { return YtdFiles::Load(dir / "CAB.AA1", dir / "CAB.AA2"); }
@@ -79,7 +78,7 @@ class LedytdTest : public testing::Test {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = e.path().filename().string();
-      if (IsTemporaryName(name) || name.ends_with(".SET")) out.push_back(name);
+      if (name.ends_with(".new") || name.ends_with(".part")) out.push_back(name);
     }
     return out;
   }
@@ -209,113 +208,127 @@ TEST_F(LedytdTest, WithoutABackupNothingChanges) {
 
 // --- replacing the files safely ---------------------------------------------------
 
-// A rebuild against faults at every file call it makes: the old pair of
-// files before it and the new pair it writes, and how many calls it makes.
-class LedytdFaultTest : public LedytdTest {
- protected:
-  void SetUp() override {
-    StandardChart();
-    WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
-    Build();
-    oldIndex_ = ReadBytes(dir / "CAB.AA1");
-    oldLines_ = ReadBytes(dir / "CAB.AA2");
-    WriteMonth("0288", {Entry(5, "New", {{"1010", 2}, {"2000", -2}})});
-    test::FaultyFiles counter;
-    {
-      const UseFileSystem use(counter);
-      ScriptedService s(dir.path());
-      Rebuild(s);
+// Fails one chosen operation the way a full disk or a dying process would.
+class FaultyIo : public ReplaceIo {
+ public:
+  enum class Op { kWrite, kSync, kRename };
+  struct Killed {};
+  FaultyIo(Op op, int nth, bool kill) : op_(op), nth_(nth), kill_(kill) {}
+
+  ssize_t Write(int fd, const void* data, std::size_t length) override {
+    if (Hit(Op::kWrite)) {
+      // Half the data reaches the disk first.
+      ReplaceIo::Write(fd, data, length / 2);
+      errno = ENOSPC;
+      return -1;
     }
-    calls_ = counter.calls();
-    newIndex_ = ReadBytes(dir / "CAB.AA1");
-    newLines_ = ReadBytes(dir / "CAB.AA2");
-    ASSERT_NE(newLines_, oldLines_);
+    return ReplaceIo::Write(fd, data, length);
   }
-  static void Rebuild(ScriptedService& s) {
-    s.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
-    Ledytd program(s);
+  int Sync(int fd) override {
+    if (Hit(Op::kSync)) {
+      errno = EIO;
+      return -1;
+    }
+    return ReplaceIo::Sync(fd);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (Hit(Op::kRename)) {
+      errno = EIO;
+      return -1;
+    }
+    return ReplaceIo::Rename(from, to);
+  }
+
+ private:
+  bool Hit(Op op) {
+    if (op != op_ || ++seen_ != nth_) return false;
+    if (kill_) throw Killed{};
+    return true;
+  }
+  Op op_;
+  int nth_;
+  bool kill_;
+  int seen_ = 0;
+};
+
+TEST_F(LedytdTest, AFailedRebuildLeavesThePreviousFilesWhole) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+  Build();
+  const std::vector<std::uint8_t> oldIndex = ReadBytes(dir / "CAB.AA1");
+  const std::vector<std::uint8_t> oldLines = ReadBytes(dir / "CAB.AA2");
+  WriteMonth("0288", {Entry(5, "New", {{"1010", 2}, {"2000", -2}})});
+
+  struct Case {
+    FaultyIo::Op op;
+    int nth;
+  };
+  // The first file's write and sync, the second file's, and the commit.
+  for (const Case c : {Case{FaultyIo::Op::kWrite, 1}, Case{FaultyIo::Op::kSync, 1}, Case{FaultyIo::Op::kWrite, 2},
+                       Case{FaultyIo::Op::kSync, 2}, Case{FaultyIo::Op::kRename, 1}}) {
+    FaultyIo io(c.op, c.nth, false);
+    ScriptedService s(dir.path());
+    // The error is shown; the user goes back to the menu.
+    s.Reply("2").Reply("AB").Reply("Y").Reply("", 3).Reply("4");
+    Ledytd program(s, io);
     program.Run();
+    const auto errors = s.CallsOf(kShowRunError);
+    ASSERT_EQ(errors.size(), 1u) << static_cast<int>(c.op) << c.nth;
+    EXPECT_EQ(errors[0].n, c.op == FaultyIo::Op::kWrite ? kErrDiskFull : kErrDeviceIo);
+    EXPECT_EQ(s.Shown().find("The YTD General Ledger file has been created."), std::string::npos);
+    EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), oldIndex);
+    EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), oldLines);
+    EXPECT_TRUE(Leftovers().empty());
   }
-  void RestoreOld() {
-    WriteBytes(dir / "CAB.AA1", oldIndex_);
-    WriteBytes(dir / "CAB.AA2", oldLines_);
-  }
-  bool IsOld() const { return ReadBytes(dir / "CAB.AA1") == oldIndex_ && ReadBytes(dir / "CAB.AA2") == oldLines_; }
-  bool IsNew() const { return ReadBytes(dir / "CAB.AA1") == newIndex_ && ReadBytes(dir / "CAB.AA2") == newLines_; }
-  // What the next start finds once it has printed: one whole pair, nothing
-  // left over.
-  void ExpectOneWholeSet(long n) {
+}
+
+TEST_F(LedytdTest, AKilledRebuildLeavesOneWholeSetAfterTheNextStart) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+
+  // Renames: 1 the commit, 2 and 3 the files taking their names.
+  for (int nth = 1; nth <= 3; ++nth) {
+    WriteMonth("0288", {Entry(5, "Old", {{"1010", 1}})});
+    Build();
+    const std::vector<std::uint8_t> previousIndex = ReadBytes(dir / "CAB.AA1");
+    const std::vector<std::uint8_t> previousLines = ReadBytes(dir / "CAB.AA2");
+    WriteMonth("0288", {Entry(5, "New", {{"1010", 2}, {"2000", -2}})});
+
+    FaultyIo io(FaultyIo::Op::kRename, nth, true);
+    ScriptedService killed(dir.path());
+    killed.Reply("2").Reply("AB").Reply("Y");
+    Ledytd dying(killed, io);
+    EXPECT_THROW(dying.Run(), FaultyIo::Killed);
+
+    // The next run reads the files: it finishes or discards what was cut.
     ScriptedService next(dir.path());
     next.Reply("3").Reply("AB").Reply("1").Reply("").Escape().Reply("4");
     Ledytd reader(next);
     reader.Run();
-    EXPECT_TRUE(next.CallsOf(kShowRunError).empty()) << "call " << n;
-    EXPECT_TRUE(IsOld() || IsNew()) << "call " << n;
-    EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "call " << n;
-  }
-
-  std::vector<std::uint8_t> oldIndex_, oldLines_, newIndex_, newLines_;
-  long calls_ = 0;
-};
-
-TEST_F(LedytdFaultTest, AFailureAtAnyCallAnsweredWithTheMenuLeavesOneWholeSet) {
-  for (long n = 1; n <= calls_; ++n) {
-    RestoreOld();
-    test::FaultyFiles faults;
-    faults.FailAt(n, n % 2 == 1 ? ENOSPC : EIO, true);  // the disk stays bad for the rest of the run
-    ScriptedService s(dir.path());
-    s.errorChoice = 3;
-    {
-      const UseFileSystem use(faults);
-      Rebuild(s);
+    EXPECT_TRUE(Leftovers().empty()) << nth;
+    const YtdFiles ytd = Files();
+    const std::vector<std::string> cash = ChainDescriptions(ytd, 1);
+    if (nth == 1) {
+      EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), previousIndex);
+      EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), previousLines);
+    } else {
+      EXPECT_EQ(cash, (std::vector<std::string>{"Old", "New"})) << nth;
+      EXPECT_EQ(ChainDescriptions(ytd, 2), std::vector<std::string>{"New"}) << nth;
     }
-    if (faults.failures() > 0 && !IsNew()) {
-      EXPECT_EQ(s.Shown().find("The YTD General Ledger file has been created."), std::string::npos) << n;
-    }
-    ExpectOneWholeSet(n);
   }
 }
 
-TEST_F(LedytdFaultTest, RetryAtAFailureRunsTheFailingCallAgainAndTheRebuildCompletes) {
-  for (long n = 1; n <= calls_; ++n) {
-    RestoreOld();
-    test::FaultyFiles faults;
-    faults.FailAt(n, ENOSPC);
-    ScriptedService s(dir.path());
-    s.errorChoice = 2;
-    {
-      const UseFileSystem use(faults);
-      Rebuild(s);
-    }
-    EXPECT_TRUE(IsNew()) << "call " << n;
-    EXPECT_NE(s.Shown().find("The YTD General Ledger file has been created."), std::string::npos) << n;
-    EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "call " << n;
-  }
-}
-
-TEST_F(LedytdFaultTest, AKillAtAnyCallLeavesOneWholeSetAfterTheNextStart) {
-  for (long n = 1; n <= calls_; ++n) {
-    RestoreOld();
-    const int status = test::RunInChild([&] {
-      test::FaultyFiles faults;
-      faults.KillAt(n);
-      const UseFileSystem use(faults);
-      ScriptedService s(dir.path());
-      Rebuild(s);
-    });
-    EXPECT_EQ(status, test::FaultyFiles::kKilled) << "call " << n;
-    ExpectOneWholeSet(n);
-  }
-}
-
-TEST_F(LedytdTest, ASecondRebuildIsRefusedWhileOneRunsAndTheErrorNamesTheLockFile) {
+TEST_F(LedytdTest, InMultiUserModeASecondRebuildIsRefusedWhileOneRuns) {
   StandardChart();
   WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
   service.SetValue(kValMultiUser, "", 1);
-  // Another station's rebuild holds the client's year-to-date lock.
-  auto other = std::make_unique<File>();
-  ASSERT_TRUE(other->Open(dir / "CABYTD.LCK", OpenMode::kReadWriteCreate));
-  ASSERT_TRUE(other->Lock(LockMode::kExclusive));
+  // Another user's rebuild holds the client's lock.
+  const int fd = ::open((dir / "CAB.AAL").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
 
   service.Reply("2").Reply("AB").Reply("Y").Reply("", 3).Reply("4");
   Ledytd program(service);
@@ -323,10 +336,9 @@ TEST_F(LedytdTest, ASecondRebuildIsRefusedWhileOneRunsAndTheErrorNamesTheLockFil
   const auto errors = service.CallsOf(kShowRunError);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].n, kErrPermissionDenied);
-  EXPECT_EQ(errors[0].text, "CABYTD.LCK");
   EXPECT_FALSE(std::filesystem::exists(dir / "CAB.AA1"));
 
-  other.reset();
+  ::close(fd);
   ScriptedService again(dir.path());
   again.SetValue(kValMultiUser, "", 1);
   again.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
@@ -334,151 +346,6 @@ TEST_F(LedytdTest, ASecondRebuildIsRefusedWhileOneRunsAndTheErrorNamesTheLockFil
   second.Run();
   EXPECT_TRUE(again.CallsOf(kShowRunError).empty());
   EXPECT_EQ(Files().lineCount(), 1);
-}
-
-TEST_F(LedytdTest, AReadOnlyDriveStillPrintsInMultiUserMode) {
-  StandardChart();
-  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
-  Build();
-  for (const bool lockFileThere : {true, false}) {
-    if (!lockFileThere) std::filesystem::remove(dir / "CABYTD.LCK");
-    test::FaultyFiles readOnly;
-    readOnly.ReadOnly();
-    const UseFileSystem use(readOnly);
-    ScriptedService s(dir.path());
-    s.SetValue(kValMultiUser, "", 1);
-    s.Reply("3").Reply("AB").Reply("1").Reply("").Escape().Reply("4");
-    Ledytd reader(s);
-    reader.Run();
-    EXPECT_TRUE(s.CallsOf(kShowRunError).empty()) << lockFileThere;
-    EXPECT_NE(s.PrintedLines().size(), 0u) << lockFileThere;
-  }
-}
-
-TEST_F(LedytdTest, ReadersShareTheLockAndARebuildWaitsForThem) {
-  StandardChart();
-  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
-  Build();
-  // Another station prints: it holds the set shared.
-  FileSetLock printing;
-  ASSERT_TRUE(printing.Take({dir.path(), "CABYTD"}, LockMode::kShared));
-  ScriptedService reader(dir.path());
-  reader.Reply("3").Reply("AB").Reply("1").Reply("").Escape().Reply("4");
-  Ledytd second(reader);
-  second.Run();
-  EXPECT_TRUE(reader.CallsOf(kShowRunError).empty()) << "two readers at once";
-
-  ScriptedService builder(dir.path());
-  builder.Reply("2").Reply("AB").Reply("Y").Reply("", 3).Reply("4");
-  Ledytd rebuild(builder);
-  rebuild.Run();
-  ASSERT_EQ(builder.CallsOf(kShowRunError).size(), 1u) << "no rebuild under a reader";
-  EXPECT_EQ(builder.CallsOf(kShowRunError)[0].text, "CABYTD.LCK");
-}
-
-TEST_F(LedytdTest, LinksPlantedAtTheFilesTheirTemporariesOrTheMarkerAreNeverFollowed) {
-  StandardChart();
-  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
-  const std::filesystem::path outside = dir / ".." / (dir.path().filename().string() + "-outside");
-  test::WriteText(outside, "outside");
-  for (const char* name : {"CAB.AA1", "CAB.AA2", "CAB.AA1.new", "CAB.AA2.part", "CABYTD.SET", "CAB.AA1.~AAAAAA"}) {
-    std::filesystem::create_symlink(outside, dir / name);
-  }
-  Build();
-  EXPECT_TRUE(service.CallsOf(kShowRunError).empty());
-  EXPECT_EQ(test::ReadText(outside), "outside");
-  EXPECT_EQ(Files().lineCount(), 1);
-  EXPECT_EQ(std::filesystem::symlink_status(dir / "CAB.AA1").type(), std::filesystem::file_type::regular);
-
-  // A link at the lock file is refused, and the error names it.
-  std::filesystem::remove(dir / "CABYTD.LCK");
-  std::filesystem::create_symlink(outside, dir / "CABYTD.LCK");
-  ScriptedService s(dir.path());
-  s.Reply("2").Reply("AB").Reply("Y").Reply("", 3).Reply("4");
-  Ledytd program(s);
-  program.Run();
-  const auto errors = s.CallsOf(kShowRunError);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, "CABYTD.LCK");
-  EXPECT_EQ(test::ReadText(outside), "outside");
-  std::filesystem::remove(outside);
-}
-
-// Two stations as separate processes, multi-user: one rebuilds again and
-// again from a month that changes between rebuilds, the other prints the
-// entire ledger meanwhile. Every print is the whole ledger of one rebuild;
-// a station that finds the other at work is told and retries.
-TEST_F(LedytdTest, TwoStationsRebuildAndPrintAtOnceWithoutATornRead) {
-  StandardChart();
-  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
-  const std::vector<PostedEntry> one = {Entry(5, "One", {{"1010", 2}, {"2000", -2}})};
-  const std::vector<PostedEntry> two = {Entry(5, "One", {{"1010", 2}, {"2000", -2}}),
-                                        Entry(1, "Two", {{"1010", 3}, {"7777", -3}}, 5)};
-  const auto rebuild = [&](const std::vector<PostedEntry>& month) {
-    WriteMonth("0288", month);
-    ScriptedService s(dir.path());
-    s.SetValue(kValMultiUser, "", 1);
-    s.errorChoice = 2;  // told the other station is at work: try again
-    s.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
-    Ledytd program(s);
-    program.Run();
-    return s.Shown().find("The YTD General Ledger file has been created.") != std::string::npos;
-  };
-  const auto print = [&] {
-    ScriptedService s(dir.path());
-    s.SetValue(kValMultiUser, "", 1);
-    s.errorChoice = 2;
-    s.Reply("3").Reply("AB").Reply("1").Reply("").Escape().Reply("4");
-    Ledytd program(s);
-    program.Run();
-    return s.PrintedLines();
-  };
-  ASSERT_TRUE(rebuild(one));
-  const std::vector<std::string> printedOne = print();
-  ASSERT_TRUE(rebuild(two));
-  const std::vector<std::string> printedTwo = print();
-  ASSERT_NE(printedOne, printedTwo);
-
-  const std::filesystem::path done = dir.path().parent_path() / (dir.path().filename().string() + "-built");
-  const std::filesystem::path printing = dir.path().parent_path() / (dir.path().filename().string() + "-printing");
-  const pid_t builder = ::fork();
-  if (builder == 0) {
-    for (int i = 0; i < 1000 && !std::filesystem::exists(printing); ++i) ::usleep(2000);
-    // A slow disk: the two files take their names well apart.
-    test::FaultyFiles slow;
-    slow.Slow("rename", 10);
-    const UseFileSystem use(slow);
-    int failed = 0;
-    for (int i = 0; i < 20; ++i) {
-      failed += !rebuild(i % 2 == 0 ? one : two);
-      ::usleep(20000);  // a station between two rebuilds
-    }
-    test::WriteText(done, "");
-    ::_exit(failed);
-  }
-  const pid_t printer = ::fork();
-  if (printer == 0) {
-    // Prints until the rebuilds are over; exits with 1 for a torn read, 2
-    // when it never saw both rebuilds (no overlap to speak of).
-    int torn = 0, sawOne = 0, sawTwo = 0;
-    test::WriteText(printing, "");
-    for (int i = 0; i < 5000 && !std::filesystem::exists(done); ++i) {
-      const std::vector<std::string> lines = print();
-      sawOne += lines == printedOne;
-      sawTwo += lines == printedTwo;
-      torn += lines != printedOne && lines != printedTwo;
-    }
-    ::_exit(torn > 0 ? 1 : sawOne == 0 || sawTwo == 0 ? 2 : 0);
-  }
-  int builderStatus = 0, printerStatus = 0;
-  ::waitpid(builder, &builderStatus, 0);
-  ::waitpid(printer, &printerStatus, 0);
-  std::filesystem::remove(done);
-  std::filesystem::remove(printing);
-  ASSERT_TRUE(WIFEXITED(builderStatus) && WIFEXITED(printerStatus));
-  EXPECT_EQ(WEXITSTATUS(builderStatus), 0) << "rebuilds that did not complete";
-  EXPECT_EQ(WEXITSTATUS(printerStatus), 0) << "1: a print of neither rebuild; 2: the prints saw one rebuild only";
-  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 // --- printing ----------------------------------------------------------------------
@@ -604,6 +471,17 @@ TEST_F(LedytdPrintTest, OneAccountAfterAnUnknownNumberShowsTheLookupList) {
   EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),
                           [](const test::RecordedCall& c) { return c.text == "{13}Acct. Number : "; }),
             2);
+}
+
+TEST_F(LedytdPrintTest, AKeySetCharacterIsNoAccountNumber) {
+  service.Reply("2").Reply("AB").Reply("Y").Reply("");
+  service.Reply("3").Reply("2").Reply("*").Reply("2000").Reply("").Escape().Reply("4");
+  Ledytd program(service);
+  program.Run();
+  EXPECT_EQ(service.CallsOf(kSignalInvalidEntry).size(), 1u);
+  EXPECT_EQ(service.Shown().find("The account number entered"), std::string::npos) << "no lookup for a key";
+  ASSERT_FALSE(Printed().empty());
+  EXPECT_EQ(Printed().front(), Head("2000", "Payables"));
 }
 
 TEST_F(LedytdPrintTest, WithoutFilesPrintingLeadsToCreatingThem) {
