@@ -164,6 +164,12 @@ int File::TryLock(LockMode mode, long long start, long long length, bool wait) {
   }
 }
 
+int File::TryStillNamed(bool& same) {
+  same = false;
+  if (fd_ < 0) return EBADF;
+  return fs_->SameFile(fd_, path_.string(), same);
+}
+
 long long File::Size() {
   for (;;) {
     long long size = 0;

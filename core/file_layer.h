@@ -138,6 +138,10 @@ class FileSystem {
   // What is at `path` (kNone when nothing); a link is reported, not followed.
   virtual int Kind(const std::string& path, FileKind& kind) = 0;
   virtual int List(const std::string& directory, std::vector<std::string>& names) = 0;
+  // Whether `path` names the open file `fd` now (false when it names
+  // another file or nothing): a lock taken on a file that a rename replaced
+  // meanwhile is a lock on the old one.
+  virtual int SameFile(int fd, const std::string& path, bool& same) = 0;
 };
 
 // The operating system's file system (platform/).
@@ -202,6 +206,8 @@ class File {
   int TryReadAt(void* data, std::size_t length, long long offset, std::size_t& done);
   int TryWriteAt(const void* data, std::size_t length, long long offset);
   int TryLock(LockMode mode, long long start, long long length, bool wait);
+  // Whether the path it was opened by still names this file: 0 or an errno.
+  int TryStillNamed(bool& same);
 
  private:
   FileSystem* fs_ = nullptr;  // the one it was opened on

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/file_layer.h"
 #include "core/record_file.h"
 
 namespace kp::payroll {
@@ -180,16 +181,30 @@ void EmployeeFiles::UnlockCommit() {
   if (multiUser_ && fd_[0] >= 0) io_.Unlock(fd_[0], kCommitLockOffset, 1);
 }
 
+// A length or a record that cannot be read is never taken for an empty file
+// or a blank record (an insert would write it back over an employee): the
+// error handler in force is asked, whose retry reads again; given up, the
+// operation stops (with no handler in force the FileError is thrown).
+void EmployeeFiles::ReadFailed(int file, const char* operation) {
+  const int err = errno != 0 ? errno : EIO;
+  if (!RetryAfter(FileError(err, PathOf(file), operation))) throw BackToMenu{};
+}
+
 long EmployeeFiles::Count() {
   if (fd_[0] < 0) return 0;
-  const long long size = io_.Size(fd_[0]);
-  return size < 0 ? 0 : static_cast<long>(size / kMasterLength);
+  for (;;) {
+    const long long size = io_.Size(fd_[0]);
+    if (size >= 0) return static_cast<long>(size / kMasterLength);
+    ReadFailed(0, "read the length of");
+  }
 }
 
 std::vector<std::uint8_t> EmployeeFiles::ReadRaw(int file, long record) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Length(file)), 0);
   if (fd_[file] < 0 || record < 1) return bytes;
-  io_.ReadAt(fd_[file], bytes.data(), bytes.size(), static_cast<long long>(record - 1) * Length(file));
+  while (io_.ReadAt(fd_[file], bytes.data(), bytes.size(), static_cast<long long>(record - 1) * Length(file)) < 0) {
+    ReadFailed(file, "read");
+  }
   return bytes;
 }
 
@@ -268,6 +283,21 @@ FileStatus EmployeeFiles::Insert(const Employee& e, long& record) {
     s.message = "Another station is changing the employees of this client.  Try again later.";
     return s;
   }
+  // Released however the insert ends (a read given up unwinds it).
+  struct Releaser {
+    EmployeeFiles* self;
+    long long from;
+    ~Releaser() {
+      if (!self->multiUser_) return;
+      self->io_.Unlock(self->fd_[0], from, 0);
+      // Unlocking the whole range dropped the employee's own lock as well.
+      if (self->lockedRecord_ > 0) {
+        const long held = self->lockedRecord_;
+        self->lockedRecord_ = 0;
+        self->LockEmployee(held);
+      }
+    }
+  } releaser{this, allFrom};
   FileStatus s;
   if (Find(e.master.number())) {
     s.error = kErrRecordInUse;
@@ -284,15 +314,6 @@ FileStatus EmployeeFiles::Insert(const Employee& e, long& record) {
     changes.push_back({1, record, {e.data.bytes.begin(), e.data.bytes.end()}});
     changes.push_back({2, record, {e.history.bytes.begin(), e.history.bytes.end()}});
     s = Commit(changes);
-  }
-  if (multiUser_) {
-    io_.Unlock(fd_[0], allFrom, 0);
-    // Unlocking the whole range dropped the employee's own lock as well.
-    if (lockedRecord_ > 0) {
-      const long held = lockedRecord_;
-      lockedRecord_ = 0;
-      LockEmployee(held);
-    }
   }
   return s;
 }

@@ -15,6 +15,10 @@
 // the whole employee part of the master file. The record count is the file
 // length, read again for every question, so an insert by one station is
 // seen by the other.
+//
+// A record or a length that cannot be read follows the file layer's error
+// convention (the handler in force is asked; retry reads again) rather than
+// being taken for a blank record.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +109,7 @@ class EmployeeFiles {
   FileStatus Recover();
   FileStatus Undo(const std::vector<Change>& originals, const long long sizes[3]);
   FileStatus Failed(int file, const std::string& what);
+  void ReadFailed(int file, const char* operation);
   std::vector<std::uint8_t> ReadRaw(int file, long record);
   int Length(int file) const;
   const std::string& PathOf(int file) const;

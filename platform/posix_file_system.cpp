@@ -136,6 +136,16 @@ class PosixFiles : public FileSystem {
     return 0;
   }
 
+  int SameFile(int fd, const std::string& path, bool& same) override {
+    same = false;
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) != 0) return Errno();
+    if (::lstat(path.c_str(), &named) != 0) return errno == ENOENT ? 0 : Errno();
+    same = held.st_ino == named.st_ino && held.st_dev == named.st_dev;
+    return 0;
+  }
+
   int List(const std::string& directory, std::vector<std::string>& names) override {
     names.clear();
     DIR* dir = ::opendir(directory.c_str());

@@ -12,6 +12,7 @@
 
 #include "core/command_line.h"
 #include "core/errors.h"
+#include "core/file_layer.h"
 #include "ledger/custom_text.h"
 #include "ledger/gl2_file_bytes.h"
 #include "programs/fincus/write_back.h"
@@ -19,6 +20,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The whole file replaced at once (the old one stands on a failure).
+bool WriteWhole(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  try {
+    kp::ReplaceFile(path, bytes);
+    return true;
+  } catch (const kp::FileError& e) {
+    std::cerr << "glcustom: cannot write " << path.string() << ": " << e.reason() << "\n";
+    return false;
+  }
+}
 
 constexpr std::string_view kUsage =
     "Usage: glcustom write DEFINITION --to DIR [--client CODE] [--only report|fielding]\n"
@@ -113,10 +125,7 @@ int Write(const std::string& definition, const std::string& to, std::string clie
       std::cerr << "glcustom: " << path.string() << " is in use at a station (FINCUS is computing it); try again\n";
       return 3;
     }
-    if (const int error = kp::ReplaceFileAtomically(path, bytes); error != 0) {
-      std::cerr << "glcustom: cannot write " << path.string() << ": " << kp::ErrorText(error) << "\n";
-      return 3;
-    }
+    if (!WriteWhole(path, bytes)) return 3;
     std::cout << "Wrote " << path.string() << " (" << bytes.size() << " bytes)\n";
   }
   return 0;
@@ -148,10 +157,7 @@ int Read(const std::string& from, const std::string& client, const std::string& 
     return std::cout ? 0 : 3;
   }
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
-  if (const int error = kp::ReplaceFileAtomically(output, bytes); error != 0) {
-    std::cerr << "glcustom: cannot write " << output << ": " << kp::ErrorText(error) << "\n";
-    return 3;
-  }
+  if (!WriteWhole(output, bytes)) return 3;
   return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/errors.h"
 #include "core/paths.h"
 #include "payroll/code_file.h"
 #include "payroll/employee_files.h"
@@ -148,7 +149,7 @@ bool StartPayroll(const Options& o, const std::function<fs::path(PayrollFile)>& 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Import(int argc, char** argv) {
   Options o;
   if (const int code = ParseArguments(argc, argv, o); code != 0) return code < 0 ? 0 : code;
   const fs::path dir(o.to);
@@ -212,4 +213,14 @@ int main(int argc, char** argv) {
                 o.client.c_str(), o.period.substr(2).c_str(), added, added == 1 ? "" : "s");
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return Import(argc, argv);
+  } catch (const kp::RunError& e) {
+    // A file that could not be read or written; what was changed is whole.
+    std::fprintf(stderr, "payimport: %s\n", e.what());
+    return 3;
+  }
 }

@@ -135,12 +135,9 @@ void Fincus::VerifyInput() {
 
 void Fincus::WriteBack() {
   const std::vector<std::uint8_t> bytes = EncodeCustomReport(report_);
-  for (;;) {
-    const int error = ReplaceFileAtomically(files.Path(kReportFile), bytes);
-    if (error == 0) return;
-    // The old file stands; the user may retry (after freeing space, say).
-    if (Handle(error, reportName_) != ErrorChoice::kRetry) throw BackToMenu{};
-  }
+  // A failure goes to the error box, whose retry writes the file again; the
+  // old file stands until the new one is wholly in place.
+  if (!ReplaceFile(files.Path(kReportFile), bytes)) throw BackToMenu{};
 }
 
 }  // namespace kp

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/file_layer.h"
 #include "tests/payroll/payroll_fixture.h"
+#include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
 
 namespace kp::payroll {
@@ -148,6 +151,181 @@ TEST(EmployeeFiles, AKillAtAnyWriteIsPutRightByTheNextOpen) {
       EXPECT_FALSE(std::filesystem::exists(PathsIn(dir.path()).Journal())) << at;
     }
   }
+}
+
+// The same change through the file layer's seam, which sees every call (the
+// opens, reads and locks too), in multi-user mode: failed at each call once,
+// failed from each call on (a disk that stays bad), or killed there for
+// real. The next open finds the records as they were or the change whole,
+// and the folder holds the three files and nothing else.
+class EmployeeChangeSweep : public ::testing::TestWithParam<bool> {
+ protected:
+  static void Change(const std::filesystem::path& dir, bool insert) {
+    try {
+      ChangeOrThrow(dir, insert);
+    } catch (const FileError&) {
+      // A read that failed stopped it (no error handler is in force).
+    }
+  }
+  static void ChangeOrThrow(const std::filesystem::path& dir, bool insert) {
+    EmployeeFiles files(PosixPayrollIo(), PathsIn(dir), true);
+    if (!files.Open()) return;
+    if (insert) {
+      long record = 0;
+      files.Insert(SampleEmployee(15), record);
+      return;
+    }
+    if (!files.LockEmployee(3)) return;
+    Employee e = files.Read(3);
+    e.master.setName("Changed");
+    e.data.setCode(0, {'B', 50});
+    e.history.setLeave(EarningsHistory::kSickBalance, 99);
+    files.Write(3, e);
+  }
+  void SetUp() override {
+    TempDir reference;
+    WriteEmployeeFiles(reference.path(), {10, 20, 30});
+    before_ = ReadFileSet(reference.path());
+    names_ = Names(reference.path());
+    kp::test::FaultyFiles counter;
+    {
+      const UseFileSystem use(counter);
+      Change(reference.path(), GetParam());
+    }
+    calls_ = counter.calls();
+    after_ = ReadFileSet(reference.path());
+    ASSERT_NE(before_, after_);
+    ASSERT_GT(calls_, 10);
+  }
+  static std::vector<std::string> Names(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  void ExpectNextOpenSound(const std::filesystem::path& dir, const std::string& what) {
+    EmployeeFiles next(PosixPayrollIo(), PathsIn(dir), true);
+    ASSERT_TRUE(next.Open()) << what;
+    next.Close();
+    const FileSet got = ReadFileSet(dir);
+    EXPECT_TRUE(got == before_ || got == after_) << what;
+    EXPECT_EQ(Names(dir), names_) << what;
+  }
+
+  FileSet before_, after_;
+  std::vector<std::string> names_;
+  long calls_ = 0;
+};
+
+TEST_P(EmployeeChangeSweep, AFailureOnceOrFromThereOnLeavesTheOldRecordsOrTheNew) {
+  for (const bool sticky : {false, true}) {
+    for (long n = 1; n <= calls_; ++n) {
+      TempDir dir;
+      WriteEmployeeFiles(dir.path(), {10, 20, 30});
+      kp::test::FaultyFiles faults;
+      faults.FailAt(n, n % 2 == 1 ? ENOSPC : EIO, sticky);
+      {
+        const UseFileSystem use(faults);
+        Change(dir.path(), GetParam());
+      }
+      EXPECT_GT(faults.failures(), 0) << n;
+      ExpectNextOpenSound(dir.path(), "sticky " + std::to_string(sticky) + " call " + std::to_string(n));
+    }
+  }
+}
+
+TEST_P(EmployeeChangeSweep, AKillAtAnyCallIsPutRightByTheNextOpen) {
+  for (long n = 1; n <= calls_; ++n) {
+    TempDir dir;
+    WriteEmployeeFiles(dir.path(), {10, 20, 30});
+    const int status = kp::test::RunInChild([&] {
+      kp::test::FaultyFiles faults;
+      faults.KillAt(n);
+      const UseFileSystem use(faults);
+      Change(dir.path(), GetParam());
+    });
+    EXPECT_EQ(status, kp::test::FaultyFiles::kKilled) << n;
+    ExpectNextOpenSound(dir.path(), "call " + std::to_string(n));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WriteAndInsert, EmployeeChangeSweep, ::testing::Bool());
+
+// A read that fails during an insert is not taken for a blank record: the
+// insert stops with the error, and the hold on all the employees is let go.
+TEST(EmployeeFiles, AReadFailingDuringAnInsertStopsItAndReleasesTheEmployees) {
+  TempDir dir;
+  WriteEmployeeFiles(dir.path(), {10, 20, 30});
+  const FileSet before = ReadFileSet(dir.path());
+  EmployeeFiles files(PosixPayrollIo(), PathsIn(dir.path()), true);
+  ASSERT_TRUE(files.Open());
+  kp::test::FaultyFiles faults;
+  faults.CountOnly({"read"});
+  faults.FailAt(1, EIO);
+  {
+    const UseFileSystem use(faults);
+    long record = 0;
+    EXPECT_THROW(files.Insert(SampleEmployee(15), record), FileError);
+  }
+  EXPECT_EQ(ReadFileSet(dir.path()), before);
+  // Another station may take employee 10 (record 2) at once.
+  File other;
+  ASSERT_EQ(other.TryOpen(PathsIn(dir.path()).master, OpenMode::kReadWrite), 0);
+  EXPECT_EQ(other.TryLock(LockMode::kExclusive, kMasterLength, kMasterLength, false), 0);
+}
+
+// Links planted at the three files or at the journal: the change is refused
+// with a message, and nothing outside the folder is written.
+TEST(EmployeeFiles, LinksPlantedAtTheFilesOrTheJournalAreNeverFollowed) {
+  TempDir outsideDir;
+  const std::filesystem::path outside = outsideDir / "outside";
+  for (int which = 0; which < 4; ++which) {
+    TempDir dir;
+    WriteEmployeeFiles(dir.path(), {10, 20, 30});
+    const EmployeePaths p = PathsIn(dir.path());
+    const std::string target = which == 0 ? p.master : which == 1 ? p.data : which == 2 ? p.history : p.Journal();
+    // The file moved outside, a link in its place (at the journal's name,
+    // a link to bytes that begin like a journal).
+    if (which < 3) {
+      std::filesystem::rename(target, outside);
+    } else {
+      kp::test::WriteBytes(outside, {'K', 'P', 'P', 'R'});
+    }
+    const auto outsideBytes = kp::test::ReadBytes(outside);
+    std::filesystem::create_symlink(outside, target);
+    EmployeeFiles files(PosixPayrollIo(), p, false);
+    const FileStatus opened = files.Open();
+    EXPECT_FALSE(opened) << which;
+    EXPECT_FALSE(opened.message.empty()) << which;
+    if (opened) {
+      long record = 0;
+      files.Insert(SampleEmployee(15), record);
+    }
+    files.Close();
+    EXPECT_EQ(kp::test::ReadBytes(outside), outsideBytes) << which;
+    EXPECT_TRUE(std::filesystem::is_symlink(target)) << which;
+    std::filesystem::remove(outside);
+  }
+}
+
+// A link planted at the journal's name after the files were opened: the
+// journal is created exclusively, so the change fails before any record is
+// touched and the link's target is left alone.
+TEST(EmployeeFiles, AJournalNameTakenByALinkStopsTheChangeBeforeAnyRecord) {
+  TempDir outsideDir;
+  const std::filesystem::path outside = outsideDir / "outside";
+  kp::test::WriteText(outside, "outside");
+  TempDir dir;
+  WriteEmployeeFiles(dir.path(), {10, 20, 30});
+  const FileSet before = ReadFileSet(dir.path());
+  EmployeeFiles files(PosixPayrollIo(), PathsIn(dir.path()), false);
+  ASSERT_TRUE(files.Open());
+  std::filesystem::create_symlink(outside, PathsIn(dir.path()).Journal());
+  long record = 0;
+  EXPECT_FALSE(files.Insert(SampleEmployee(15), record));
+  EXPECT_EQ(ReadFileSet(dir.path()), before);
+  EXPECT_EQ(kp::test::ReadText(outside), "outside");
+  EXPECT_TRUE(std::filesystem::is_symlink(PathsIn(dir.path()).Journal()));
 }
 
 TEST(EmployeeFiles, DamagedFilesAreReportedAndLeftAsTheyAre) {

@@ -60,6 +60,7 @@ class FaultyFiles : public FileSystem {
   int SyncDirectory(const std::string& directory) override;
   int Kind(const std::string& path, FileKind& kind) override;
   int List(const std::string& directory, std::vector<std::string>& names) override;
+  int SameFile(int fd, const std::string& path, bool& same) override { return inner_.SameFile(fd, path, same); }
 
  private:
   // 0 to make the call, or the errno to fail it with.

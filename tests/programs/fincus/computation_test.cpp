@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include "programs/fincus/computation.h"
 #include "programs/fincus/fincus.h"
 #include "programs/fincus/write_back.h"
+#include "tests/support/faulty_files.h"
 #include "tests/programs/fincus/fincus_fixture.h"
 
 namespace kp::test {
@@ -297,6 +300,33 @@ TEST_F(ComputeTest, ASecondStationIsToldAndWaitsItsTurn) {
   EXPECT_NE(kv.Shown().find("is being computed at another station"), std::string::npos);
 }
 
+// The report file replaced by another station between the open and the lock:
+// the lock taken is on the file the name holds now, not on the old one.
+TEST(ReportLock, AFileReplacedWhileTheLockIsTakenIsLockedAnew) {
+  TempDir dir;
+  const std::filesystem::path path = dir / "CAB.GL5";
+  WriteBytes(path, std::vector<std::uint8_t>(154, 'o'));
+  const pid_t replacer = fork();
+  ASSERT_GE(replacer, 0);
+  if (replacer == 0) {
+    usleep(100 * 1000);
+    ReplaceFile(path, std::vector<std::uint8_t>(154, 'n'));
+    _exit(0);
+  }
+  FaultyFiles slow;  // outlives the lock, whose file was opened on it
+  slow.Slow("lock", 400);  // the replacement lands between the open and the lock
+  FileLock lock;
+  {
+    const UseFileSystem use(slow);
+    ASSERT_EQ(lock.TryLock(path), FileLock::Result::kLocked);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(replacer, &status, 0), replacer);
+  ASSERT_EQ(ReadBytes(path), std::vector<std::uint8_t>(154, 'n'));
+  FileLock other;
+  EXPECT_EQ(other.TryLock(path), FileLock::Result::kBusy);
+}
+
 TEST_F(ComputeTest, MissingReportFileIsReportedAndTheEmptyFileRemoved) {
   kv.Reply("2").Reply("AB").Reply("").Reply("");
   EndReplies();
@@ -317,48 +347,139 @@ TEST_F(ComputeTest, MissingFieldingFileIsReported) {
   EXPECT_NE(kv.Shown().find(">>> The FIELDING.GL5 file is not in the data path A:"), std::string::npos);
 }
 
-// A replacement cut short at each step leaves the old file or the new one.
-TEST(WriteBack, AKillAtAnyStepLeavesTheOldFileOrTheNew) {
-  TempDir dir;
-  const std::filesystem::path path = dir / "CAB.GL5";
-  const std::vector<std::uint8_t> oldBytes(3 * 154, 'o');
-  const std::vector<std::uint8_t> newBytes(4 * 154, 'n');
-  for (const char* step : {"create", "write", "sync", "rename", "sync-dir"}) {
-    WriteBytes(path, oldBytes);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ReplaceFileAtomically(path, newBytes, [step](const char* at) {
-        if (std::string_view(at) == step) ::_exit(9);
-      });
-      ::_exit(0);
+// The write-back through the file layer: a failure or a kill at any call of
+// a whole computation leaves the report file as it was or wholly computed,
+// and nothing beside it once the next computation has run.
+class WriteBackSweep : public ComputeTest {
+ protected:
+  WriteBackSweep() {
+    WriteReport(TwoPages());
+    old_ = ReportBytes();
+    FaultyFiles counter;
+    {
+      const UseFileSystem use(counter);
+      const auto s = Station();
+      Compute(*s);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 9) << step;
-    const std::vector<std::uint8_t> now = ReadBytes(path);
-    const bool after = std::string_view(step) == "sync-dir";
-    EXPECT_EQ(now, after ? newBytes : oldBytes) << step;
+    calls_ = counter.calls();
+    new_ = ReportBytes();
+    const auto& log = counter.log();
+    lockCall_ = std::find(log.begin(), log.end(), "lock ") - log.begin() + 1;
   }
-  // A failure reported at a step leaves the old file and no temporary
-  // (a killed run leaves its temporary; the name is its own).
-  const auto count = [&] {
-    int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file() ? 1 : 0;
-    return files;
-  };
-  const int before = count();
-  WriteBytes(path, oldBytes);
-  EXPECT_THROW(ReplaceFileAtomically(path, newBytes,
-                                     [](const char* at) {
-                                       if (std::string_view(at) == "sync") throw std::runtime_error("disk");
-                                     }),
-               std::runtime_error);
-  EXPECT_EQ(ReadBytes(path), oldBytes);
-  EXPECT_EQ(count(), before);
-  EXPECT_EQ(ReplaceFileAtomically(path, newBytes), 0);
-  EXPECT_EQ(ReadBytes(path), newBytes);
+  std::unique_ptr<PagingService> Station() {
+    auto s = std::make_unique<PagingService>(data, root.path() / "program");
+    s->SetValue(kValUnused21, "99", 99);
+    return s;
+  }
+  static void Compute(PagingService& s) {
+    s.Reply("2").Reply("AB").Reply("").Reply("N").Reply("4");
+    Fincus program(s);
+    try {
+      program.Run();
+    } catch (const ScriptExhausted&) {
+      // A failure sent it back to the menu before it asked all it would.
+    }
+  }
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(data)) {
+      const std::string name = e.path().filename().string();
+      if (IsTemporaryName(name) || name.ends_with(".new")) out.push_back(name);
+    }
+    return out;
+  }
+  // The next computation, on a sound disk, finds one whole file and leaves
+  // only it.
+  void ExpectNextRunSound(long n) {
+    const auto now = ReportBytes();
+    EXPECT_TRUE(now == old_ || now == new_) << "call " << n;
+    WriteBytes(data / "CAB.GL5", old_);
+    const auto next = Station();
+    Compute(*next);
+    EXPECT_EQ(ReportBytes(), new_) << "call " << n;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "call " << n;
+  }
+
+  std::vector<std::uint8_t> old_, new_;
+  long calls_ = 0;
+  long lockCall_ = 0;  // the call that locks the report for the computation
+};
+
+TEST_F(WriteBackSweep, AFailureAtAnyCallAnsweredWithTheMenuLeavesTheOldFileOrTheNew) {
+  ASSERT_NE(old_, new_);
+  ASSERT_GT(calls_, 5);
+  for (long n = 1; n <= calls_; ++n) {
+    WriteBytes(data / "CAB.GL5", old_);
+    FaultyFiles faults;
+    faults.FailAt(n, n % 2 == 1 ? ENOSPC : EIO, true);
+    const auto s = Station();
+    s->errorChoice = 3;
+    {
+      const UseFileSystem use(faults);
+      Compute(*s);
+    }
+    EXPECT_GT(faults.failures(), 0) << "call " << n;
+    ExpectNextRunSound(n);
+  }
+}
+
+// From the report's lock on: what comes before is the loading of the files,
+// whose reads follow the record files' own rules.
+TEST_F(WriteBackSweep, RetryAtAFailureRunsTheFailingCallAgainAndTheFileIsComputed) {
+  ASSERT_LT(lockCall_, calls_);
+  for (long n = lockCall_; n <= calls_; ++n) {
+    WriteBytes(data / "CAB.GL5", old_);
+    FaultyFiles faults;
+    faults.FailAt(n, ENOSPC);
+    const auto s = Station();
+    s->errorChoice = 2;
+    {
+      const UseFileSystem use(faults);
+      Compute(*s);
+    }
+    EXPECT_EQ(ReportBytes(), new_) << "call " << n;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "call " << n;
+  }
+}
+
+TEST_F(WriteBackSweep, AKillAtAnyCallLeavesTheOldFileOrTheNew) {
+  for (long n = 1; n <= calls_; ++n) {
+    WriteBytes(data / "CAB.GL5", old_);
+    const int status = RunInChild([&] {
+      FaultyFiles faults;
+      faults.KillAt(n);
+      const UseFileSystem use(faults);
+      const auto s = Station();
+      Compute(*s);
+    });
+    EXPECT_EQ(status, FaultyFiles::kKilled) << "call " << n;
+    ExpectNextRunSound(n);
+  }
+}
+
+TEST_F(WriteBackSweep, LinksPlantedAtTheReportOrItsTemporariesAreNeverFollowed) {
+  const std::filesystem::path outside = root.path() / "outside";
+  WriteText(outside, "outside");
+  WriteBytes(data / "CAB.GL5", old_);
+  for (const char* name : {"CAB.GL5.~AAAAAA", "CAB.GL5.~000000", ".CAB.GL5.new"}) {
+    std::filesystem::create_symlink(outside, data / name);
+  }
+  const auto s = Station();
+  Compute(*s);
+  EXPECT_TRUE(s->CallsOf(kShowRunError).empty());
+  EXPECT_EQ(ReportBytes(), new_);
+  EXPECT_EQ(std::filesystem::symlink_status(data / "CAB.GL5").type(), std::filesystem::file_type::regular);
+  EXPECT_EQ(ReadText(outside), "outside");
+
+  // A link at the report file itself, which is also what the computation
+  // locks, is refused.
+  std::filesystem::remove(data / "CAB.GL5");
+  std::filesystem::create_symlink(outside, data / "CAB.GL5");
+  const auto linked = Station();
+  linked->errorChoice = 3;
+  Compute(*linked);
+  EXPECT_EQ(ReadText(outside), "outside");
+  EXPECT_EQ(std::filesystem::symlink_status(data / "CAB.GL5").type(), std::filesystem::file_type::symlink);
 }
 
 }  // namespace
