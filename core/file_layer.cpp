@@ -1,5 +1,6 @@
 #include "core/file_layer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -135,6 +136,25 @@ bool File::Open(const fs::path& path, OpenMode mode) {
     if (err == ENOENT && mode == OpenMode::kRead) return false;
     if (!RetryAfter(FileError(err, path, "open"))) return false;
   }
+}
+
+int File::TryCreateScratch(const fs::path& directory) {
+  Close();
+  fs_ = &CurrentFileSystem();
+  missing_ = false;
+  std::string temp;
+  int fd = -1;
+  const fs::path dir = directory.empty() ? fs::path(".") : directory;
+  int err = fs_->CreateTemporary((dir / "scratch").string(), temp, fd);
+  if (err != 0) return err;
+  err = fs_->Remove(temp);
+  if (err != 0) {
+    fs_->Close(fd);
+    return err;
+  }
+  fd_ = fd;
+  path_ = temp;
+  return 0;
 }
 
 int File::TrySize(long long& size) {
@@ -482,6 +502,37 @@ void Discard(FileSystem& fs, std::vector<Temporary>& temps) {
   temps.clear();
 }
 
+// A streamed member's failure, carried out of its writer.
+struct SinkFailed {
+  int err;
+};
+
+class TemporarySink : public FileSink {
+ public:
+  TemporarySink(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
+  void Append(std::span<const std::uint8_t> bytes) override {
+    WriteAt(bytes, end_);
+  }
+  void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
+    if (const int err = fs_.WriteAt(fd_, bytes.data(), bytes.size(), static_cast<long long>(offset))) {
+      throw SinkFailed{err};
+    }
+    end_ = std::max(end_, offset + bytes.size());
+  }
+  void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) override {
+    std::size_t done = 0;
+    if (const int err = fs_.ReadAt(fd_, bytes.data(), bytes.size(), static_cast<long long>(offset), done)) {
+      throw SinkFailed{err};
+    }
+    if (done != bytes.size()) throw SinkFailed{EIO};
+  }
+
+ private:
+  FileSystem& fs_;
+  int fd_;
+  std::uint64_t end_ = 0;
+};
+
 std::string Count(std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
 
 }  // namespace
@@ -507,7 +558,19 @@ bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, Fil
       failed = set.directory / f.name;
       err = fs.CreateTemporary(failed.string(), t.temp, t.fd);
       temps.push_back(t);
-      if (err == 0) err = fs.WriteAt(t.fd, f.bytes.data(), f.bytes.size(), 0);
+      if (err == 0 && f.write) {
+        TemporarySink sink(fs, t.fd);
+        try {
+          f.write(sink);
+        } catch (const SinkFailed& e) {
+          err = e.err;
+        } catch (...) {
+          Discard(fs, temps);
+          throw;
+        }
+      } else if (err == 0) {
+        err = fs.WriteAt(t.fd, f.bytes.data(), f.bytes.size(), 0);
+      }
       if (err == 0) err = fs.Sync(t.fd);
       if (err != 0) break;
     }

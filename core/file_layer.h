@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -206,6 +207,10 @@ class File {
   int TryReadAt(void* data, std::size_t length, long long offset, std::size_t& done);
   int TryWriteAt(const void* data, std::size_t length, long long offset);
   int TryLock(LockMode mode, long long start, long long length, bool wait);
+  // A scratch file of no name in `directory`: created as a temporary of
+  // the layer (exclusively, locked) and its name removed at once, so
+  // nothing is left however the process ends. 0 or an errno.
+  int TryCreateScratch(const std::filesystem::path& directory);
   // Whether the path it was opened by still names this file: 0 or an errno.
   int TryStillNamed(bool& same);
 
@@ -259,9 +264,26 @@ struct FileSet {
   std::filesystem::path MarkerPath() const { return directory / (name + ".SET"); }
 };
 
+// Where a streamed member writes itself: appended in order, with stores
+// over (and reads back of) bytes already appended. A failure throws (the
+// replacement then fails as a failed write of bytes would).
+class FileSink {
+ public:
+  virtual ~FileSink() = default;
+  virtual void Append(std::span<const std::uint8_t> bytes) = 0;
+  virtual void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) = 0;
+  // All of the bytes, or a failure throws.
+  virtual void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) = 0;
+};
+
 struct SetMember {
   std::string name;  // a plain file name inside the set's directory
   std::span<const std::uint8_t> bytes;
+  // When set, the member is what this writes into its temporary instead of
+  // `bytes`. Members are written in order, so a later member may hold what
+  // an earlier one's writer worked out. A writer runs again when the user
+  // retries; an exception of its own discards every temporary and goes on.
+  std::function<void(FileSink&)> write = nullptr;
 };
 
 // The lock of a set, held while the set is read (shared) or replaced

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "core/errors.h"
+#include "core/file_layer.h"
 #include "core/mbf.h"
 #include "core/record_file.h"
 #include "ledger/gl2_file_bytes.h"
@@ -297,30 +295,15 @@ std::vector<std::uint8_t> YtdWriter::LineImage() const {
 
 // ---------------------------------------------------------------------------
 
-// The line file read through the descriptor, a range of records at a time.
+// The line file read through the file layer, a range of records at a time.
 struct YtdFiles::OpenFile {
-  int fd = -1;
-  std::filesystem::path path;
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  // Whole bytes [offset, offset + length), fewer at the end of the file.
+  mutable File file;
+  // Whole bytes [offset, offset + length), fewer at the end of the file (or
+  // after a failure the user continued past).
   std::size_t Read(void* data, std::size_t length, std::uint64_t offset) const {
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::pread(fd, static_cast<std::uint8_t*>(data) + done, length - done,
-                                static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        throw RunError(ErrorNumberFromErrno(err), path.filename().string(),
-                       "cannot read " + path.string() + ": " + std::strerror(err));
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return file.ReadAt(data, length, static_cast<long long>(offset));
   }
+  const std::filesystem::path& path() const { return file.path(); }
 };
 
 namespace {
@@ -361,23 +344,13 @@ YtdFiles YtdFiles::Load(const std::filesystem::path& indexPath, const std::files
   std::optional<std::vector<std::uint8_t>> index = ReadFileBytes(indexPath);
   YtdFiles f;
   auto file = std::make_shared<OpenFile>();
-  file->path = linePath;
-  file->fd = ::open(linePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file->fd < 0) {
-    const int err = errno;
-    if (err != ENOENT) {
-      throw RunError(ErrorNumberFromErrno(err), linePath.filename().string(),
-                     "cannot open " + linePath.string() + ": " + std::strerror(err));
-    }
-  } else {
-    struct stat st {};
-    const bool statted = ::fstat(file->fd, &st) == 0;
-    if (!statted || !S_ISREG(st.st_mode)) {
-      const int err = statted ? EISDIR : errno;
-      throw RunError(ErrorNumberFromErrno(err), linePath.filename().string(),
-                     "cannot read " + linePath.string() + ": " + std::strerror(err));
-    }
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (!file->file.Open(linePath, OpenMode::kRead) && !file->file.missing()) {
+    throw RunError(kErrDeviceIo, linePath.filename().string(), "cannot open " + linePath.string());
+  }
+  if (file->file.is_open()) {
+    const long long length = file->file.Size();
+    if (length < 0) throw RunError(kErrDeviceIo, linePath.filename().string(), "cannot read " + linePath.string());
+    const auto size = static_cast<std::uint64_t>(length);
     const long whole = static_cast<long>(size / kYtdRecordSize);
     // The end marker is among the last records.
     const long from = std::max(1L, whole - 128 / kYtdRecordSize);
@@ -399,8 +372,8 @@ void YtdFiles::ReadLine(std::uint32_t record, std::uint8_t* out) const {
   if (!lineFile_) {
     std::memcpy(out, lineBytes_.data() + at, kYtdRecordSize);
   } else if (lineFile_->Read(out, kYtdRecordSize, at) != kYtdRecordSize) {
-    throw RunError(kErrDeviceIo, lineFile_->path.filename().string(),
-                   lineFile_->path.string() + " became shorter while it was read");
+    throw RunError(kErrDeviceIo, lineFile_->path().filename().string(),
+                   lineFile_->path().string() + " became shorter while it was read");
   }
 }
 
@@ -412,8 +385,8 @@ long YtdFiles::ReadLines(long first, long count, std::uint8_t* out) const {
   if (!lineFile_) {
     std::memcpy(out, lineBytes_.data() + at, length);
   } else if (lineFile_->Read(out, length, at) != length) {
-    throw RunError(kErrDeviceIo, lineFile_->path.filename().string(),
-                   lineFile_->path.string() + " became shorter while it was read");
+    throw RunError(kErrDeviceIo, lineFile_->path().filename().string(),
+                   lineFile_->path().string() + " became shorter while it was read");
   }
   return count;
 }
@@ -648,7 +621,7 @@ constexpr std::size_t kOwnerAt = 44;
 }  // namespace
 
 struct YtdFiles::Sorted {
-  int fd = -1;
+  mutable File file;
   std::vector<std::uint32_t> groupOf;       // per index record (from 0)
   std::vector<std::uint32_t> firstAccount;  // per group, and one past the last
   std::vector<std::uint64_t> start;         // per group: first record in the temporary, and the end
@@ -656,53 +629,35 @@ struct YtdFiles::Sorted {
   std::vector<std::uint8_t> lines;     // the loaded group's lines, in file order
   std::vector<std::uint32_t> begin;    // per account of the group: its first in `order`
   std::vector<std::uint32_t> order;    // the loaded lines by account
-  ~Sorted() {
-    if (fd >= 0) ::close(fd);
-  }
   void Write(const std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
-    std::size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::pwrite(fd, data + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("cannot write the temporary file");
-      done += static_cast<std::size_t>(n);
+    if (file.TryWriteAt(data, length, static_cast<long long>(offset)) != 0) {
+      throw std::runtime_error("cannot write the temporary file");
     }
   }
   void Read(std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
     std::size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::pread(fd, data + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        throw RunError(n < 0 ? ErrorNumberFromErrno(errno) : kErrDeviceIo, "",
-                       "cannot read back the temporary file of the YTD print");
-      }
-      done += static_cast<std::size_t>(n);
+    const int err = file.TryReadAt(data, length, static_cast<long long>(offset), done);
+    if (err != 0 || done != length) {
+      throw RunError(err != 0 ? ErrorNumberFromErrno(err) : kErrDeviceIo, "",
+                     "cannot read back the temporary file of the YTD print");
     }
   }
 };
 
 namespace {
 
-// An unnamed file in `directory` (or the system's temporary directory):
-// nothing is left behind however the program ends. -1 when neither works.
-int OpenScratch(const std::filesystem::path& directory) {
+// A scratch file of no name in `directory` (or the system's temporary
+// directory): nothing is left behind however the program ends. False when
+// neither works.
+bool OpenScratch(const std::filesystem::path& directory, File& file) {
   std::vector<std::filesystem::path> places = {directory};
   std::error_code ec;
   const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
   if (!ec) places.push_back(tmp);
   for (const std::filesystem::path& place : places) {
-    const std::string dir = place.empty() ? "." : place.string();
-    int fd = ::open(dir.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string name = (std::filesystem::path(dir) / "kpytd.XXXXXX").string();
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      ::unlink(name.c_str());
-      return fd;
-    }
+    if (file.TryCreateScratch(place) == 0) return true;
   }
-  return -1;
+  return false;
 }
 
 }  // namespace
@@ -734,8 +689,7 @@ void YtdFiles::PrepareIndexOrder() const {
   const std::size_t groups = sorted->start.size() - 1;
   if (groups <= 1) return;  // the chains' own walk reads no more than a group would
 
-  sorted->fd = OpenScratch(lineFile_->path.parent_path());
-  if (sorted->fd < 0) return;
+  if (!OpenScratch(lineFile_->path().parent_path(), sorted->file)) return;
   try {
     // Every line once, in file order, to its group's stretch.
     std::vector<std::uint8_t> buffers(groups * kBufferedRecords * kYtdRecordSize);

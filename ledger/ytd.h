@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_layer.h"
 #include "core/mbf.h"
 #include "ledger/transactions.h"
 
@@ -103,17 +104,10 @@ YtdLineRecord DecodeYtdLine(const std::uint8_t* record, bool wide = false);
 // ---------------------------------------------------------------------------
 // Writer
 
-// Where a streaming writer puts the line file: appended in order, with
-// stores over bytes already appended (a chain's link to a later line).
-// Failures throw.
-class YtdLineSink {
- public:
-  virtual ~YtdLineSink() = default;
-  virtual void Append(std::span<const std::uint8_t> bytes) = 0;
-  virtual void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) = 0;
-  // Reads back bytes appended earlier (all of them, or a failure throws).
-  virtual void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) = 0;
-};
+// Where a streaming writer puts the line file (a streamed member of a file
+// set): appended in order, with stores over bytes already appended (a
+// chain's link to a later line). Failures throw.
+using YtdLineSink = FileSink;
 
 // Builds both files with the chain-append rule. Without a sink the lines stay
 // in memory and LineImage gives them; with one (StreamLinesTo) the line file

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "core/basic_forms.h"
 #include "ledger/gl2_file_bytes.h"
@@ -52,39 +50,6 @@ std::string CutChainLine(const YtdProblem& p) {
 
 }  // namespace
 
-// The lock that keeps two users from rebuilding (or reading a half-replaced
-// pair) at once: an open-file-description lock on the client's lock file,
-// which is never replaced or deleted.
-class Ledytd::Lock {
- public:
-  Lock() = default;
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-  ~Lock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  // 0 or an errno. `wait`: keep trying for a few seconds (a rebuild is
-  // short) before giving up.
-  int Take(const std::filesystem::path& path, bool wait) {
-    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) return errno;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    for (int attempt = 0;; ++attempt) {
-      int r = ::fcntl(fd_, F_OFD_SETLK, &fl);
-      if (r != 0 && errno == EINVAL) r = ::fcntl(fd_, F_SETLK, &fl);  // no OFD locks here
-      if (r == 0) return 0;
-      if (errno != EAGAIN && errno != EACCES && errno != EINTR) return errno;
-      if (!wait || attempt >= 40) return EAGAIN;
-      ::usleep(50000);
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // Block and entry progress while the months are read.
 class Ledytd::Progress : public YtdBuildProgress {
  public:
@@ -104,8 +69,7 @@ class Ledytd::Progress : public YtdBuildProgress {
   std::string text_;
 };
 
-Ledytd::Ledytd(Service& service, ReplaceIo& io)
-    : LedgerClientProgram(service, "LEDYTD"), io_(io), line_(service, printer) {}
+Ledytd::Ledytd(Service& service) : LedgerClientProgram(service, "LEDYTD"), line_(service, printer) {}
 
 std::vector<std::string> Ledytd::OptionLabels() const {
   return {"Change Client/System Date", "Create Y-T-D General Ledger File", "Print Y-T-D General Ledger",
@@ -130,22 +94,17 @@ void Ledytd::RunOption(int option) {
 
 std::vector<std::filesystem::path> Ledytd::YtdPaths() { return {FilePath(3, IndexName()), FilePath(4, LineName())}; }
 
-void Ledytd::TakeLock(Lock& lock, bool wait) {
-  if (multiUser <= 0) return;
-  const std::filesystem::path path = FilePath(3, LockName());
-  for (;;) {
-    const int err = lock.Take(path, wait);
-    if (err == 0) return;
-    if (Handle(ErrorNumberFromErrno(err), IndexName()) != ErrorChoice::kRetry) throw BackToMenu{};
+FileSet Ledytd::YtdSet() {
+  const std::vector<std::filesystem::path> paths = YtdPaths();
+  if (paths[0].parent_path() != paths[1].parent_path()) {
+    // The pair is replaced as one set, which lives in one folder.
+    throw RunError(kErrPathAccess, LineName(), "the YTD index and line files must be in one folder");
   }
+  return FileSet{paths[0].parent_path(), "C" + clientCode + ".AA"};
 }
 
-void Ledytd::Must(const std::function<ReplaceResult()>& step) {
-  for (;;) {
-    const ReplaceResult r = step();
-    if (r) return;
-    if (Handle(r.error, r.file) != ErrorChoice::kRetry) throw BackToMenu{};
-  }
+void Ledytd::TakeLock(FileSetLock& lock, LockMode mode, bool wait) {
+  if (!lock.Take(YtdSet(), mode, wait)) throw BackToMenu{};
 }
 
 // --- option 2 ---------------------------------------------------------------
@@ -173,10 +132,8 @@ void Ledytd::CreateFiles() {
 }
 
 void Ledytd::BuildAndReplace() {
-  Lock lock;
-  TakeLock(lock, false);
-  const std::vector<std::filesystem::path> paths = YtdPaths();
-  Must([&] { return RecoverFileSet(io_, paths); });
+  FileSetLock lock;
+  TakeLock(lock, LockMode::kExclusive, false);
 
   // The chart's bytes as well as what they say: its balances are carried
   // into the index as stored.
@@ -228,9 +185,12 @@ void Ledytd::BuildAndReplace() {
     const YtdRecordBytes appended = EncodeYtdAccount(CatchAllRecord());
     std::copy(appended.begin() + 2, appended.end(), index.end() - kYtdRecordSize + 2);
   };
-  const auto writeIndex = [&](YtdLineSink& sink) { sink.Append(index); };
+  const auto writeIndex = [&](FileSink& sink) { sink.Append(index); };
 
-  Must([&] { return ReplaceFileSet(io_, {{paths[0], {}, writeIndex}, {paths[1], {}, buildLines}}); });
+  // The line file first: its writer works out the index.
+  if (!ReplaceFileSet(YtdSet(), {{LineName(), {}, buildLines}, {IndexName(), {}, writeIndex}}, &lock)) {
+    throw BackToMenu{};
+  }
 }
 
 void Ledytd::ShowCompleted() {
@@ -252,10 +212,11 @@ void Ledytd::ShowCompleted() {
 // --- option 3 ---------------------------------------------------------------
 
 YtdFiles Ledytd::LoadYtdFiles() {
-  Lock lock;
-  TakeLock(lock, true);
+  // The lock is held while the files are opened: the line file stays open,
+  // so a later rebuild replaces the names, not what this print reads.
+  FileSetLock lock;
+  TakeLock(lock, LockMode::kShared, true);
   const std::vector<std::filesystem::path> paths = YtdPaths();
-  Must([&] { return RecoverFileSet(io_, paths); });
   return YtdFiles::Load(paths[0], paths[1]);
 }
 

@@ -11,21 +11,19 @@
 
 #include "ledger/ytd.h"
 #include "programs/common/report_line.h"
-#include "programs/ledytd/file_replace.h"
 #include "programs/common/ledger_client.h"
 
 namespace kp {
 
 class Ledytd : public LedgerClientProgram {
  public:
-  explicit Ledytd(Service& service, ReplaceIo& io = PosixReplaceIo());
+  explicit Ledytd(Service& service);
 
  protected:
   std::vector<std::string> OptionLabels() const override;
   void RunOption(int option) override;
 
  private:
-  class Lock;
   class Progress;
 
   void CreateFiles();
@@ -54,19 +52,18 @@ class Ledytd : public LedgerClientProgram {
   }
   LineBuilder& Col(int n) { return line_.Tab(reportMargin + n); }
 
-  // In multi-user mode: the client's year-to-date lock, or the error shown
-  // (retry, or back to the menu).
-  void TakeLock(Lock& lock, bool wait);
-  // Runs a file step until it succeeds or the user leaves it at the error.
-  void Must(const std::function<ReplaceResult()>& step);
+  // The pair's lock (readers shared, the rebuild exclusive), which first
+  // finishes or rolls back a rebuild that was cut short; back to the menu
+  // when the user does not retry.
+  void TakeLock(FileSetLock& lock, LockMode mode, bool wait);
+  // The index and line files, replaced together.
+  FileSet YtdSet();
   // Recovered from an interrupted rebuild, then read whole.
   YtdFiles LoadYtdFiles();
   std::string IndexName() const { return "C" + clientCode + ".AA1"; }
   std::string LineName() const { return "C" + clientCode + ".AA2"; }
-  std::string LockName() const { return "C" + clientCode + ".AAL"; }
   std::vector<std::filesystem::path> YtdPaths();
 
-  ReplaceIo& io_;
   double entriesTotal_ = 0;
   double grandTotal_ = 0;
   LineBuilder line_;

@@ -10,9 +10,6 @@ cd "$ROOT" || exit 2
 # when its file moves onto the layer.
 ALLOWED='
 core/command_line.cpp        reads the process arguments from /proc, no file of the suite
-ledger/ytd.cpp               the streaming year-to-date files: move onto the layer (a streamed set member)
-programs/ledytd/file_replace.cpp  the same: the year-to-date pair replaced with streamed members
-programs/ledytd/ledytd.cpp   the same: its own lock of the year-to-date pair
 programs/ledexp/export_xlsx.cpp  removes the spreadsheet library'"'"'s scratch folder in /tmp
 '
 

@@ -4,18 +4,19 @@
 
 #include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/basic_forms.h"
 #include "ledger/chart.h"
 #include "ledger/transactions.h"
 #include "ledger/ytd.h"
+#include "core/file_layer.h"
+#include "tests/support/faulty_files.h"
 #include "tests/support/scripted_service.h"
 #include "tests/support/test_files.h"
 
 namespace kp {
 namespace {
+using test::FaultyFiles;
 
 using test::ReadBytes;
 using test::ScriptedService;
@@ -63,9 +64,9 @@ class LedytdTest : public testing::Test {
   }
 
   // Option 2 with a "Y" to the backup question, then leave.
-  int Build(ReplaceIo& io = PosixReplaceIo()) {
+  int Build() {
     service.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
-    Ledytd program(service, io);
+    Ledytd program(service);
     return program.Run();
   }
   YtdFiles Files() const { return YtdFiles::Load(dir / "CAB.AA1", dir / "CAB.AA2"); }
@@ -78,7 +79,7 @@ class LedytdTest : public testing::Test {
     std::vector<std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = e.path().filename().string();
-      if (name.ends_with(".new") || name.ends_with(".part")) out.push_back(name);
+      if (IsTemporaryName(name) || name.ends_with(".SET")) out.push_back(name);
     }
     return out;
   }
@@ -208,127 +209,133 @@ TEST_F(LedytdTest, WithoutABackupNothingChanges) {
 
 // --- replacing the files safely ---------------------------------------------------
 
-// Fails one chosen operation the way a full disk or a dying process would.
-class FaultyIo : public ReplaceIo {
- public:
-  enum class Op { kWrite, kSync, kRename };
-  struct Killed {};
-  FaultyIo(Op op, int nth, bool kill) : op_(op), nth_(nth), kill_(kill) {}
-
-  ssize_t Write(int fd, const void* data, std::size_t length) override {
-    if (Hit(Op::kWrite)) {
-      // Half the data reaches the disk first.
-      ReplaceIo::Write(fd, data, length / 2);
-      errno = ENOSPC;
-      return -1;
-    }
-    return ReplaceIo::Write(fd, data, length);
-  }
-  int Sync(int fd) override {
-    if (Hit(Op::kSync)) {
-      errno = EIO;
-      return -1;
-    }
-    return ReplaceIo::Sync(fd);
-  }
-  int Rename(const std::string& from, const std::string& to) override {
-    if (Hit(Op::kRename)) {
-      errno = EIO;
-      return -1;
-    }
-    return ReplaceIo::Rename(from, to);
-  }
-
- private:
-  bool Hit(Op op) {
-    if (op != op_ || ++seen_ != nth_) return false;
-    if (kill_) throw Killed{};
-    return true;
-  }
-  Op op_;
-  int nth_;
-  bool kill_;
-  int seen_ = 0;
-};
-
-TEST_F(LedytdTest, AFailedRebuildLeavesThePreviousFilesWhole) {
-  StandardChart();
-  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
-  Build();
-  const std::vector<std::uint8_t> oldIndex = ReadBytes(dir / "CAB.AA1");
-  const std::vector<std::uint8_t> oldLines = ReadBytes(dir / "CAB.AA2");
-  WriteMonth("0288", {Entry(5, "New", {{"1010", 2}, {"2000", -2}})});
-
-  struct Case {
-    FaultyIo::Op op;
-    int nth;
-  };
-  // The first file's write and sync, the second file's, and the commit.
-  for (const Case c : {Case{FaultyIo::Op::kWrite, 1}, Case{FaultyIo::Op::kSync, 1}, Case{FaultyIo::Op::kWrite, 2},
-                       Case{FaultyIo::Op::kSync, 2}, Case{FaultyIo::Op::kRename, 1}}) {
-    FaultyIo io(c.op, c.nth, false);
-    ScriptedService s(dir.path());
-    // The error is shown; the user goes back to the menu.
-    s.Reply("2").Reply("AB").Reply("Y").Reply("", 3).Reply("4");
-    Ledytd program(s, io);
-    program.Run();
-    const auto errors = s.CallsOf(kShowRunError);
-    ASSERT_EQ(errors.size(), 1u) << static_cast<int>(c.op) << c.nth;
-    EXPECT_EQ(errors[0].n, c.op == FaultyIo::Op::kWrite ? kErrDiskFull : kErrDeviceIo);
-    EXPECT_EQ(s.Shown().find("The YTD General Ledger file has been created."), std::string::npos);
-    EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), oldIndex);
-    EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), oldLines);
-    EXPECT_TRUE(Leftovers().empty());
-  }
-}
-
-TEST_F(LedytdTest, AKilledRebuildLeavesOneWholeSetAfterTheNextStart) {
-  StandardChart();
-  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
-
-  // Renames: 1 the commit, 2 and 3 the files taking their names.
-  for (int nth = 1; nth <= 3; ++nth) {
-    WriteMonth("0288", {Entry(5, "Old", {{"1010", 1}})});
+class LedytdReplaceTest : public LedytdTest {
+ protected:
+  // An old pair on disk, the month that makes the new one, and the new
+  // pair's bytes (built once, then the old pair put back).
+  void SetUp() override {
+    StandardChart();
+    WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
     Build();
-    const std::vector<std::uint8_t> previousIndex = ReadBytes(dir / "CAB.AA1");
-    const std::vector<std::uint8_t> previousLines = ReadBytes(dir / "CAB.AA2");
+    oldIndex_ = ReadBytes(dir / "CAB.AA1");
+    oldLines_ = ReadBytes(dir / "CAB.AA2");
     WriteMonth("0288", {Entry(5, "New", {{"1010", 2}, {"2000", -2}})});
-
-    FaultyIo io(FaultyIo::Op::kRename, nth, true);
-    ScriptedService killed(dir.path());
-    killed.Reply("2").Reply("AB").Reply("Y");
-    Ledytd dying(killed, io);
-    EXPECT_THROW(dying.Run(), FaultyIo::Killed);
-
-    // The next run reads the files: it finishes or discards what was cut.
+    FaultyFiles counter;
+    {
+      const UseFileSystem use(counter);
+      Rebuild(0);
+    }
+    calls_ = counter.calls();
+    newIndex_ = ReadBytes(dir / "CAB.AA1");
+    newLines_ = ReadBytes(dir / "CAB.AA2");
+    ASSERT_NE(newLines_, oldLines_);
+    PutOld();
+  }
+  void PutOld() {
+    WriteBytes(dir / "CAB.AA1", oldIndex_);
+    WriteBytes(dir / "CAB.AA2", oldLines_);
+  }
+  // Option 2; every error box answered with `choice` (0: none expected).
+  std::string Rebuild(int choice) {
+    ScriptedService s(dir.path());
+    s.errorChoice = choice;
+    s.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
+    Ledytd program(s);
+    program.Run();
+    return s.Shown();
+  }
+  // What the next print finds: the old pair or the new, and nothing else.
+  bool NextReaderFindsOldPair(long n) {
     ScriptedService next(dir.path());
     next.Reply("3").Reply("AB").Reply("1").Reply("").Escape().Reply("4");
     Ledytd reader(next);
     reader.Run();
-    EXPECT_TRUE(Leftovers().empty()) << nth;
-    const YtdFiles ytd = Files();
-    const std::vector<std::string> cash = ChainDescriptions(ytd, 1);
-    if (nth == 1) {
-      EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), previousIndex);
-      EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), previousLines);
-    } else {
-      EXPECT_EQ(cash, (std::vector<std::string>{"Old", "New"})) << nth;
-      EXPECT_EQ(ChainDescriptions(ytd, 2), std::vector<std::string>{"New"}) << nth;
+    EXPECT_TRUE(Leftovers().empty()) << n;
+    const bool old = ReadBytes(dir / "CAB.AA1") == oldIndex_ && ReadBytes(dir / "CAB.AA2") == oldLines_;
+    const bool fresh = ReadBytes(dir / "CAB.AA1") == newIndex_ && ReadBytes(dir / "CAB.AA2") == newLines_;
+    EXPECT_TRUE(old || fresh) << n;
+    return old;
+  }
+
+  std::vector<std::uint8_t> oldIndex_, oldLines_, newIndex_, newLines_;
+  long calls_ = 0;
+};
+
+TEST_F(LedytdReplaceTest, AFailureAtAnyCallLeavesTheOldPairOrTheNew) {
+  ASSERT_GT(calls_, 10);
+  long keptOld = 0;
+  for (long n = 1; n <= calls_; ++n) {
+    PutOld();
+    FaultyFiles faults;
+    faults.FailAt(n, ENOSPC, true);  // a disk that stays full
+    std::string shown;
+    {
+      const UseFileSystem use(faults);
+      shown = Rebuild(3);  // back to the menu at the error
     }
+    const bool old = NextReaderFindsOldPair(n);
+    if (old) {
+      ++keptOld;
+      EXPECT_EQ(shown.find("The YTD General Ledger file has been created."), std::string::npos) << n;
+    }
+  }
+  EXPECT_GT(keptOld, 0);
+}
+
+TEST_F(LedytdReplaceTest, AKillAtAnyCallLeavesTheOldPairOrTheNewForTheNextReader) {
+  long keptOld = 0;
+  for (long n = 1; n <= calls_; ++n) {
+    PutOld();
+    const int status = test::RunInChild([&] {
+      FaultyFiles faults;
+      faults.KillAt(n);
+      const UseFileSystem use(faults);
+      Rebuild(3);
+    });
+    EXPECT_EQ(status, FaultyFiles::kKilled) << n;
+    if (NextReaderFindsOldPair(n)) ++keptOld;
+  }
+  EXPECT_GT(keptOld, 0);
+  EXPECT_LT(keptOld, calls_);
+}
+
+TEST_F(LedytdReplaceTest, ARetriedFailureBuildsTheNewPair) {
+  for (const int err : {ENOSPC, EIO}) {
+    PutOld();
+    FaultyFiles faults;
+    faults.CountOnly({"write"});
+    faults.FailAt(2, err);  // inside the streamed line file
+    {
+      const UseFileSystem use(faults);
+      EXPECT_NE(Rebuild(2).find("The YTD General Ledger file has been created."), std::string::npos);
+    }
+    EXPECT_EQ(faults.failures(), 1);
+    EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), newIndex_);
+    EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), newLines_);
+    EXPECT_TRUE(Leftovers().empty());
   }
 }
 
-TEST_F(LedytdTest, InMultiUserModeASecondRebuildIsRefusedWhileOneRuns) {
+TEST_F(LedytdReplaceTest, AReadOnlyDriveStillPrints) {
+  FaultyFiles faults;
+  faults.ReadOnly();
+  const UseFileSystem use(faults);
+  ScriptedService s(dir.path());
+  s.Reply("3").Reply("AB").Reply("1").Reply("").Escape().Reply("4");
+  Ledytd reader(s);
+  reader.Run();
+  EXPECT_TRUE(s.CallsOf(kShowRunError).empty());
+  EXPECT_NE((s.printed + s.Shown()).find("Old"), std::string::npos);
+}
+
+TEST_F(LedytdTest, ASecondRebuildIsRefusedWhileOneRuns) {
   StandardChart();
   WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
   service.SetValue(kValMultiUser, "", 1);
-  // Another user's rebuild holds the client's lock.
-  const int fd = ::open((dir / "CAB.AAL").c_str(), O_RDWR | O_CREAT, 0666);
-  ASSERT_GE(fd, 0);
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+  // Another user's rebuild holds the pair's lock.
+  File other;
+  ASSERT_TRUE(other.Open(dir / "CAB.AA.LCK", OpenMode::kReadWriteCreate));
+  ASSERT_TRUE(other.Lock(LockMode::kExclusive, 0, 0, false));
 
   service.Reply("2").Reply("AB").Reply("Y").Reply("", 3).Reply("4");
   Ledytd program(service);
@@ -338,7 +345,7 @@ TEST_F(LedytdTest, InMultiUserModeASecondRebuildIsRefusedWhileOneRuns) {
   EXPECT_EQ(errors[0].n, kErrPermissionDenied);
   EXPECT_FALSE(std::filesystem::exists(dir / "CAB.AA1"));
 
-  ::close(fd);
+  other.Close();
   ScriptedService again(dir.path());
   again.SetValue(kValMultiUser, "", 1);
   again.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
