@@ -782,6 +782,9 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
   }
   report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), JobHeadings(), io_,
                                         [this](int number, const std::string& file) {
+                                          // After a Ctrl+C the report only ends: its
+                                          // closing writes ask nothing more.
+                                          if (ctrlCPending_) return 3;
                                           const int choice = ui().ShowRunError(number, ErrorText(number), WithReason(file));
                                           if (choice != Ui::kCtrlCChoice) return choice;
                                           ctrlCPending_ = true;  // the report stops; the program next
@@ -855,12 +858,17 @@ KvService::Result KvService::Pacing() {
   // Ctrl+C while printing: the emergency stop, once the report is ended;
   // nothing more is asked of the user.
   const bool ctrlC = ctrlCPending_;
-  ctrlCPending_ = false;
   if (ctrlC) r.text = std::string(1, kCtrlC);
-  if (!report_) return r;  // printer output without a report: shown as it is
+  if (!report_) {  // printer output without a report: shown as it is
+    ctrlCPending_ = false;
+    return r;
+  }
   const ReportJob::Device device = report_->device();
   const bool wasStopped = report_->stopped();
+  // Still pending while the report closes, so a failing closing write asks
+  // nothing after a Ctrl+C.
   report_->Stop("*** Report stopped by the user ***");
+  ctrlCPending_ = false;
   if (device == ReportJob::Device::kFile && !report_->path().empty()) {
     lastReportFile_ = report_->path();
     if (!wasStopped) {

@@ -101,6 +101,7 @@ TEST_F(KvServiceTest, CtrlCIsTheEmergencyStopAtTheMenuTheOutputChoiceTheErrorBox
       {"the menu", "\x03", 0},
       {"the output choice", "3\x03", 0},
       {"the error box of a full disk", "32\x03", 3},
+      {"the error box of the first page's write", "32\x03", 2},
       {"a report printing", "32\x03", 0},
   };
   for (const Case& c : cases) {
@@ -121,7 +122,7 @@ TEST_F(KvServiceTest, CtrlCIsTheEmergencyStopAtTheMenuTheOutputChoiceTheErrorBox
       const std::string text = ReadText(f);
       EXPECT_EQ(text.find("Line 400 "), std::string::npos) << c.where;
       EXPECT_TRUE(text.find("*** Report stopped by the user ***") != std::string::npos ||
-                  text.find("*** Report not finished ***") != std::string::npos)
+                  text.find(platform::kUnfinishedReport) != std::string::npos)
           << c.where << ": a report cut short says so";
     }
   }
