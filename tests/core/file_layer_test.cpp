@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
@@ -200,9 +201,19 @@ TEST(FileLayerTemporaries, NamesAreTheTargetsWithSixLettersOrDigits) {
 class FileSetSweep : public testing::Test {
  protected:
   const std::vector<SetMember>& NewSet() {
-    static const std::string a = "new one", b = "new two", c = "";
-    static const std::vector<SetMember> files = {{"X1.DAT", Bytes(a)}, {"X2.DAT", Bytes(b)}, {"X3.DAT", Bytes(c)}};
+    // X2 is streamed: appended, read back and patched in its temporary.
+    static const std::string a = "new one", c = "";
+    static const std::vector<SetMember> files = {
+        {"X1.DAT", Bytes(a)}, {"X2.DAT", {}, StreamNewTwo}, {"X3.DAT", Bytes(c)}};
     return files;
+  }
+  static void StreamNewTwo(FileSink& sink) {
+    sink.Append(Bytes("new tw"));
+    sink.Append(Bytes("?"));
+    std::uint8_t back[3] = {};
+    sink.ReadAt(back, 4);
+    if (std::string(back, back + 3) != "tw?") throw std::logic_error("read back wrong bytes");
+    sink.WriteAt(Bytes("o"), 6);
   }
   void WriteOld(bool fresh) {
     for (const auto& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
@@ -288,6 +299,32 @@ TEST_F(FileSetSweep, AKillAtAnyCallLeavesTheOldSetOrTheNewForTheNextOpen) {
       ExpectOldOrNew(fresh, n);
     }
   }
+}
+
+TEST_F(FileSetSweep, AStreamedMemberThatThrowsLeavesTheOldSetAndNoTemporary) {
+  WriteOld(false);
+  std::string second;
+  const std::vector<SetMember> files = {
+      {"X1.DAT", {}, [&](FileSink& sink) {
+         sink.Append(Bytes("half"));
+         throw std::runtime_error("the build went wrong");
+       }},
+      {"X2.DAT", Bytes(second)}};
+  EXPECT_THROW(ReplaceFileSet(set, files), std::runtime_error);
+  EXPECT_EQ(State(), "old one|old two|old three|");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"SET1.LCK", "X1.DAT", "X2.DAT", "X3.DAT"}));
+}
+
+TEST_F(FileSetSweep, AStreamedMemberMayWorkOutALaterOne) {
+  std::string index;
+  const std::vector<SetMember> files = {{"X1.DAT", {}, [&](FileSink& sink) {
+                                           sink.Append(Bytes("lines"));
+                                           index = "5 bytes";
+                                         }},
+                                        {"X2.DAT", {}, [&](FileSink& sink) { sink.Append(Bytes(index)); }}};
+  ASSERT_TRUE(ReplaceFileSet(set, files));
+  EXPECT_EQ(ReadText(dir / "X1.DAT"), "lines");
+  EXPECT_EQ(ReadText(dir / "X2.DAT"), "5 bytes");
 }
 
 TEST(FileSetLocks, ReadersShareAndAWriterIsToldWhileOneReads) {
