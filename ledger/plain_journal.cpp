@@ -398,6 +398,11 @@ class PlainReader {
     Pending& p = *pending_;
     if (p.bad) return;
     if (t.front() == '*' || t.front() == '!') t = Trim(t.substr(1));
+    if (t.empty()) {  // a status mark and nothing behind it
+      Error(n, "a posting names no account");
+      p.bad = true;
+      return;
+    }
     if (t.front() == '(' || t.front() == '[') {
       Error(n, "virtual postings (in parentheses or brackets) cannot be kept");
       p.bad = true;

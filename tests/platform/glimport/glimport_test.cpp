@@ -124,6 +124,7 @@ TEST(PlainJournal, WhatTheFilesCannotHoldIsRefusedByLine) {
       {"= expenses:food\n    (budget)  -1\n", 1, "automated transactions"},
       {"2025-01-01 x\n    assets:a  5 EUR @ $1.10\n    equity:b\n", 2, "prices (@)"},
       {"2025-01-01 x\n    (assets:a)  $5\n", 2, "virtual postings"},
+      {"2025-01-01 x\n    assets:a  $5\n    *\n", 3, "names no account"},
       {"2025-01-01 A description of thirty chars\n    assets:a  $5\n    equity:b\n", 1, "longer than 20"},
       {"2025-01-01 x\n    assets:a  $5\n    equity:b  $-4\n", 1, "does not balance"},
       {"2025-01-01 x\n    assets:a  $0.001\n    equity:b\n", 2, "fractions of a cent"},
