@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "core/mbf.h"
+#include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
 
 namespace kp {
@@ -437,15 +440,27 @@ TEST(YtdFiles, LinesInIndexOrderFromDiskMatchTheChainWalk) {
     f.ForEachLine(r, [&](const YtdLineRecord& l) { out.push_back(l.description.str()); });
     return out;
   };
-  for (const bool damaged : {false, true}) {
+  // Read only: no room for the sorting's scratch file, so the chains' own walk.
+  for (const auto& [damaged, readOnly] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
     // Damaged: a chain of a small account turns back to its first line.
     if (damaged) SetNext(lines, w.account(10).lastLine, static_cast<std::uint16_t>(w.account(10).firstLine));
     test::TempDir dir;
     test::WriteBytes(dir / "CAB.AA1", index);
     test::WriteBytes(dir / "CAB.AA2", lines);
     const YtdFiles walked = YtdFiles::FromBytes(index, lines);
+    test::FaultyFiles files;
+    files.ReadOnly(readOnly);
+    const UseFileSystem use(files);
     const YtdFiles loaded = YtdFiles::Load(dir / "CAB.AA1", dir / "CAB.AA2");
     loaded.PrepareIndexOrder();
+    // The scratch file is the layer's temporary, its name gone at once.
+    const long created = std::count_if(files.log().begin(), files.log().end(),
+                                       [](const std::string& call) { return call.starts_with("create "); });
+    // Read only: tried in the folder, then in the system's temporary folder.
+    EXPECT_EQ(created, damaged ? 0 : readOnly ? 2 : 1);
+    std::size_t names = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++names;
+    EXPECT_EQ(names, 2u);
     ASSERT_EQ(loaded.accountCount(), walked.accountCount());
     EXPECT_EQ(loaded.CutChains().size(), damaged ? 1u : 0u);
     std::size_t total = 0;
