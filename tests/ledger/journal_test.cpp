@@ -428,8 +428,8 @@ TEST(Demo, HledgerAgreesWithTheCharts) {
   for (std::size_t m : {0u, 6u, 11u}) {
     const YearMonth ym = posting.months[m].month;
     const YearMonth next = ym.month == 12 ? YearMonth{ym.year + 1, 1} : YearMonth{ym.year, ym.month + 1};
-    char begin[16];
-    char end[16];
+    char begin[32];
+    char end[32];
     std::snprintf(begin, sizeof begin, "%04d-%02d-01", ym.year, ym.month);
     std::snprintf(end, sizeof end, "%04d-%02d-01", next.year, next.month);
     const ChartRead chart = LoadChart(dir / ChartFileName("DM", PeriodCode(ym)));
