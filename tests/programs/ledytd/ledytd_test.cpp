@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/basic_forms.h"
 #include "ledger/chart.h"
@@ -353,6 +355,83 @@ TEST_F(LedytdTest, ASecondRebuildIsRefusedWhileOneRuns) {
   second.Run();
   EXPECT_TRUE(again.CallsOf(kShowRunError).empty());
   EXPECT_EQ(Files().lineCount(), 1);
+}
+
+// Two stations as separate processes, multi-user: one rebuilds again and
+// again from a month that changes between rebuilds, the other prints the
+// entire ledger meanwhile. Every print is the whole ledger of one rebuild;
+// a station that finds the other at work is told and retries.
+TEST_F(LedytdTest, TwoStationsRebuildAndPrintAtOnceWithoutATornRead) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+  const std::vector<PostedEntry> one = {Entry(5, "One", {{"1010", 2}, {"2000", -2}})};
+  const std::vector<PostedEntry> two = {Entry(5, "One", {{"1010", 2}, {"2000", -2}}),
+                                        Entry(1, "Two", {{"1010", 3}, {"7777", -3}}, 5)};
+  const auto rebuild = [&](const std::vector<PostedEntry>& month) {
+    WriteMonth("0288", month);
+    ScriptedService s(dir.path());
+    s.SetValue(kValMultiUser, "", 1);
+    s.errorChoice = 2;  // told the other station is at work: try again
+    s.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
+    Ledytd program(s);
+    program.Run();
+    return s.Shown().find("The YTD General Ledger file has been created.") != std::string::npos;
+  };
+  const auto print = [&] {
+    ScriptedService s(dir.path());
+    s.SetValue(kValMultiUser, "", 1);
+    s.errorChoice = 2;
+    s.Reply("3").Reply("AB").Reply("1").Reply("").Escape().Reply("4");
+    Ledytd program(s);
+    program.Run();
+    return s.PrintedLines();
+  };
+  ASSERT_TRUE(rebuild(one));
+  const std::vector<std::string> printedOne = print();
+  ASSERT_TRUE(rebuild(two));
+  const std::vector<std::string> printedTwo = print();
+  ASSERT_NE(printedOne, printedTwo);
+
+  const std::filesystem::path done = dir.path().parent_path() / (dir.path().filename().string() + "-built");
+  const std::filesystem::path seenBoth = dir.path().parent_path() / (dir.path().filename().string() + "-seen");
+  const pid_t builder = ::fork();
+  if (builder == 0) {
+    // A slow disk: the two files take their names well apart.
+    test::FaultyFiles slow;
+    slow.Slow("rename", 10);
+    const UseFileSystem use(slow);
+    // Rebuilds go on until the printer has seen both (or a generous cap),
+    // so the overlap does not depend on how fast this machine is.
+    int failed = 0;
+    for (int i = 0; i < 400 && (i < 4 || !std::filesystem::exists(seenBoth)); ++i) {
+      failed += !rebuild(i % 2 == 0 ? one : two);
+    }
+    test::WriteText(done, "");
+    ::_exit(failed);
+  }
+  const pid_t printer = ::fork();
+  if (printer == 0) {
+    // Prints until the rebuilds are over; exits with 1 for a torn read, 2
+    // when it never saw both rebuilds (no overlap to speak of).
+    int torn = 0, sawOne = 0, sawTwo = 0;
+    for (int i = 0; i < 20000 && !std::filesystem::exists(done); ++i) {
+      const std::vector<std::string> lines = print();
+      sawOne += lines == printedOne;
+      sawTwo += lines == printedTwo;
+      torn += lines != printedOne && lines != printedTwo;
+      if (sawOne > 0 && sawTwo > 0 && !std::filesystem::exists(seenBoth)) test::WriteText(seenBoth, "");
+    }
+    ::_exit(torn > 0 ? 1 : sawOne == 0 || sawTwo == 0 ? 2 : 0);
+  }
+  int builderStatus = 0, printerStatus = 0;
+  ::waitpid(builder, &builderStatus, 0);
+  ::waitpid(printer, &printerStatus, 0);
+  std::filesystem::remove(done);
+  std::filesystem::remove(seenBoth);
+  ASSERT_TRUE(WIFEXITED(builderStatus) && WIFEXITED(printerStatus));
+  EXPECT_EQ(WEXITSTATUS(builderStatus), 0) << "rebuilds that did not complete";
+  EXPECT_EQ(WEXITSTATUS(printerStatus), 0) << "1: a print of neither rebuild; 2: the prints saw one rebuild only";
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
 // --- printing ----------------------------------------------------------------------
