@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "ledger/journal_text.h"
 #include "core/mbf.h"
 #include "core/file_layer.h"
 
@@ -75,31 +76,10 @@ std::optional<YearMonth> ParsePeriod(std::string_view text) {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && IsBlank(s[b])) ++b;
-  std::size_t e = s.size();
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
-
-std::string Lower(std::string_view s) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// Where an account name (or another field) ends: at two blanks, a tab, or
-// the end of the text.
-std::size_t FieldEnd(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\t') return i;
-    if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == ' ') return i;
-  }
-  return s.size();
-}
+using journal_text::FieldEnd;
+using journal_text::IsBlank;
+using journal_text::Lower;
+using journal_text::Trim;
 
 // "key: value" pairs of a comment, separated by commas. Keys are lower case;
 // a key is the last word before its colon, as hledger takes tags.

@@ -7,33 +7,16 @@
 #include <set>
 
 #include "core/cp437.h"
+#include "ledger/journal_text.h"
 
 namespace kp {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// Where an account name ends: two blanks, a tab, or the end.
-std::size_t FieldEnd(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\t') return i;
-    if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == ' ') return i;
-  }
-  return s.size();
-}
+using journal_text::FieldEnd;
+using journal_text::IsBlank;
+using journal_text::Lower;
+using journal_text::Trim;
 
 // CP437 bytes of UTF-8 text; empty when a character has none.
 std::optional<std::string> Cp437(std::string_view utf8) {

@@ -22,7 +22,7 @@ enum class PayrollFile {
   kTemplateCode,   // "STARTFIL.PR4" on the program drive
 };
 
-struct PayrollFileSpec {
+struct PayrollFileLayout {
   std::string_view extension;
   int recordLength;
   int fileNumber;
@@ -30,7 +30,7 @@ struct PayrollFileSpec {
   bool yearFile;   // the name carries the year digits
 };
 
-const PayrollFileSpec& SpecOf(PayrollFile file);
+const PayrollFileLayout& LayoutOf(PayrollFile file);
 
 // "C" + client code (+ the last two characters of the period code) + "." +
 // extension; the templates are "STARTFIL." + extension.

@@ -24,9 +24,9 @@ std::optional<std::string> ReadWhole(const fs::path& path) {
 
 }  // namespace
 
-JobRun::JobRun(fs::path stateDir, JobSpec spec, std::size_t position)
+JobRun::JobRun(fs::path stateDir, JobSettings settings, std::size_t position)
     : stateDir_(std::move(stateDir)),
-      spec_(std::move(spec)),
+      settings_(std::move(settings)),
       position_(position),
       console_(std::make_unique<JobConsole>(*this)) {}
 
@@ -35,10 +35,10 @@ JobRun::~JobRun() = default;
 std::unique_ptr<JobRun> JobRun::FromStation(const fs::path& stateDir) {
   const std::optional<std::string> text = ReadWhole(JobFileIn(stateDir));
   if (!text) return nullptr;
-  std::optional<JobSpec> spec = ParseJob(*text);
-  if (!spec) {
+  std::optional<JobSettings> settings = ParseJob(*text);
+  if (!settings) {
     // A job that cannot be read is not run as an interactive one either.
-    auto job = std::make_unique<JobRun>(stateDir, JobSpec{}, 0);
+    auto job = std::make_unique<JobRun>(stateDir, JobSettings{}, 0);
     job->Fail("the job file " + JobFileIn(stateDir).string() + " cannot be read");
     return job;
   }
@@ -50,7 +50,7 @@ std::unique_ptr<JobRun> JobRun::FromStation(const fs::path& stateDir) {
       position = 0;
     }
   }
-  return std::make_unique<JobRun>(stateDir, std::move(*spec), position);
+  return std::make_unique<JobRun>(stateDir, std::move(*settings), position);
 }
 
 Console& JobRun::console() { return *console_; }
@@ -64,9 +64,9 @@ void JobRun::ReportFinished(const ReportJob& report) {
 
 int JobRun::ExitStatus(int code) {
   // Answers the programs never asked for mean the job was not what it meant.
-  if (!failed() && position_ < spec_.answers.size()) {
-    Fail("the program ended with " + std::to_string(spec_.answers.size() - position_) +
-         " answer(s) not asked for, from " + ShowAnswer(spec_.answers[position_]));
+  if (!failed() && position_ < settings_.answers.size()) {
+    Fail("the program ended with " + std::to_string(settings_.answers.size() - position_) +
+         " answer(s) not asked for, from " + ShowAnswer(settings_.answers[position_]));
   }
   return code == 0 && failed() ? 1 : code;
 }
@@ -74,11 +74,11 @@ int JobRun::ExitStatus(int code) {
 const JobAnswer* JobRun::Take(std::string_view question) {
   lastQuestion_ = std::string(question);
   if (failed()) return nullptr;
-  if (position_ >= spec_.answers.size()) {
+  if (position_ >= settings_.answers.size()) {
     Fail("the job has no answer for " + lastQuestion_);
     return nullptr;
   }
-  lastAnswer_ = spec_.answers[position_++];
+  lastAnswer_ = settings_.answers[position_++];
   // A program that hands over to another takes the count with it.
   WriteFileAtomically(JobPositionIn(stateDir_), std::to_string(position_) + "\n");
   Trace(lastQuestion_ + ": " + ShowAnswer(lastAnswer_));
@@ -93,7 +93,7 @@ void JobRun::Fail(std::string_view error) {
 }
 
 void JobRun::Trace(std::string_view line) const {
-  if (!spec_.trace) return;
+  if (!settings_.trace) return;
   std::fprintf(stderr, "  | %s\n", Cp437ToUtf8(line).c_str());
 }
 

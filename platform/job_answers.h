@@ -18,7 +18,7 @@ class JobConsole;
 
 class JobRun : public ServiceJob {
  public:
-  JobRun(std::filesystem::path stateDir, JobSpec spec, std::size_t position);
+  JobRun(std::filesystem::path stateDir, JobSettings settings, std::size_t position);
   ~JobRun() override;
   // The job of the station whose folder is `stateDir`; null when it has none.
   static std::unique_ptr<JobRun> FromStation(const std::filesystem::path& stateDir);
@@ -30,8 +30,8 @@ class JobRun : public ServiceJob {
   void ReportFinished(const ReportJob& report) override;
   int ExitStatus(int code) override;
 
-  const JobSpec& spec() const { return spec_; }
-  bool AnswersLeft() const { return !failed() && position_ < spec_.answers.size(); }
+  const JobSettings& settings() const { return settings_; }
+  bool AnswersLeft() const { return !failed() && position_ < settings_.answers.size(); }
   // The next answer for `question`; null when the job has none left, which
   // ends the job with an error naming the question.
   const JobAnswer* Take(std::string_view question);
@@ -52,7 +52,7 @@ class JobRun : public ServiceJob {
   void Append(const std::string& line);
 
   std::filesystem::path stateDir_;
-  JobSpec spec_;
+  JobSettings settings_;
   std::size_t position_ = 0;
   std::string error_;
   int afterFailure_ = 0;

@@ -53,7 +53,7 @@ fs::path JobFileIn(const fs::path& stateDir) { return stateDir / "job"; }
 fs::path JobPositionIn(const fs::path& stateDir) { return stateDir / "job.at"; }
 fs::path JobOutcomeIn(const fs::path& stateDir) { return stateDir / "job.out"; }
 
-std::string FormatJob(const JobSpec& job) {
+std::string FormatJob(const JobSettings& job) {
   std::string out = "kestrovan-job 1\n";
   out += "device " + std::to_string(job.device) + "\n";
   out += "client " + OneLine(job.client) + "\n";
@@ -64,11 +64,11 @@ std::string FormatJob(const JobSpec& job) {
   return out;
 }
 
-std::optional<JobSpec> ParseJob(const std::string& text) {
+std::optional<JobSettings> ParseJob(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line) || line != "kestrovan-job 1") return std::nullopt;
-  JobSpec job;
+  JobSettings job;
   while (std::getline(in, line)) {
     const std::size_t blank = line.find(' ');
     const std::string word = line.substr(0, blank);

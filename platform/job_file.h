@@ -27,7 +27,7 @@ JobAnswer ParseJobAnswer(std::string_view word);
 // How an answer reads in messages: "3", "ENTER", "<Esc>".
 std::string ShowAnswer(const JobAnswer& answer);
 
-struct JobSpec {
+struct JobSettings {
   int device = 2;       // the output choice's device code
   std::string client;   // answers the client prompt
   bool trace = false;   // every question and answer on standard error
@@ -35,12 +35,12 @@ struct JobSpec {
 };
 
 // The job's files in a station's folder.
-std::filesystem::path JobFileIn(const std::filesystem::path& stateDir);       // the spec
+std::filesystem::path JobFileIn(const std::filesystem::path& stateDir);       // the job
 std::filesystem::path JobPositionIn(const std::filesystem::path& stateDir);   // answers taken
 std::filesystem::path JobOutcomeIn(const std::filesystem::path& stateDir);    // reports, error
 
-std::string FormatJob(const JobSpec& job);
-std::optional<JobSpec> ParseJob(const std::string& text);
+std::string FormatJob(const JobSettings& job);
+std::optional<JobSettings> ParseJob(const std::string& text);
 
 // What the programs of a job hand back, one line each: a finished report
 // ("report DEVICE STEM PATH") and the error that ended the job.

@@ -199,7 +199,7 @@ int JobUi::ShowRunError(int number, std::string_view meaning, std::string_view f
 
 int JobUi::ChooseOutput(bool printerAvailable, std::string_view printerNote) {
   if (job_.failed()) return Leave().ctrlC ? kCtrlCChoice : 0;
-  const int device = job_.spec().device;
+  const int device = job_.settings().device;
   if (device == 3 && !printerAvailable) {
     job_.Fail(printerNote.empty() ? "the printer cannot be used" : std::string(printerNote));
     return 0;
@@ -225,7 +225,7 @@ EntryAnswer JobUi::ChooseClient(const std::vector<std::pair<std::string, std::st
   (void)width;
   if (job_.failed()) return Leave();
   EntryAnswer a;
-  a.text = job_.spec().client;
+  a.text = job_.settings().client;
   bool listed = false;
   for (const auto& c : clients) listed = listed || c.first == a.text;
   job_.Trace("client: " + a.text + (listed ? "" : " (not in the list)"));
@@ -237,7 +237,7 @@ EntryAnswer JobUi::ClientDateDialog(std::string_view text, std::string_view curr
   (void)suggestedDate;
   std::string why = Flat(text);
   job_.Fail("no chart of accounts to work on for client " +
-            (client.empty() ? job_.spec().client : Trim(std::string(client))) + " dated " + std::string(currentDate) +
+            (client.empty() ? job_.settings().client : Trim(std::string(client))) + " dated " + std::string(currentDate) +
             (why.empty() ? "" : ": " + why));
   return Leave();
 }

@@ -448,7 +448,7 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
   for (const std::string& code : codes) {
     if (interrupted != 0) break;
     const std::string company = companyOf(code);
-    JobSpec job;
+    JobSettings job;
     job.device = destination.device->device;
     job.client = code;
     job.trace = s.trace;

@@ -24,13 +24,13 @@ std::string PayrollProgram::PathOn(int driveEntry, const std::string& name, int 
 }
 
 std::string PayrollProgram::PathOf(PayrollFile file) {
-  const PayrollFileSpec& spec = SpecOf(file);
-  return PathOn(spec.driveEntry, FileName(file), spec.fileNumber);
+  const PayrollFileLayout& layout = LayoutOf(file);
+  return PathOn(layout.driveEntry, FileName(file), layout.fileNumber);
 }
 
 void PayrollProgram::OpenFile(PayrollFile file) {
-  const PayrollFileSpec& spec = SpecOf(file);
-  OpenOnDrive(drives[static_cast<std::size_t>(spec.driveEntry)], FileName(file), spec.fileNumber, spec.recordLength);
+  const PayrollFileLayout& layout = LayoutOf(file);
+  OpenOnDrive(drives[static_cast<std::size_t>(layout.driveEntry)], FileName(file), layout.fileNumber, layout.recordLength);
 }
 
 void PayrollProgram::Tell(std::string_view text) { MessageReply(text); }

@@ -122,15 +122,15 @@ bool Payset::CopyTemplate(PayrollFile templ, int file) {
   // as it was.
   const std::string path = PathOf(templ);
   if (SizeOf(path) == 0) return false;
-  const PayrollFileSpec& spec = SpecOf(templ);
-  OpenOnDrive(drives[0], FileName(templ), spec.fileNumber, spec.recordLength);
-  const long count = files.Count(spec.fileNumber);
+  const PayrollFileLayout& layout = LayoutOf(templ);
+  OpenOnDrive(drives[0], FileName(templ), layout.fileNumber, layout.recordLength);
+  const long count = files.Count(layout.fileNumber);
   for (long r = 1; r <= count; ++r) {
-    files.Read(spec.fileNumber, r);
-    files.Buffer(file) = files.Buffer(spec.fileNumber);
+    files.Read(layout.fileNumber, r);
+    files.Buffer(file) = files.Buffer(layout.fileNumber);
     files.Write(file, r);
   }
-  files.Close(spec.fileNumber);
+  files.Close(layout.fileNumber);
   return count > 0;
 }
 

@@ -44,8 +44,8 @@ TEST(PayrollFileNames, YearFilesCarryTheYearDigitsTheOthersDoNot) {
   EXPECT_EQ(PayrollFileName(PayrollFile::kHistory, "DM", "0626"), "CDM26.PR5");
   EXPECT_EQ(PayrollFileName(PayrollFile::kAccountCode, "DM", "0626"), "CDM.PR0");
   EXPECT_EQ(PayrollFileName(PayrollFile::kTemplateCode, "DM", "0626"), "STARTFIL.PR4");
-  EXPECT_EQ(SpecOf(PayrollFile::kHistory).driveEntry, 6);
-  EXPECT_EQ(SpecOf(PayrollFile::kAccountCode).fileNumber, 6);
+  EXPECT_EQ(LayoutOf(PayrollFile::kHistory).driveEntry, 6);
+  EXPECT_EQ(LayoutOf(PayrollFile::kAccountCode).fileNumber, 6);
 }
 
 // Each setter writes its field's bytes and no others, so every byte the

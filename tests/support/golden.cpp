@@ -80,4 +80,17 @@ void ExpectGolden(const std::string& path, const std::string& text) {
   EXPECT_EQ(text, expected.str()) << "the report differs from " << file;
 }
 
+std::string MovedByMargin(const std::string& atMarginZero, int margin) {
+  std::string moved;
+  for (std::size_t start = 0; start < atMarginZero.size();) {
+    const std::size_t end = atMarginZero.find('\n', start);
+    const std::string line = atMarginZero.substr(start, end - start);
+    start = end + 1;
+    const bool keep = line.find_first_not_of(' ') == std::string::npos || line == "----" ||
+                      line.rfind("==== ", 0) == 0;
+    moved += (keep ? line : std::string(static_cast<std::size_t>(margin), ' ') + line) + "\n";
+  }
+  return moved;
+}
+
 }  // namespace kp::test

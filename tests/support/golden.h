@@ -14,6 +14,11 @@ namespace kp::test {
 // `margin` blanks, a line "----", then the report's printed lines.
 std::string ReportsAsRead(const ScriptedService& kv, int margin);
 
+// What ReportsAsRead gives at `margin` when the reports at margin 0 read
+// `atMarginZero` and nothing wraps: every printed and heading line moved
+// right by the margin; blank lines and the "====" and "----" marks stay.
+std::string MovedByMargin(const std::string& atMarginZero, int margin);
+
 // Compares `text` with the file at `path` (relative to the source tree);
 // with KP_UPDATE_GOLDEN=1 in the environment the file is written instead.
 void ExpectGolden(const std::string& path, const std::string& text);

@@ -103,12 +103,12 @@ TEST(JobAnswers, KeysInAngleBracketsAnyOtherWordIsText) {
   };
   for (const auto& [word, answer] : cases) EXPECT_EQ(platform::ParseJobAnswer(word), answer) << word;
   // What kv hands the programs reads back as it was written.
-  platform::JobSpec job;
+  platform::JobSettings job;
   job.device = 3;
   job.client = "AB";
   job.trace = true;
   job.answers = {{"3", ""}, {"", ""}, {"", "Esc"}, {"two words", ""}};
-  const std::optional<platform::JobSpec> back = platform::ParseJob(platform::FormatJob(job));
+  const std::optional<platform::JobSettings> back = platform::ParseJob(platform::FormatJob(job));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->device, 3);
   EXPECT_EQ(back->client, "AB");

@@ -77,17 +77,7 @@ TEST_F(GoldenTest, EveryMarginMovesTheWholeLineAndWrapsNone) {
     const std::string base = Print(r, 0);
     for (int margin = 1; margin <= 10; ++margin) {
       SCOPED_TRACE(std::string(r.name) + " at margin " + std::to_string(margin));
-      std::string moved;
-      std::size_t start = 0;
-      while (start < base.size()) {
-        const std::size_t end = base.find('\n', start);
-        const std::string line = base.substr(start, end - start);
-        start = end + 1;
-        const bool keep = line.empty() || line == "----" || line.rfind("==== ", 0) == 0 ||
-                          line.find_first_not_of(' ') == std::string::npos;
-        moved += (keep ? line : std::string(static_cast<std::size_t>(margin), ' ') + line) + "\n";
-      }
-      EXPECT_EQ(Print(r, margin), moved);
+      EXPECT_EQ(Print(r, margin), MovedByMargin(base, margin));
     }
   }
 }
