@@ -259,7 +259,7 @@ int Status(SessionStore& store) {
   if (values.Cell(kp::kCellFixedClientFlag) == 1) {
     fixed += static_cast<char>(values.Cell(kp::kCellFixedClient1));
     fixed += static_cast<char>(values.Cell(kp::kCellFixedClient2));
-    while (!fixed.empty() && (fixed.back() == ' ' || fixed.back() == '\0')) fixed.pop_back();
+    fixed = std::string(kp::text::TrimRight(fixed, std::string_view(" \0", 2)));
   }
   std::cout << "Fixed client:  " << (fixed.empty() ? "off" : fixed) << "\n";
   std::cout << "Report spool:  " << store.ReportSpool().string() << "\n";
@@ -454,10 +454,7 @@ int Start(Args& args) {
       named = true;
     }
   }
-  std::string lower = program;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  const std::string lower = kp::text::Lower(program);
   if (!kp::IsPlainFileName(lower)) Fail("not a program name: \"" + program + "\"");
 
   SessionStore store(HomeFrom(home));

@@ -408,8 +408,7 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
     for (const ClientChart& c : charts) codes.push_back(c.code);
     if (codes.empty()) throw Trouble{"no client has a chart for " + date + " on the data drive " + data->string()};
   } else if (codes.empty()) {
-    std::string current = session.Value(kValClientCode).text;
-    while (!current.empty() && current.back() == ' ') current.pop_back();
+    const std::string current(text::TrimRight(session.Value(kValClientCode).text));
     if (current.empty()) throw Usage{"name the client (--client CODE) or give --all-clients"};
     codes.push_back(ClientCode(current));
   }
