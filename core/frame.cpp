@@ -477,6 +477,17 @@ void Program::OpenOnDrive(std::string_view drive, std::string_view fileName, int
   files.Open(fileName, file, recordLength, accessMode);
 }
 
+std::filesystem::path Program::FilePath(int driveEntry, std::string_view name, int fileNumber) {
+  for (;;) {
+    kv.LocateFile(name, -1, fileNumber);
+    const int err = kv.LocateFileCheck();
+    if (err > 0 && Handle(err, std::string(name)) == ErrorChoice::kRetry) continue;
+    kv.ResolvePath(1, drives[static_cast<std::size_t>(driveEntry)] + "^" + std::string(name));
+    if (kv.number() != 0 && !kv.text().empty()) return kv.text();
+    if (Handle(kErrBadFileName, std::string(name)) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
+}
+
 // --- reports ----------------------------------------------------------------
 
 void Program::StartReport(std::string_view title, std::string_view h1, std::string_view h2,
