@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/basic_forms.h"
+#include "core/text.h"
 
 namespace kp {
 namespace {
@@ -15,16 +16,9 @@ constexpr std::string_view kKeySet = "@*=\\_|{}[]\b\x1b\r";
 
 }  // namespace
 
-std::string TrimRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
+std::string TrimRight(std::string_view text) { return std::string(text::TrimRight(text)); }
 
-std::string Field(std::string_view text, std::size_t width) {
-  std::string s(text.substr(0, std::min(width, text.size())));
-  s.resize(width, ' ');
-  return s;
-}
+std::string Field(std::string_view text, std::size_t width) { return text::FitLeft(text, width); }
 
 Program::Program(Service& service, std::string name, std::string version)
     : kv(service), files(kv, *this), printer(service), service_(service), name_(std::move(name)),
@@ -394,13 +388,7 @@ void Program::SignalInvalid() {
   EscapeChecks();
 }
 
-std::string Program::UpperCase(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
+std::string Program::UpperCase(std::string_view text) { return text::Upper(text); }
 
 double Program::SubMenu(std::string_view title, const std::vector<std::string>& items) {
   kv.SubMenuBox(0, title);

@@ -221,9 +221,9 @@ class Program : public ErrorHandler {
   int messagePosition_ = 0;
 };
 
-// Trailing blanks removed.
+// text::TrimRight and text::FitLeft as owned strings, for the programs'
+// texts that are built up from them.
 std::string TrimRight(std::string_view text);
-// Left-justified in `width` characters: cut or padded with blanks.
 std::string Field(std::string_view text, std::size_t width);
 
 }  // namespace kp
