@@ -124,7 +124,7 @@ std::vector<std::string> Ledreg::OptionLabels() const {
 }
 
 void Ledreg::RunOption(int option) {
-  progress_ = kv.ReportOption52(0) == 0;
+  progress_ = kv.ReportOnScreen(0) == 0;
   // The files' contents are held for one option only.
   struct Release {
     Ledreg& p;
