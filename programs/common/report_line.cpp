@@ -1,6 +1,7 @@
 #include "programs/common/report_line.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/basic_forms.h"
 
@@ -9,9 +10,15 @@ namespace kp {
 LineBuilder& LineBuilder::Text(std::string_view text) {
   Begin();
   text_.append(text);
+  // Most texts hold no line break: two library searches tell.
+  if (text.empty() || (std::memchr(text.data(), '\r', text.size()) == nullptr &&
+                       std::memchr(text.data(), '\n', text.size()) == nullptr)) {
+    column_ += static_cast<int>(text.size());
+    return *this;
+  }
   std::size_t i = text.size();
   while (i > 0 && text[i - 1] != '\r' && text[i - 1] != '\n') --i;
-  column_ = i == 0 ? column_ + static_cast<int>(text.size()) : static_cast<int>(text.size() - i);
+  column_ = static_cast<int>(text.size() - i);
   return *this;
 }
 
@@ -85,25 +92,28 @@ void AppendAmount(std::string& out, double amount) {
     out += FormatUsing(kAmountMask, amount);
     return;
   }
-  const auto cents = static_cast<std::uint64_t>(std::floor(scaled) + (fraction > 0.5 ? 1 : 0));
+  auto cents = static_cast<std::uint64_t>(std::floor(scaled) + (fraction > 0.5 ? 1 : 0));
   const bool negative = amount < 0 && cents != 0;
-  // "$" and the integer part with separators, right-justified in 12.
-  char digits[24];
-  const int n = Digits(cents / 100, digits);
-  char integer[24];
-  int len = 0;
-  integer[len++] = '$';
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) integer[len++] = ',';
-    integer[len++] = digits[i];
-  }
-  out.append(static_cast<std::size_t>(12 - len), ' ');
-  out.append(integer, static_cast<std::size_t>(len));
-  out += '.';
-  const auto fractionCents = static_cast<int>(cents % 100);
-  out += static_cast<char>('0' + fractionCents / 10);
-  out += static_cast<char>('0' + fractionCents % 10);
-  out += negative ? '-' : ' ';
+  // Right to left into the 16 columns: sign, two decimals, the point, the
+  // integer part with a separator every three digits, "$", blanks.
+  char field[16];
+  int at = 16;
+  field[--at] = negative ? '-' : ' ';
+  field[--at] = static_cast<char>('0' + cents % 10);
+  cents /= 10;
+  field[--at] = static_cast<char>('0' + cents % 10);
+  cents /= 10;
+  field[--at] = '.';
+  int digits = 0;
+  do {
+    if (digits > 0 && digits % 3 == 0) field[--at] = ',';
+    field[--at] = static_cast<char>('0' + cents % 10);
+    cents /= 10;
+    ++digits;
+  } while (cents != 0);
+  field[--at] = '$';
+  while (at > 0) field[--at] = ' ';
+  out.append(field, sizeof field);
 }
 
 std::string Amount(double amount) {

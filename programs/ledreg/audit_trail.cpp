@@ -192,7 +192,9 @@ void Ledreg::ChecksLine() {
   if (std::fabs(checksTotal_) < 0.0005) return;
   Col(0).Text(statementDate);
   Col(11).Text("Total of Checks Written");
-  Col(42).Text(Amount(checksTotal_));
+  scratch_.clear();
+  AppendAmount(scratch_, checksTotal_);
+  Col(42).Text(scratch_);
   if (type_ == ReportType::kAllAccounts) {
     Col(75).Text(" *");
   } else {
@@ -205,8 +207,12 @@ void Ledreg::ChecksLine() {
 void Ledreg::AccountTotals(const ChartAccount& account, bool individual) {
   if (IsCash(account.number)) ChecksLine();
   Col(0).Text("********** Tot.Entries/Ending Bal.");
-  Col(42).Text(Amount(entriesTotal_));
-  Col(59).Text(Amount(account.balance));
+  scratch_.clear();
+  AppendAmount(scratch_, entriesTotal_);
+  Col(42).Text(scratch_);
+  scratch_.clear();
+  AppendAmount(scratch_, account.balance);
+  Col(59).Text(scratch_);
   Mark(account.periodChange, entriesTotal_);
   line_.EndLine();
   Page(1);
