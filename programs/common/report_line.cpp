@@ -7,18 +7,34 @@
 
 namespace kp {
 
-LineBuilder& LineBuilder::Text(std::string_view text) {
-  Begin();
-  text_.append(text);
+void LineBuilder::TextIn(int& column, std::string_view text) {
   // Most texts hold no line break: two library searches tell.
   if (text.empty() || (std::memchr(text.data(), '\r', text.size()) == nullptr &&
                        std::memchr(text.data(), '\n', text.size()) == nullptr)) {
-    column_ += static_cast<int>(text.size());
-    return *this;
+    column += static_cast<int>(text.size());
+    return;
   }
   std::size_t i = text.size();
   while (i > 0 && text[i - 1] != '\r' && text[i - 1] != '\n') --i;
-  column_ = static_cast<int>(text.size() - i);
+  column = static_cast<int>(text.size() - i);
+}
+
+void LineBuilder::TabIn(std::string& text, int& column, int reportColumn) {
+  const int position = PrintPosition(reportColumn);
+  if (column + 1 > position) {
+    text += "\r\n";
+    column = 0;
+  }
+  if (column + 1 < position) {
+    text.append(static_cast<std::size_t>(position - 1 - column), ' ');
+    column = position - 1;
+  }
+}
+
+LineBuilder& LineBuilder::Text(std::string_view text) {
+  Begin();
+  text_.append(text);
+  TextIn(column_, text);
   return *this;
 }
 
@@ -31,12 +47,7 @@ LineBuilder& LineBuilder::Char(char c) {
 
 LineBuilder& LineBuilder::Tab(int column) {
   Begin();
-  const int position = PrintPosition(column);
-  if (column_ + 1 > position) EndLine();
-  if (column_ + 1 < position) {
-    text_.append(static_cast<std::size_t>(position - 1 - column_), ' ');
-    column_ = position - 1;
-  }
+  TabIn(text_, column_, column);
   return *this;
 }
 
@@ -58,19 +69,6 @@ void LineBuilder::FlushTo(ReportPrinter& printer) {
 }
 
 namespace {
-
-// Digits of n, most significant first, into buf (no terminator); returns
-// the count. n >= 0.
-int Digits(std::uint64_t n, char* buf) {
-  char tmp[24];
-  int k = 0;
-  do {
-    tmp[k++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  for (int i = 0; i < k; ++i) buf[i] = tmp[k - 1 - i];
-  return k;
-}
 
 // Amounts up to this size print with the fast path: their cents come out of
 // one multiplication exactly as the general routine's decimal rounding gives
@@ -124,10 +122,15 @@ std::string Amount(double amount) {
 
 void AppendNumberMask(std::string& out, float number) {
   if (number >= 0 && number <= 999999 && number == std::floor(number)) {
-    char digits[24];
-    const int n = Digits(static_cast<std::uint64_t>(number), digits);
-    out.append(static_cast<std::size_t>(6 - n), ' ');
-    out.append(digits, static_cast<std::size_t>(n));
+    char field[6];
+    auto n = static_cast<std::uint32_t>(number);
+    int at = 6;
+    do {
+      field[--at] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    while (at > 0) field[--at] = ' ';
+    out.append(field, sizeof field);
     return;
   }
   out += FormatUsingSingle(kNumberMask, number);
@@ -136,11 +139,17 @@ void AppendNumberMask(std::string& out, float number) {
 void AppendPlainNumber(std::string& out, double value) {
   // Whole numbers of up to 15 digits print as sign and digits.
   if (value == std::floor(value) && std::fabs(value) < 1e15 && value != 0) {
-    char digits[24];
-    const int n = Digits(static_cast<std::uint64_t>(std::fabs(value)), digits);
-    out += value < 0 ? '-' : ' ';
-    out.append(digits, static_cast<std::size_t>(n));
-    out += ' ';
+    // Right to left: the blank, the digits, the sign.
+    char field[24];
+    auto n = static_cast<std::uint64_t>(std::fabs(value));
+    int at = sizeof field;
+    field[--at] = ' ';
+    do {
+      field[--at] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    field[--at] = value < 0 ? '-' : ' ';
+    out.append(field + at, sizeof field - static_cast<std::size_t>(at));
     return;
   }
   out += Str(value);
@@ -158,6 +167,11 @@ void AppendPlainSingle(std::string& out, float value) {
 }
 
 void AppendDate(std::string& out, std::string_view digits) {
+  if (digits.size() >= 6) {
+    const char date[8] = {digits[0], digits[1], '/', digits[2], digits[3], '/', digits[4], digits[5]};
+    out.append(date, sizeof date);
+    return;
+  }
   out.append(digits.substr(0, 2));
   out += '/';
   out.append(digits.substr(2, 2));
