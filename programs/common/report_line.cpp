@@ -8,7 +8,11 @@
 namespace kp {
 
 void LineBuilder::TextIn(int& column, std::string_view text) {
-  // Most texts hold no line break: two library searches tell.
+  if (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
+    column = 0;  // a whole line
+    return;
+  }
+  // Most other texts hold no line break: two library searches tell.
   if (text.empty() || (std::memchr(text.data(), '\r', text.size()) == nullptr &&
                        std::memchr(text.data(), '\n', text.size()) == nullptr)) {
     column += static_cast<int>(text.size());
