@@ -45,7 +45,7 @@ void Finrpt::PrintChanges() {
   int invalid = 0;
   for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
     const ChartAccount& a = LoadedChart().accounts[i];
-    const int j = a.Line();
+    const int j = lineOf_[i];
     if (!Included(i) || !lines_.Exists(j)) continue;
     const auto slot = static_cast<std::size_t>(j);
     if (j <= lastBs && classOf(j) == 0) {
@@ -135,9 +135,9 @@ void Finrpt::PrintChanges() {
         item(caption, direction(j, takesIncreases, amount) + TrimRight(line->description.view()), amount, sum);
       }
       if (!detailFlag[slot]) continue;
-      for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+      for (std::size_t i : AccountsOn(j)) {
+        if (side_[i] != 2) continue;
         const ChartAccount& a = LoadedChart().accounts[i];
-        if (a.Line() != j || side_[i] != 2) continue;
         if (takesIncreases ? a.periodChange > 0 : a.periodChange < 0) {
           const double value = std::fabs(a.periodChange);
           item(caption, direction(j, takesIncreases, value) + TrimRight(a.name.view()), value, sum);

@@ -85,6 +85,8 @@ class Finrpt : public LedgerClientProgram {
   void DepartmentMask();
   void UnmatchedAccounts();
   bool Included(std::size_t account) const { return side_[account] > 0; }
+  // The accounts of a statement line, in chart order (none outside 1..99).
+  const std::vector<std::size_t>& AccountsOn(int line) const;
 
   // --- balance sheet, income statement, schedules (statements.cpp) --------
   void PrintStatement(Kind kind);
@@ -119,7 +121,9 @@ class Finrpt : public LedgerClientProgram {
   std::array<std::string, 5> memo_{};  // lines 1 to 4
   int bypass_ = 0;                      // 5 while an automatic grouping runs, 4 past its first prompt
 
-  std::vector<int> side_;  // per account: 1 summary, 2 detail; negative when masked out
+  std::vector<int> side_;    // per account: 1 summary, 2 detail; negative when masked out
+  std::vector<int> lineOf_;  // per account: its statement line, read once at the load
+  std::array<std::vector<std::size_t>, kLineSlots + 1> accountsOn_{};  // by line
   std::string mask_;       // the department mask of the last grouping, empty for none
   bool maskMatchesNone_ = false;
   int layoutVariant_ = 1;
