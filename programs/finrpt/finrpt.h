@@ -105,7 +105,15 @@ class Finrpt : public LedgerClientProgram {
   void EndStatement(Kind kind);
 
   // --- statement of changes in financial position (changes.cpp) -----------
+  struct LineChanges;
+  class ChangesReport;
   void PrintChanges();
+  // 1: the line is a source or use of working capital; 2: one of its
+  // components; 0: neither (or no balance-sheet line).
+  int ChangeClassOf(int line) const;
+  // The changes of every line; false (after listing them and the user's
+  // entry) when accounts sit on balance-sheet lines of neither class.
+  bool GatherChanges(LineChanges& changes);
 
   // --- warnings before a statement prints (warnings.cpp) -------------------
   std::vector<std::string> StatementWarnings() const;
