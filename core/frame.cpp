@@ -69,8 +69,8 @@ void Program::StartUp() {
   clientState = 0;
   kv.GetSharedValue(kValReportMargin);
   reportMargin = kv.number();
-  kv.GetSharedValue(kValUnused21);
-  kv.GetSharedValue(kValUnused22);
+  kv.GetSharedValue(kValCustomLineLimit);
+  kv.GetSharedValue(kValReserved);
   kv.GetSharedValue(kValDrives, 1);
   drives[1] = kv.text();
   kv.GetSharedValue(kValDrives, 0);
@@ -307,8 +307,7 @@ void Program::CallChecks() {
 void Program::PlaceCursor() {
   const int screenColumn = column_ + windowColumn_ + 1;
   const int screenRow = row_ + windowRow_ + 1;
-  kv.column = column_;
-  kv.row = row_;
+  kv.SetCursor(column_, row_);
   if (screenColumn < 81 && screenRow < 25 && screenColumn >= 1 && screenRow >= 1) {
     service_.Locate(screenRow, screenColumn);
   } else {
@@ -431,11 +430,9 @@ int Program::MessageDigit(std::string_view text) {
 }
 
 int Program::MessageArea(int topLeft, int bottomRight, std::string_view title) {
-  kv.column = topLeft;
-  kv.row = bottomRight;
+  kv.SetCursor(topLeft, bottomRight);
   messagePosition_ = kv.MessageBox(5, 0, title);
-  kv.column = column_;
-  kv.row = row_;
+  kv.SetCursor(column_, row_);
   return messagePosition_;
 }
 
@@ -491,13 +488,13 @@ void Program::StartReport(std::string_view title, std::string_view h1, std::stri
   device_ = kv.ChooseOutput();
   if (device_ <= 0 || kv.escape() == kEscapePressed) device_ = 0;
   CallChecks();
-  reportOption52 = kv.ReportOption52(0);
+  reportOption52 = kv.ReportOnScreen(0);
 }
 
 void Program::StatementTitle(std::string_view dateLine, int number) {
-  int result = kv.ReportTitle23(dateLine, number);
+  int result = kv.SetReportDateLine(dateLine, number);
   EscapeChecks();
-  kv.ReportTitle24(std::abs(result));
+  kv.ConfirmReportDateLine(std::abs(result));
   EscapeChecks();
 }
 

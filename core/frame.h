@@ -155,7 +155,7 @@ class Program : public ErrorHandler {
 
   // --- reports -------------------------------------------------------------
   // Starts a report: company name, title and heading lines, width, the
-  // output choice (Esc returns to the menu), ReportOption52.
+  // output choice (Esc returns to the menu), ReportOnScreen.
   void StartReport(std::string_view title, std::string_view h1 = "", std::string_view h2 = "",
                    std::string_view h3 = "", std::string_view h4 = "", int width = 80);
   // The statement programs' title calls before a report starts.

@@ -11,7 +11,7 @@ std::vector<std::string> Fincus::OptionLabels() const {
 }
 
 void Fincus::InitialValues() {
-  kv.GetSharedValue(kValUnused21);
+  kv.GetSharedValue(kValCustomLineLimit);
   linesPerPage_ = kv.number();
   reportWidth_ = 0;
 }
@@ -63,13 +63,11 @@ std::vector<std::uint8_t> Fincus::FileBytes(int file) {
 }
 
 void Fincus::StatusText(std::string_view text, int row) {
-  const int column = kv.column;
-  const int oldRow = kv.row;
-  kv.column = 0;
-  kv.row = row;
+  const int column = kv.column();
+  const int oldRow = kv.row();
+  kv.SetCursor(0, row);
   kv.Invoke(kScreenMark, 0, 0, text);
-  kv.column = column;
-  kv.row = oldRow;
+  kv.SetCursor(column, oldRow);
   PrintAt(0, row, text);
 }
 

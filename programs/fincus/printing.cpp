@@ -139,11 +139,11 @@ void Fincus::StartOutput() {
     device_ = 0;
     throw BackToMenu{};
   }
-  kv.ReportOption52(0);
+  kv.ReportOnScreen(0);
 }
 
 void Fincus::PrintTitle(std::string_view line) {
-  kv.Invoke(kReportTitle25, 0, 0, ReportText(line));
+  kv.Invoke(kPrintTitleLine, 0, 0, ReportText(line));
   ++headingLines_;
   Printed(1);
 }
