@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/basic_forms.h"
+#include "core/text.h"
 
 namespace kp {
 namespace {
@@ -15,16 +16,9 @@ constexpr std::string_view kKeySet = "@*=\\_|{}[]\b\x1b\r";
 
 }  // namespace
 
-std::string TrimRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
+std::string TrimRight(std::string_view text) { return std::string(text::TrimRight(text)); }
 
-std::string Field(std::string_view text, std::size_t width) {
-  std::string s(text.substr(0, std::min(width, text.size())));
-  s.resize(width, ' ');
-  return s;
-}
+std::string Field(std::string_view text, std::size_t width) { return text::FitLeft(text, width); }
 
 Program::Program(Service& service, std::string name, std::string version)
     : kv(service), files(kv, *this), printer(service), service_(service), name_(std::move(name)),
@@ -393,13 +387,7 @@ void Program::SignalInvalid() {
   EscapeChecks();
 }
 
-std::string Program::UpperCase(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
+std::string Program::UpperCase(std::string_view text) { return text::Upper(text); }
 
 double Program::SubMenu(std::string_view title, const std::vector<std::string>& items) {
   kv.SubMenuBox(0, title);
@@ -472,6 +460,17 @@ void Program::OpenOnDrive(std::string_view drive, std::string_view fileName, int
                           int accessMode) {
   files.nextDrive = std::string(drive);
   files.Open(fileName, file, recordLength, accessMode);
+}
+
+std::filesystem::path Program::FilePath(int driveEntry, std::string_view name, int fileNumber) {
+  for (;;) {
+    kv.LocateFile(name, -1, fileNumber);
+    const int err = kv.LocateFileCheck();
+    if (err > 0 && Handle(err, std::string(name)) == ErrorChoice::kRetry) continue;
+    kv.ResolvePath(1, drives[static_cast<std::size_t>(driveEntry)] + "^" + std::string(name));
+    if (kv.number() != 0 && !kv.text().empty()) return kv.text();
+    if (Handle(kErrBadFileName, std::string(name)) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
 }
 
 // --- reports ----------------------------------------------------------------

@@ -46,9 +46,7 @@ double Fincus::ReplyValue(std::string_view reply) { return Val(reply); }
 void Fincus::LoadClient() {
   LedgerClientProgram::LoadClient();
   // The account tables come from the chart's records as the file holds them.
-  Open(CurrentChartName(), kChartFile, kChartRecordLength, 1);
-  accounts_ = AccountTables::FromChart(FileBytes(kChartFile));
-  files.Close(kChartFile);
+  accounts_ = AccountTables::FromChart(LoadedChartBytes());
   clientState = kClientLoaded;
   LoadReport();
 }
@@ -73,7 +71,7 @@ void Fincus::StatusText(std::string_view text, int row) {
   PrintAt(0, row, text);
 }
 
-void Fincus::StopWithMessage(const std::string& message) {
+void Fincus::StopWithLines(const std::string& message) {
   kv.ClearScreen();
   Home();
   LineBreak();
@@ -100,7 +98,7 @@ void Fincus::LoadReport() {
     const std::vector<std::uint8_t> bytes = FileBytes(kReportFile);
     if (!bytes.empty()) {
       files.Close(kReportFile);
-      StopWithMessage(">>> The report file " + reportName_ + " is damaged: it holds " +
+      StopWithLines(">>> The report file " + reportName_ + " is damaged: it holds " +
                       std::to_string(bytes.size()) + " bytes, less than one 154-byte record. <<<");
     }
     // The open made an empty file; it goes again.
