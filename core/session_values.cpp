@@ -3,6 +3,7 @@
 #include "core/basic_forms.h"
 #include "core/paths.h"
 #include "core/service.h"
+#include "core/text.h"
 
 namespace kp {
 
@@ -19,15 +20,6 @@ bool IsStatementDate(std::string_view d) {
   }
   const int month = (d[0] - '0') * 10 + (d[1] - '0');
   return month >= 1 && month <= 12;
-}
-
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-std::string LowerLetters(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return s;
 }
 
 }  // namespace
@@ -64,7 +56,7 @@ int SessionValues::Cell(int address) const {
 std::optional<fs::path> DriveMap::Directory(std::string_view drive) const {
   char letter = dataDrive;
   if (!drive.empty()) {
-    letter = UpperLetter(drive[0]);
+    letter = text::Upper(drive[0]);
     if (drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) return std::nullopt;
   }
   if (letter < 'A' || letter > 'J') return std::nullopt;
@@ -79,8 +71,8 @@ std::optional<fs::path> DriveMap::PathOf(std::string_view driveCaretName) const 
   std::string name(caret == std::string_view::npos ? driveCaretName : driveCaretName.substr(caret + 1));
   std::optional<fs::path> dir = Directory(drive);
   if (!dir) return std::nullopt;
-  const char letter = drive.empty() ? dataDrive : UpperLetter(drive[0]);
-  if (letter == programDrive && name.find('.') == std::string::npos) name = LowerLetters(name);
+  const char letter = drive.empty() ? dataDrive : text::Upper(drive[0]);
+  if (letter == programDrive && name.find('.') == std::string::npos) name = text::Lower(name);
   return ResolveInDirectory(*dir, name);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/colours.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "platform/cp437.h"
 
 namespace kp::platform {
@@ -265,9 +266,6 @@ bool KvService::StartProgram(const std::string& path) {
   return started;
 }
 
-std::string KvService::TrimLineEnds(std::string text) {
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-  return text;
-}
+std::string KvService::TrimLineEnds(const std::string& text) { return std::string(text::TrimRight(text, "\r\n")); }
 
 }  // namespace kp::platform

@@ -115,7 +115,7 @@ class KvService : public ServiceCore {
   // An entry's answer as the call returns it (Ctrl+C as the character 3).
   static Result Entry(const EntryAnswer& answer);
   void ApplyColours();
-  static std::string TrimLineEnds(std::string text);
+  static std::string TrimLineEnds(const std::string& text);
 
   // Menus and dialogs.
   Result MenuChoice();
