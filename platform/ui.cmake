@@ -9,7 +9,7 @@ add_library(kp_platform_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/console_ncurses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_virtual.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_viewer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_draw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_pick.cpp
 )
 target_link_libraries(kp_platform_ui PUBLIC kp_core)
