@@ -16,6 +16,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -240,6 +241,10 @@ class Ui {
   void DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int columns,
                    int columnWidth);
   static MenuAnswer AnswerOf(const Pick& p, const std::vector<int>& numbers);
+  // Where an arrow key moves the highlight from `selected` among the
+  // enabled `items` (Left and Right by a column of `perColumn`); none for a
+  // key that is no arrow.
+  static std::optional<int> Moved(const std::vector<Choice>& items, int selected, int perColumn, Key::Kind kind);
   // A dialog's choice among `items` (one column from `firstRow`): the
   // item's number from 1, `onEscape` for Esc, kCtrlCChoice for Ctrl+C;
   // function keys are refused.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "platform/ui_text.h"
 
@@ -86,20 +87,50 @@ void Ui::DrawChoices(const std::vector<Choice>& items, int selected, Rect box, i
   }
 }
 
+namespace {
+
+// Whether item `i` exists and can be chosen (the items are Ui's choices).
+template <typename Items>
+bool Enabled(const Items& items, int i) {
+  return i >= 0 && i < static_cast<int>(items.size()) && items[static_cast<std::size_t>(i)].enabled;
+}
+
+// The first item that can be chosen `by` steps on from `from`, going round;
+// `from` itself when there is none.
+template <typename Items>
+int NextEnabled(const Items& items, int from, int by) {
+  const int n = static_cast<int>(items.size());
+  for (int k = 1; k <= n; ++k) {
+    const int i = ((from + by * k) % n + n) % n;
+    if (Enabled(items, i)) return i;
+  }
+  return from;
+}
+
+}  // namespace
+
+std::optional<int> Ui::Moved(const std::vector<Choice>& items, int selected, int perColumn, Key::Kind kind) {
+  const int n = static_cast<int>(items.size());
+  switch (kind) {
+    case Key::kUp: return n > 0 ? NextEnabled(items, selected, -1) : selected;
+    case Key::kDown:
+    case Key::kTab: return n > 0 ? NextEnabled(items, selected, 1) : selected;
+    case Key::kHome:
+    case Key::kPageUp: return n > 0 ? NextEnabled(items, n - 1, 1) : selected;
+    case Key::kEnd:
+    case Key::kPageDown: return n > 0 ? NextEnabled(items, 0, -1) : selected;
+    case Key::kLeft: return Enabled(items, selected - perColumn) ? selected - perColumn : selected;
+    case Key::kRight: return Enabled(items, selected + perColumn) ? selected + perColumn : selected;
+    default: return std::nullopt;
+  }
+}
+
 Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box, int firstRow, int columns,
                       std::string_view prompt, bool enterAloneReturns) {
   const int n = static_cast<int>(items.size());
   const int perColumn = n == 0 ? 1 : (n + columns - 1) / columns;
   const int columnWidth = columns > 1 ? (box.right - box.left - 3) / columns : box.right - box.left - 3;
-  auto enabled = [&](int i) { return i >= 0 && i < n && items[static_cast<std::size_t>(i)].enabled; };
-  auto step = [&](int from, int by) {
-    for (int k = 1; k <= n; ++k) {
-      const int i = ((from + by * k) % n + n) % n;
-      if (enabled(i)) return i;
-    }
-    return from;
-  };
-  if (n > 0 && !enabled(selected)) selected = step(std::clamp(selected, 0, n - 1), 1);
+  if (n > 0 && !Enabled(items, selected)) selected = NextEnabled(items, std::clamp(selected, 0, n - 1), 1);
   std::string typed;
   const int promptRow = box.bottom - 1;
   const int fieldCol = box.left + 3 + Len(prompt);
@@ -114,10 +145,12 @@ Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box,
       console_.SetCursor(promptRow, box.left + 2, false);
     }
     const Key key = NextKey();
-    const bool arrow = key.kind == Key::kUp || key.kind == Key::kDown || key.kind == Key::kTab ||
-                       key.kind == Key::kHome || key.kind == Key::kEnd || key.kind == Key::kPageUp ||
-                       key.kind == Key::kPageDown || key.kind == Key::kLeft || key.kind == Key::kRight;
-    if (arrow) moved = true;  // from the item lit last time
+    if (const auto to = Moved(items, selected, perColumn, key.kind)) {
+      moved = true;  // from the item lit last time
+      typed.clear();
+      selected = *to;
+      continue;
+    }
     switch (key.kind) {
       case Key::kChar: {
         const char c = static_cast<char>(key.value);
@@ -127,7 +160,7 @@ Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box,
         }
         typed.push_back(c);
         const int value = std::stoi(typed);
-        if (!enabled(value - 1)) {
+        if (!Enabled(items, value - 1)) {
           console_.Beep();
           typed.clear();
           break;
@@ -145,26 +178,11 @@ Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box,
         if (typed.empty()) console_.Beep();
         else typed.pop_back();
         break;
-      case Key::kUp: typed.clear(); if (n > 0) selected = step(selected, -1); break;
-      case Key::kDown:
-      case Key::kTab: typed.clear(); if (n > 0) selected = step(selected, 1); break;
-      case Key::kHome:
-      case Key::kPageUp: typed.clear(); if (n > 0) selected = step(n - 1, 1); break;
-      case Key::kEnd:
-      case Key::kPageDown: typed.clear(); if (n > 0) selected = step(0, -1); break;
-      case Key::kLeft:
-        typed.clear();
-        if (enabled(selected - perColumn)) selected -= perColumn;
-        break;
-      case Key::kRight:
-        typed.clear();
-        if (enabled(selected + perColumn)) selected += perColumn;
-        break;
       case Key::kEnter:
         console_.SetCursor(promptRow, fieldCol, false);
         if (!typed.empty()) return {PickEnd::kChosen, std::stoi(typed) - 1};
         if (n == 0 || !moved) return {PickEnd::kChosen, -1};
-        if (enabled(selected)) return {PickEnd::kChosen, selected};
+        if (Enabled(items, selected)) return {PickEnd::kChosen, selected};
         console_.Beep();
         break;
       case Key::kEsc: console_.SetCursor(promptRow, fieldCol, false); return {PickEnd::kEscape, 0};
