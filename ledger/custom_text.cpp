@@ -11,6 +11,7 @@
 #include "core/basic_forms.h"
 #include "core/mbf.h"
 #include "core/record_file.h"
+#include "core/text.h"
 
 namespace kp {
 
@@ -67,12 +68,7 @@ std::string Quote(std::string_view bytes) {
   return out + "\"";
 }
 
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-std::string QuoteField(std::string_view field) { return Quote(TrimBlanks(field)); }
+std::string QuoteField(std::string_view field) { return Quote(text::TrimRight(field)); }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
   static const char hex[] = "0123456789ABCDEF";
@@ -158,10 +154,10 @@ std::string WriteCustomText(std::string_view client, const FieldingFile* fieldin
       const int type = r.type();
       std::string line = std::to_string(r.line()) + " " + TypeName(type) + " " + QuoteField(r.description());
       const std::string_view param = r.parameter();
-      if (!TrimBlanks(param).empty()) {
+      if (!text::TrimRight(param).empty()) {
         if (type == kLineHeading) {
           line += " titles " + QuoteField(param.substr(0, 40));
-          if (!TrimBlanks(param.substr(40)).empty()) line += " " + QuoteField(param.substr(40));
+          if (!text::TrimRight(param.substr(40)).empty()) line += " " + QuoteField(param.substr(40));
         } else {
           line += " param " + QuoteField(param);
         }

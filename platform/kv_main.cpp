@@ -15,6 +15,7 @@
 #include "core/command_line.h"
 #include "core/paths.h"
 #include "core/service.h"
+#include "core/text.h"
 #include "platform/kv_run.h"
 #include "platform/report_paper.h"
 #include "platform/session_store.h"
@@ -87,13 +88,6 @@ struct Failure {
 // Something in the way of a correct command: no session, a file not written.
 [[noreturn]] void Error(const std::string& message) { throw Failure{message, false}; }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
 int Number(const std::string& text, int lo, int hi, const std::string& what) {
   char* end = nullptr;
   errno = 0;
@@ -129,7 +123,7 @@ void CheckPeriod(const std::string& period) {
 }
 
 std::string ClientCode(const std::string& code) {
-  std::string c = Upper(code);
+  std::string c = kp::text::Upper(code);
   if (c.empty() || c.size() > 2) Fail("a client code has 1 or 2 characters: \"" + code + "\"");
   for (char ch : c) {
     if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) {
@@ -265,7 +259,7 @@ int Status(SessionStore& store) {
   if (values.Cell(kp::kCellFixedClientFlag) == 1) {
     fixed += static_cast<char>(values.Cell(kp::kCellFixedClient1));
     fixed += static_cast<char>(values.Cell(kp::kCellFixedClient2));
-    while (!fixed.empty() && (fixed.back() == ' ' || fixed.back() == '\0')) fixed.pop_back();
+    fixed = std::string(kp::text::TrimRight(fixed, std::string_view(" \0", 2)));
   }
   std::cout << "Fixed client:  " << (fixed.empty() ? "off" : fixed) << "\n";
   std::cout << "Report spool:  " << store.ReportSpool().string() << "\n";
@@ -288,7 +282,7 @@ int Setup(Args& args) {
     else if (option == "--drive") {
       std::string drive = args.Value(option);
       if (drive.size() < 3 || drive[1] != '=') Fail("--drive takes X=DIR: \"" + drive + "\"");
-      char letter = Upper(drive.substr(0, 1))[0];
+      char letter = kp::text::Upper(drive.substr(0, 1))[0];
       if (letter < 'A' || letter > 'J') Fail("drive letters run from A to J: \"" + drive + "\"");
       extraDrives.emplace_back(letter, drive.substr(2));
     } else if (option == "--margin") margin = args.Value(option);
@@ -460,10 +454,7 @@ int Start(Args& args) {
       named = true;
     }
   }
-  std::string lower = program;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  const std::string lower = kp::text::Lower(program);
   if (!kp::IsPlainFileName(lower)) Fail("not a program name: \"" + program + "\"");
 
   SessionStore store(HomeFrom(home));

@@ -14,6 +14,7 @@
 #include "core/command_line.h"
 #include "core/paths.h"
 #include "core/service.h"
+#include "core/text.h"
 #include "platform/clients.h"
 #include "platform/cp437.h"
 #include "platform/job_file.h"
@@ -79,20 +80,6 @@ struct Trouble {
   std::string message;
 };
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return s;
-}
-
 std::vector<std::string> Split(const std::string& text, char by) {
   std::vector<std::string> parts;
   std::size_t from = 0;
@@ -105,7 +92,7 @@ std::vector<std::string> Split(const std::string& text, char by) {
 }
 
 std::string ClientCode(const std::string& code) {
-  std::string c = Upper(code);
+  std::string c = text::Upper(code);
   if (c.empty() || c.size() > 2) throw Usage{"a client code has 1 or 2 characters: \"" + code + "\""};
   for (char ch : c) {
     if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) {
@@ -245,7 +232,7 @@ struct Destination {
 
 Destination ParseOutput(const std::string& text) {
   const std::size_t colon = text.find(':');
-  const std::string name = Lower(text.substr(0, colon));
+  const std::string name = text::Lower(text.substr(0, colon));
   for (const JobOutputDevice& d : JobOutputDevices()) {
     if (d.name != name) continue;
     Destination dest{&d, colon == std::string::npos ? "" : text.substr(colon + 1)};
@@ -390,7 +377,7 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
   std::optional<std::string> homeOption;
   const Settings s = ReadArguments(words, homeOption);
   if (!s.program) throw Usage{"kv run needs a program name (or \"program\" in the job file)"};
-  const std::string program = Lower(*s.program);
+  const std::string program = text::Lower(*s.program);
   if (!IsPlainFileName(program)) throw Usage{"not a program name: \"" + *s.program + "\""};
   if (s.date) CheckDate(*s.date);
   const Destination destination = ParseOutput(s.output.value_or("text"));
@@ -421,8 +408,7 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
     for (const ClientChart& c : charts) codes.push_back(c.code);
     if (codes.empty()) throw Trouble{"no client has a chart for " + date + " on the data drive " + data->string()};
   } else if (codes.empty()) {
-    std::string current = session.Value(kValClientCode).text;
-    while (!current.empty() && current.back() == ' ') current.pop_back();
+    const std::string current(text::TrimRight(session.Value(kValClientCode).text));
     if (current.empty()) throw Usage{"name the client (--client CODE) or give --all-clients"};
     codes.push_back(ClientCode(current));
   }

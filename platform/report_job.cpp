@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/errors.h"
+#include "core/text.h"
 #include "platform/cp437.h"
 
 extern char** environ;
@@ -40,11 +41,6 @@ std::size_t Centred(const ReportHeadings& h, std::string_view text) {
   const int width = h.width > 0 ? h.width : 80;
   const int free = width - static_cast<int>(text.size());
   return static_cast<std::size_t>(h.margin + (free > 0 ? free / 2 : 0));
-}
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 // The words of a text: runs of ASCII letters and digits, lower case.
@@ -143,10 +139,10 @@ std::vector<std::string> HeadingBlock(const ReportHeadings& h, int page) {
   Place(first, Centred(h, h.company), h.company, true);
   const std::string pageText = "Page " + std::to_string(page);
   if (!Place(first, right > pageText.size() ? right - pageText.size() : 0, pageText, false)) {
-    first = TrimRight(first) + "  " + pageText;
+    first = std::string(text::TrimRight(first)) + "  " + pageText;
   }
   if (!h.runDate.empty()) Place(first, static_cast<std::size_t>(h.margin), h.runDate, false);
-  out.push_back(TrimRight(first));
+  out.emplace_back(text::TrimRight(first));
   if (!h.title.empty()) {
     std::string line;
     Place(line, Centred(h, h.title), h.title, true);
@@ -169,7 +165,7 @@ std::vector<std::string> HeadingBlock(const ReportHeadings& h, int page) {
   std::size_t start = 0;
   while (any) {
     const std::size_t cr = joined.find('\r', start);
-    out.push_back(TrimRight(margin + joined.substr(start, cr == std::string::npos ? std::string::npos : cr - start)));
+    out.emplace_back(text::TrimRight(margin + joined.substr(start, cr == std::string::npos ? std::string::npos : cr - start)));
     if (cr == std::string::npos) break;
     start = cr + 1;
   }
