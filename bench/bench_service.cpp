@@ -198,14 +198,14 @@ void BenchService::Call(ServiceBlock& block, std::string& text) {
           result = sharedCounts_[sub];
         }
         break;
-      case kReportOption52:
+      case kReportOnScreen:
         result = 0;  // a file report: the progress display is drawn
         break;
       case kMessageBox:
         if (sub == 5) result = 1;
         if (sub == 9) text = in;
         break;
-      case kReportTitle23:
+      case kSetReportDateLine:
         result = n;
         break;
       case kEndPrinting:

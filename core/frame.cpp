@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/basic_forms.h"
+#include "core/text.h"
 
 namespace kp {
 namespace {
@@ -15,16 +16,9 @@ constexpr std::string_view kKeySet = "@*=\\_|{}[]\b\x1b\r";
 
 }  // namespace
 
-std::string TrimRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
+std::string TrimRight(std::string_view text) { return std::string(text::TrimRight(text)); }
 
-std::string Field(std::string_view text, std::size_t width) {
-  std::string s(text.substr(0, std::min(width, text.size())));
-  s.resize(width, ' ');
-  return s;
-}
+std::string Field(std::string_view text, std::size_t width) { return text::FitLeft(text, width); }
 
 Program::Program(Service& service, std::string name, std::string version)
     : kv(service), files(kv, *this), printer(service), service_(service), name_(std::move(name)),
@@ -75,8 +69,8 @@ void Program::StartUp() {
   clientState = 0;
   kv.GetSharedValue(kValReportMargin);
   reportMargin = kv.number();
-  kv.GetSharedValue(kValUnused21);
-  kv.GetSharedValue(kValUnused22);
+  kv.GetSharedValue(kValCustomLineLimit);
+  kv.GetSharedValue(kValReserved);
   kv.GetSharedValue(kValDrives, 1);
   drives[1] = kv.text();
   kv.GetSharedValue(kValDrives, 0);
@@ -313,8 +307,7 @@ void Program::CallChecks() {
 void Program::PlaceCursor() {
   const int screenColumn = column_ + windowColumn_ + 1;
   const int screenRow = row_ + windowRow_ + 1;
-  kv.column = column_;
-  kv.row = row_;
+  kv.SetCursor(column_, row_);
   if (screenColumn < 81 && screenRow < 25 && screenColumn >= 1 && screenRow >= 1) {
     service_.Locate(screenRow, screenColumn);
   } else {
@@ -394,13 +387,7 @@ void Program::SignalInvalid() {
   EscapeChecks();
 }
 
-std::string Program::UpperCase(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
+std::string Program::UpperCase(std::string_view text) { return text::Upper(text); }
 
 double Program::SubMenu(std::string_view title, const std::vector<std::string>& items) {
   kv.SubMenuBox(0, title);
@@ -443,11 +430,9 @@ int Program::MessageDigit(std::string_view text) {
 }
 
 int Program::MessageArea(int topLeft, int bottomRight, std::string_view title) {
-  kv.column = topLeft;
-  kv.row = bottomRight;
+  kv.SetCursor(topLeft, bottomRight);
   messagePosition_ = kv.MessageBox(5, 0, title);
-  kv.column = column_;
-  kv.row = row_;
+  kv.SetCursor(column_, row_);
   return messagePosition_;
 }
 
@@ -477,6 +462,17 @@ void Program::OpenOnDrive(std::string_view drive, std::string_view fileName, int
   files.Open(fileName, file, recordLength, accessMode);
 }
 
+std::filesystem::path Program::FilePath(int driveEntry, std::string_view name, int fileNumber) {
+  for (;;) {
+    kv.LocateFile(name, -1, fileNumber);
+    const int err = kv.LocateFileCheck();
+    if (err > 0 && Handle(err, std::string(name)) == ErrorChoice::kRetry) continue;
+    kv.ResolvePath(1, drives[static_cast<std::size_t>(driveEntry)] + "^" + std::string(name));
+    if (kv.number() != 0 && !kv.text().empty()) return kv.text();
+    if (Handle(kErrBadFileName, std::string(name)) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
+}
+
 // --- reports ----------------------------------------------------------------
 
 void Program::StartReport(std::string_view title, std::string_view h1, std::string_view h2,
@@ -492,13 +488,13 @@ void Program::StartReport(std::string_view title, std::string_view h1, std::stri
   device_ = kv.ChooseOutput();
   if (device_ <= 0 || kv.escape() == kEscapePressed) device_ = 0;
   CallChecks();
-  reportOption52 = kv.ReportOption52(0);
+  reportOption52 = kv.ReportOnScreen(0);
 }
 
 void Program::StatementTitle(std::string_view dateLine, int number) {
-  int result = kv.ReportTitle23(dateLine, number);
+  int result = kv.SetReportDateLine(dateLine, number);
   EscapeChecks();
-  kv.ReportTitle24(std::abs(result));
+  kv.ConfirmReportDateLine(std::abs(result));
   EscapeChecks();
 }
 

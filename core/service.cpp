@@ -13,8 +13,8 @@ int ServiceClient::Invoke(std::uint8_t code, std::uint8_t sub, int n, const std:
   } else {
     block.word[2] = 255;
   }
-  block.word[5] = static_cast<std::uint16_t>(column);
-  block.word[6] = static_cast<std::uint16_t>(row);
+  block.word[5] = static_cast<std::uint16_t>(column_);
+  block.word[6] = static_cast<std::uint16_t>(row_);
   service_.Call(block, t);
   number_ = block.N();
   escape_ = block.Escape();

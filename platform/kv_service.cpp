@@ -318,9 +318,9 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
       break;
     case kBodyTextMode: ui().BodyText(); break;
     case kHeadingTextMode: ui().HeadingText(); break;
-    case kScreenOp14:
-    case kScreenOp15:
-    case kScreenOp16:
+    case kScreenNoOpA:
+    case kScreenNoOpB:
+    case kScreenNoOpC:
     case kScreenMark: break;
     case kMessageBox: r = Message(sub, n, in, block); break;
     case kAskValidate:
@@ -334,11 +334,11 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
       if (n >= 1 && n <= 4) headings_.lines[static_cast<std::size_t>(n - 1)] = in;
       break;
     case kSetReportWidth: headings_.width = (n >= 20 && n <= 250) ? n : 80; break;
-    case kReportTitle23:
+    case kSetReportDateLine:
       headings_.dateLine = in;
       r.number = n;
       break;
-    case kReportTitle25:
+    case kPrintTitleLine:
       TitleLine(in);
       r.number = Printing().linesOnPage();
       break;
@@ -352,11 +352,11 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
         loose_->EndPage();
       }
       break;
-    case kReportTitle24:
-    case kReportOp26:
-    case kReportOp29: break;
+    case kConfirmReportDateLine:
+    case kReportNoOpA:
+    case kReportNoOpB: break;
     case kChooseOutput: r = ChooseOutput(n == 1); break;
-    case kReportOption52:
+    case kReportOnScreen:
       r.number = (report_ && report_->device() == ReportJob::Device::kScreen) ? 1 : 0;
       break;
     case kPageControl:
@@ -382,7 +382,7 @@ void KvService::Call(ServiceBlock& block, std::string& text) {
     case kLockRecord:
     case kUnlockRecord:
     case kReleaseLocks:
-    case kLockOp76: break;
+    case kLockNoOp: break;
 
     case kSetErrorLine: break;  // no line numbers to show: the error box names the file
     case kShowRunError:

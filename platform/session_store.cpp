@@ -92,8 +92,8 @@ SessionValues DefaultValues() {
   v.Set(kValMenuProgram, "MENU", 0);
   v.Set(kValRunFlag, "", 0);
   v.Set(kValReportMargin, "0", 0);
-  v.Set(kValUnused21, "99", 99);
-  v.Set(kValUnused22, "0", 0);
+  v.Set(kValCustomLineLimit, "99", 99);
+  v.Set(kValReserved, "0", 0);
   v.Set(kValMultiUser, "", 0);
   v.SetCell(kCellNormalFg, 7);
   v.SetCell(kCellNormalBg, 1);

@@ -43,8 +43,8 @@ void Finrpt::PrintChanges() {
   std::array<double, kLineSlots + 1> decreases{};
   std::array<bool, kLineSlots + 1> detailFlag{};
   int invalid = 0;
-  for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-    const ChartAccount& a = chart_.accounts[i];
+  for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+    const ChartAccount& a = LoadedChart().accounts[i];
     const int j = a.Line();
     if (!Included(i) || !lines_.Exists(j)) continue;
     const auto slot = static_cast<std::size_t>(j);
@@ -135,8 +135,8 @@ void Finrpt::PrintChanges() {
         item(caption, direction(j, takesIncreases, amount) + TrimRight(line->description.view()), amount, sum);
       }
       if (!detailFlag[slot]) continue;
-      for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-        const ChartAccount& a = chart_.accounts[i];
+      for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+        const ChartAccount& a = LoadedChart().accounts[i];
         if (a.Line() != j || side_[i] != 2) continue;
         if (takesIncreases ? a.periodChange > 0 : a.periodChange < 0) {
           const double value = std::fabs(a.periodChange);

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/frame.h"
 #include "ledger/chart.h"
 #include "ledger/statement_lines.h"
+#include "programs/common/ledger_client.h"
 
 namespace kp {
 
-class Finrpt : public Program {
+class Finrpt : public LedgerClientProgram {
  public:
   explicit Finrpt(Service& service);
 
@@ -36,7 +36,6 @@ class Finrpt : public Program {
 
  private:
   enum class Kind { kBalanceSheet, kIncomeStatement };
-  class BalanceScreen;
 
   // What a statement line holds after the grouping.
   struct LineTotals {
@@ -66,7 +65,6 @@ class Finrpt : public Program {
   // The client's layout file, or the default on the program drive when the
   // client's has no records. A damaged file stops the option with a message.
   std::vector<std::uint8_t> LayoutBytes(LayoutKind kind);
-  [[noreturn]] void StopWithMessage(const std::string& message);
   void LoadStatementLines();
   void LoadGrouping();
   // Options 3 to 5 and the schedules: a client, then the grouping (run
@@ -121,8 +119,6 @@ class Finrpt : public Program {
   std::array<std::string, 5> memo_{};  // lines 1 to 4
   int bypass_ = 0;                      // 5 while an automatic grouping runs, 4 past its first prompt
 
-  std::string chartName_;
-  Chart chart_;
   std::vector<int> side_;  // per account: 1 summary, 2 detail; negative when masked out
   std::string mask_;       // the department mask of the last grouping, empty for none
   bool maskMatchesNone_ = false;

@@ -21,8 +21,8 @@ void Finrpt::Consolidate() {
   MessageArea(510, 570);
 
   std::array<std::vector<std::size_t>, kLineSlots + 1> byLine;
-  for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-    const int line = chart_.accounts[i].Line();
+  for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+    const int line = LoadedChart().accounts[i].Line();
     if (line >= 1 && line <= kLineSlots && Included(i)) byLine[static_cast<std::size_t>(line)].push_back(i);
   }
 
@@ -41,7 +41,7 @@ void Finrpt::Consolidate() {
     PrintAt(12, 5, std::to_string(j) + " - " + line->description.str() + "        ");
     const StatementGroup* incomeGroup = j > lastBs ? grouping_.IncomeGroupOf(j) : nullptr;
     for (std::size_t i : byLine[static_cast<std::size_t>(j)]) {
-      const ChartAccount& a = chart_.accounts[i];
+      const ChartAccount& a = LoadedChart().accounts[i];
       const bool detail = side_[i] == 2;
       if (detail) {
         t.hasDetail = true;
@@ -98,8 +98,8 @@ void Finrpt::DepartmentMask() {
   LineBreak();
   Print(" Calculating account mask ...");
   bool any = false;
-  for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-    if (!MaskMatches(mask, chart_.accounts[i].number.view())) {
+  for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+    if (!MaskMatches(mask, LoadedChart().accounts[i].number.view())) {
       side_[i] = -std::abs(side_[i]);
     } else {
       any = true;
@@ -115,8 +115,8 @@ void Finrpt::DepartmentMask() {
 void Finrpt::UnmatchedAccounts() {
   bool started = false;
   double total = 0;
-  for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-    const ChartAccount& a = chart_.accounts[i];
+  for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+    const ChartAccount& a = LoadedChart().accounts[i];
     const int line = a.Line();
     if (line == 0 || !Included(i) || lines_.Exists(line)) continue;
     if (!(std::fabs(a.balance) > 0.01 || std::fabs(a.periodChange) > 0.01)) continue;

@@ -98,7 +98,7 @@ void Finrpt::EndStatement(Kind kind) {
   if (kind == Kind::kIncomeStatement) {
     printer.EndLine();
     LineStart();
-    const std::string start = FiscalYearStartDate(chart_.header.YearEndMonth(), statementDate);
+    const std::string start = FiscalYearStartDate(LoadedChart().header.YearEndMonth(), statementDate);
     printer.Line("This report covers the period from " + start + " to " + statementDate + ".");
   }
   EndReport();
@@ -165,8 +165,8 @@ void Finrpt::PrintStatement(Kind kind) {
       earlierFirst += std::fabs(a.first);
       if (show) print(line->description.view(), a);
       if (!t.hasDetail) continue;
-      for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-        const ChartAccount& account = chart_.accounts[i];
+      for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+        const ChartAccount& account = LoadedChart().accounts[i];
         if (account.Line() != j || side_[i] != 2) continue;
         const Amounts d = LineAmounts(kind, account.balance, account.periodChange);
         if (!NonZero(d.first) && !NonZero(d.second)) continue;
@@ -294,8 +294,8 @@ void Finrpt::PrintSchedule(int line) {
   Amounts sums;
   // The summary accounts make up the line's total, so they alone support it;
   // detail accounts are printed under the line on the statement itself.
-  for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-    const ChartAccount& account = chart_.accounts[i];
+  for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+    const ChartAccount& account = LoadedChart().accounts[i];
     if (account.Line() != line || side_[i] != 1) continue;
     const Amounts a = LineAmounts(kind, account.balance, account.periodChange);
     if (!NonZero(a.first) && !NonZero(a.second)) continue;

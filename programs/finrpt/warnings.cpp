@@ -19,7 +19,7 @@ std::vector<std::string> Finrpt::StatementWarnings() const {
   std::vector<std::string> warnings;
   int unnumbered = 0;
   std::string example;
-  for (const ChartAccount& a : chart_.accounts) {
+  for (const ChartAccount& a : LoadedChart().accounts) {
     if (a.Line() != 0 || !HasAmounts(a)) continue;
     if (unnumbered++ == 0) example = TrimRight(a.number.view());
   }
@@ -32,7 +32,7 @@ std::vector<std::string> Finrpt::StatementWarnings() const {
   const int lastLine = grouping_.incomeStatement.empty() ? grouping_.lastBalanceSheetLine
                                                          : grouping_.incomeStatement.back().endLine;
   int uncovered = 0;
-  for (const ChartAccount& a : chart_.accounts) {
+  for (const ChartAccount& a : LoadedChart().accounts) {
     if (a.Line() <= lastLine || !lines_.Exists(a.Line()) || !HasAmounts(a)) continue;
     if (uncovered++ == 0) example = TrimRight(a.number.view());
   }

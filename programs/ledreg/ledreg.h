@@ -32,6 +32,10 @@ class Ledreg : public Program {
  private:
   class Scan;
   class WarningScreen;
+  // Raised inside the index scan by a line whose account is not in the chart.
+  struct MissingAccount {
+    AccountNumber account;
+  };
 
   // What a report option works from: the chart and the transaction file as
   // they are on disk now.

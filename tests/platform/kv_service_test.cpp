@@ -510,7 +510,7 @@ TEST_F(KvServiceTest, PrinterOutputWithoutAReportIsCountedAndShownOnTheScreen) {
   ServiceClient kv(MakeService());
   service->PrinterWrite("first\r\n");
   EXPECT_EQ(kv.LinePrinted(1), 1);
-  EXPECT_EQ(kv.Invoke(kReportTitle25, 0, 0, "A Title"), 2);
+  EXPECT_EQ(kv.Invoke(kPrintTitleLine, 0, 0, "A Title"), 2);
   service->PrinterWrite(" \r\n \r\n");
   EXPECT_EQ(kv.LinePrinted(2), 4);
   kv.EndPrinting(4);

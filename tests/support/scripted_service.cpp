@@ -205,7 +205,7 @@ void ScriptedService::Call(ServiceBlock& block, std::string& text) {
           }
         }
         break;
-      case kReportOption52:
+      case kReportOnScreen:
         result = 1;
         break;
       case kLocateFile:
@@ -229,7 +229,7 @@ void ScriptedService::Call(ServiceBlock& block, std::string& text) {
           result = (in.size() > 1 || in[0] == '0') ? 1 : in[0] - '0';
         }
         break;
-      case kReportTitle23:
+      case kSetReportDateLine:
         result = call.n;
         break;
       case kReadKeyField:

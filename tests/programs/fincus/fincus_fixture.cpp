@@ -18,7 +18,7 @@ void PagingService::Call(ServiceBlock& block, std::string& text) {
   const std::uint8_t code = block.Code();
   const int n = block.N();
   const std::string in = block.HasText() ? text : std::string();
-  if (code == kReportTitle25) {
+  if (code == kPrintTitleLine) {
     const int free = width_ - static_cast<int>(in.size());
     PrinterWrite(std::string(static_cast<std::size_t>(free > 0 ? free / 2 : 0), ' ') + in + "\r\n");
   }
@@ -28,7 +28,7 @@ void PagingService::Call(ServiceBlock& block, std::string& text) {
   }
   if (code == kSetReportWidth) width_ = (n >= 20 && n <= 250) ? n : 80;
   ScriptedService::Call(block, text);
-  if (code == kLinePrinted || code == kPageControl || code == kReportTitle25) block.SetN(LinesOnPage());
+  if (code == kLinePrinted || code == kPageControl || code == kPrintTitleLine) block.SetN(LinesOnPage());
 }
 
 std::vector<std::vector<std::string>> PagingService::Pages() const {
@@ -94,7 +94,7 @@ ColumnFormat Format(int description, int c1, std::string_view m1, int c2, std::s
 FincusTest::FincusTest() : data(root.path() / "data"), kv(root.path() / "data", root.path() / "program") {
   std::filesystem::create_directories(data);
   std::filesystem::create_directories(root.path() / "program");
-  kv.SetValue(kValUnused21, "99", 99);  // as the real service's session has it
+  kv.SetValue(kValCustomLineLimit, "99", 99);  // as the real service's session has it
 }
 
 void FincusTest::WriteChart(std::vector<Account> list) {

@@ -356,9 +356,9 @@ TEST_F(AuditTrail, ManyAccountsAndLines) {
   EXPECT_EQ(checked, 2 * entryCount);
 }
 
-// The progress display is drawn while ReportOption52 answers 0: block
+// The progress display is drawn while ReportOnScreen answers 0: block
 // number and count at row 9, column 21, a star per entry at column 33 or 32.
-TEST_F(AuditTrail, ProgressDisplayFollowsReportOption52) {
+TEST_F(AuditTrail, ProgressDisplayFollowsReportOnScreen) {
   for (int option52 : {0, 1}) {
     SCOPED_TRACE(option52);
     TempDir other;
