@@ -1,9 +1,8 @@
 // The reader of glpost's journal: one line at a time, each line's errors
 // kept with its number; the field rules are journal_checks'.
 #include <algorithm>
-#include <functional>
 #include <map>
-#include <unordered_map>
+#include <cstdint>
 
 #include "core/errors.h"
 #include "core/file_layer.h"
@@ -23,12 +22,52 @@ using journal_text::IsBlank;
 using journal_text::Lower;
 using journal_text::Trim;
 
-// Looks names up by view, without a string made for each posting.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+// Account names and numbers to account indexes: open addressing over the
+// keys' hashes, looked up by view without a string made for each posting
+// (the lookup of every posting line is most of the parse).
+class NameIndex {
+ public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::size_t Find(std::string_view key) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.index == kNone) return kNone;
+      if (keys_[s.index] == key) return s.index;
+    }
+  }
+  // `key` must not be in it yet; it gets the next index.
+  void Add(std::string key) {
+    if ((keys_.size() + 1) * 2 > slots_.size()) Grow();
+    keys_.push_back(std::move(key));
+    Place(keys_.size() - 1);
+  }
+
+ private:
+  struct Slot {
+    std::size_t index = kNone;
+  };
+  static std::size_t Hash(std::string_view s) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+  void Place(std::size_t index) {
+    std::size_t i = Hash(keys_[index]) & mask_;
+    while (slots_[i].index != kNone) i = (i + 1) & mask_;
+    slots_[i].index = index;
+  }
+  void Grow() {
+    slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{});
+    mask_ = slots_.size() - 1;
+    for (std::size_t k = 0; k < keys_.size(); ++k) Place(k);
+  }
+
+  std::vector<std::string> keys_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
 };
-using NameIndex = std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>>;
 
 class Parser {
  public:
@@ -46,7 +85,7 @@ class Parser {
     if (h.company.empty() && headerSeen_.count("company") == 0) {
       Error(1, "the journal's header comments name no company (\"; company: NAME\" before the first directive)");
     }
-    if (!h.cashAccount.empty() && byNumber_.find(std::string(AccountNumber::From(h.cashAccount).view())) == byNumber_.end()) {
+    if (!h.cashAccount.empty() && byNumber_.Find(AccountNumber::From(h.cashAccount).view()) == NameIndex::kNone) {
       Error(cashAccountLine_, "the cash account " + h.cashAccount + " is not a declared account number");
     }
     std::stable_sort(result_.errors.begin(), result_.errors.end(),
@@ -132,12 +171,11 @@ class Parser {
     JournalAccount& a = *read.account;
     std::vector<JournalAccount>& accounts = result_.journal.accounts;
     // The earlier declaration that clashes first, by number or by name.
-    const std::string number(a.number.view());
-    const auto sameNumber = byNumber_.find(number);
-    const auto sameName = byName_.find(a.journalName);
     const std::size_t none = accounts.size();
-    const std::size_t numberAt = sameNumber == byNumber_.end() ? none : sameNumber->second;
-    const std::size_t nameAt = sameName == byName_.end() ? none : sameName->second;
+    const std::size_t sameNumber = byNumber_.Find(a.number.view());
+    const std::size_t sameName = byName_.Find(a.journalName);
+    const std::size_t numberAt = sameNumber == NameIndex::kNone ? none : sameNumber;
+    const std::size_t nameAt = sameName == NameIndex::kNone ? none : sameName;
     if (numberAt < none && numberAt <= nameAt) {
       Error(n, "account number " + read.number + " is declared already on line " +
                    std::to_string(accounts[numberAt].sourceLine));
@@ -148,8 +186,8 @@ class Parser {
                    std::to_string(accounts[nameAt].sourceLine));
       return;
     }
-    byName_[a.journalName] = none;
-    byNumber_[number] = none;
+    byName_.Add(a.journalName);
+    byNumber_.Add(std::string(a.number.view()));
     accounts.push_back(std::move(a));
   }
 
@@ -225,9 +263,9 @@ class Parser {
     const std::string_view name = Trim(t.substr(0, end));
     const std::string_view rest = Trim(t.substr(end));
     const std::string_view amountText = Trim(rest.substr(0, rest.find(';')));
-    const auto it = byName_.find(name);
-    if (it == byName_.end()) return UnknownAccount(n, name);
-    JournalPosting posting{n, it->second, 0};
+    const std::size_t account = byName_.Find(name);
+    if (account == NameIndex::kNone) return UnknownAccount(n, name);
+    JournalPosting posting{n, account, 0};
     if (amountText.empty()) {
       if (p.missingAmountLine != 0) {
         return PostingError(n, "only one posting of a transaction may leave its amount out (another does on line " +
@@ -255,7 +293,7 @@ class Parser {
     // "1010 Cash 12.50": one space leaves the amount in the account's name.
     const std::size_t space = name.rfind(' ');
     bool dollar = false;
-    if (space != std::string_view::npos && byName_.find(name.substr(0, space)) != byName_.end() &&
+    if (space != std::string_view::npos && byName_.Find(name.substr(0, space)) != NameIndex::kNone &&
         ParseAmount(name.substr(space + 1), dollar)) {
       return PostingError(n, "\"" + Excerpt(name) + "\": the amount must follow the account name after two spaces or a "
                              "tab (one space makes it part of the name)");

@@ -29,9 +29,8 @@ int FiscalStart(int yearEndMonth, int monthIndex) {
 // account (10) and MBF amount (8).
 constexpr std::size_t kRecordHead = 33;
 constexpr std::size_t RecordSize(std::size_t lines) { return kRecordHead + kLineSize * lines; }
-constexpr std::size_t kLargestRecord = RecordSize(kMaxWriteLines);
-constexpr std::size_t kSpillBuffer = 64 * 1024;
-constexpr std::size_t kReadChunk = 1 << 20;
+// What a day of a month gathers before it goes to the scratch file.
+constexpr std::size_t kChunkSize = 32 * 1024;
 // Blocks of a transaction file held before they go to its temporary.
 constexpr long kHeldBlocks = 256;
 
@@ -77,16 +76,24 @@ void Add(std::vector<long long>& sums, const Journal& journal, const JournalTran
   for (const JournalPosting& p : t.postings) sums[p.account] += p.cents;
 }
 
+// A stretch of a month's scratch file holding entries of one day, in
+// journal order.
+struct Chunk {
+  long long offset = 0;
+  std::uint32_t length = 0;
+  int day = 0;
+};
+
 // One month of the fiscal year: its accounts' changes, and its entries in
-// a scratch file of no name.
+// a scratch file of no name, gathered by day so that they are written by
+// date (journal order within a day) with a read of a stretch at a time.
 struct Month {
   std::vector<long long> change;
   std::size_t entries = 0;
   File spill;
-  long long spilled = 0;              // bytes in the file
-  std::vector<std::uint8_t> pending;  // bytes not yet in it
-  bool inDateOrder = true;
-  int lastDay = 0;
+  long long spilled = 0;                                 // bytes in the file
+  std::array<std::vector<std::uint8_t>, 32> pending;     // by day: bytes not yet in it
+  std::vector<Chunk> chunks;                             // file order
 };
 
 }  // namespace
@@ -129,8 +136,10 @@ class JournalFilePosting::Months : public JournalReceiver {
     opening_.resize(accounts_, 0);
     for (auto& [index, m] : months_) {
       m.change.resize(accounts_, 0);
-      Flush(m);
-      m.pending = {};
+      for (std::size_t day = 0; day < m.pending.size(); ++day) {
+        Flush(m, day);
+        m.pending[day] = {};
+      }
       result_.entries += m.entries;
     }
     result_.period = period ? period : (haveEnd_ ? std::optional<YearMonth>(MonthAt(end_)) : std::nullopt);
@@ -164,30 +173,23 @@ class JournalFilePosting::Months : public JournalReceiver {
 
   void WriteEntries(YearMonth ym, FileSink& sink) const {
     const Month& m = months_.at(MonthIndex(ym));
+    std::vector<Chunk> byDay = m.chunks;
+    std::stable_sort(byDay.begin(), byDay.end(), [](const Chunk& a, const Chunk& b) { return a.day < b.day; });
     TransactionFileWriter writer;
     PostedEntry entry;
-    const auto add = [&](const std::uint8_t* record) {
-      Decode(record, entry);
-      writer.Add(entry);
-      if (writer.blockCount() < kHeldBlocks) return;
+    std::vector<std::uint8_t> chunk;
+    for (const Chunk& c : byDay) {
+      chunk.resize(c.length);
+      ReadSpill(m, chunk.data(), c.length, c.offset);
+      for (std::size_t at = 0; at < chunk.size(); at += RecordSize(chunk[at])) {
+        Decode(chunk.data() + at, entry);
+        writer.Add(entry);
+      }
+      if (writer.blockCount() < kHeldBlocks) continue;
       // All but the block still filling go to the temporary.
       std::vector<std::uint8_t> bytes = std::move(writer).Take();
       sink.Append(std::span(bytes.data(), bytes.size() - kBlockSize));
       writer = TransactionFileWriter(std::vector<std::uint8_t>(bytes.end() - kBlockSize, bytes.end()));
-    };
-    if (m.inDateOrder) {
-      Scan(m, [&](long long, const std::uint8_t* record) { add(record); });
-    } else {
-      // By date, in journal order within a day.
-      std::vector<std::pair<int, long long>> order;
-      order.reserve(m.entries);
-      Scan(m, [&](long long offset, const std::uint8_t* record) { order.emplace_back(record[32], offset); });
-      std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      std::array<std::uint8_t, kLargestRecord> record;
-      for (const auto& [day, offset] : order) {
-        ReadSpill(m, record.data(), std::min<long long>(kLargestRecord, m.spilled - offset), offset);
-        add(record.data());
-      }
     }
     sink.Append(writer.bytes());
   }
@@ -216,47 +218,26 @@ class JournalFilePosting::Months : public JournalReceiver {
       }
       if (err != 0) throw FileError(err, dir_, "create a scratch file in", "nothing was written");
     }
-    if (t.date.day < m.lastDay) m.inDateOrder = false;
-    m.lastDay = t.date.day;
-    Encode(journal.accounts, t, m.pending);
-    if (m.pending.size() >= kSpillBuffer) Flush(m);
+    const auto day = static_cast<std::size_t>(t.date.day);
+    Encode(journal.accounts, t, m.pending[day]);
+    if (m.pending[day].size() >= kChunkSize) Flush(m, day);
   }
 
-  void Flush(Month& m) {
-    if (m.pending.empty()) return;
-    if (!m.spill.WriteAt(m.pending.data(), m.pending.size(), m.spilled)) {
+  void Flush(Month& m, std::size_t day) {
+    std::vector<std::uint8_t>& bytes = m.pending[day];
+    if (bytes.empty()) return;
+    if (!m.spill.WriteAt(bytes.data(), bytes.size(), m.spilled)) {
       throw FileError(EIO, m.spill.path(), "write", "nothing was written");
     }
-    m.spilled += static_cast<long long>(m.pending.size());
-    m.pending.clear();
+    m.chunks.push_back({m.spilled, static_cast<std::uint32_t>(bytes.size()), static_cast<int>(day)});
+    m.spilled += static_cast<long long>(bytes.size());
+    bytes.clear();
   }
 
   static void ReadSpill(const Month& m, std::uint8_t* data, long long length, long long offset) {
     File& file = const_cast<File&>(m.spill);
     if (file.ReadAt(data, static_cast<std::size_t>(length), offset) != static_cast<std::size_t>(length)) {
       throw FileError(EIO, file.path(), "read", "nothing was written");
-    }
-  }
-
-  // Every record of the month's scratch file, in file order.
-  template <class Visit>
-  static void Scan(const Month& m, Visit&& visit) {
-    std::vector<std::uint8_t> buffer(kReadChunk);
-    long long at = 0;  // file offset of buffer[0]
-    std::size_t have = 0;
-    while (at + static_cast<long long>(have) < m.spilled) {
-      const long long want = std::min<long long>(static_cast<long long>(kReadChunk - have),
-                                                 m.spilled - at - static_cast<long long>(have));
-      ReadSpill(m, buffer.data() + have, want, at + static_cast<long long>(have));
-      have += static_cast<std::size_t>(want);
-      std::size_t pos = 0;
-      while (pos + kRecordHead <= have && pos + RecordSize(buffer[pos]) <= have) {
-        visit(at + static_cast<long long>(pos), buffer.data() + pos);
-        pos += RecordSize(buffer[pos]);
-      }
-      std::memmove(buffer.data(), buffer.data() + pos, have - pos);
-      at += static_cast<long long>(pos);
-      have -= pos;
     }
   }
 
