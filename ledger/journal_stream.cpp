@@ -30,7 +30,7 @@ int FiscalStart(int yearEndMonth, int monthIndex) {
 constexpr std::size_t kRecordHead = 33;
 constexpr std::size_t RecordSize(std::size_t lines) { return kRecordHead + kLineSize * lines; }
 // What a day of a month gathers before it goes to the scratch file.
-constexpr std::size_t kChunkSize = 32 * 1024;
+constexpr std::size_t kChunkSize = 16 * 1024;
 // Blocks of a transaction file held before they go to its temporary.
 constexpr long kHeldBlocks = 256;
 
