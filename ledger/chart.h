@@ -121,6 +121,35 @@ struct Chart {
   double BalanceTotal() const;
 };
 
+// The chart's accounts found by number, as every program searches them: the
+// binary search over records 2 to the last (SearchAccounts), whose final
+// lower bound starts the near-match list; and, for a chart whose numbers
+// ascend strictly, where that search finds every account it holds, a hash
+// table that finds the same records without the probes, for a program that
+// looks up every line of a period. A chart out of order is searched as it
+// is, so both miss what the search misses.
+class AccountIndex {
+ public:
+  AccountIndex() = default;
+  explicit AccountIndex(std::span<const ChartAccount> accounts);
+
+  // The record holding the account (2 on); 0 when the search finds none.
+  long Find(const AccountNumber& number) const;
+  // The binary search itself, with its final lower bound.
+  AccountSearch Search(const AccountNumber& number) const;
+  long LastRecord() const { return static_cast<long>(numbers_.size()) + 1; }
+  bool ascending() const { return !table_.empty(); }
+
+ private:
+  static std::size_t Hash(const AccountNumber& number);
+
+  std::vector<AccountNumber> numbers_;  // of records 2 on
+  // Record numbers by hash, open addressing, 0 free; empty for a chart out
+  // of order.
+  std::vector<std::uint32_t> table_;
+  std::size_t mask_ = 0;
+};
+
 // What is wrong with a chart as read. Reading goes on wherever it can by the
 // file rules; each problem says what that rule did with the damage.
 enum class ChartProblemKind {

@@ -45,10 +45,10 @@ bool Ui::MovePick(int delta) {
     const long index = (at - rows.begin()) + delta;
     if (index >= 0 && index < static_cast<long>(rows.size())) next = rows[static_cast<std::size_t>(index)];
   }
-  if (at != rows.end()) paint(pickRow_, normal_);
+  if (at != rows.end()) paint(pickRow_, colours_.normal);
   pickRow_ = next;
   if (next < 0) return false;
-  paint(next, Selected());
+  paint(next, colours_.Selected());
   console_.Refresh();
   return true;
 }

@@ -64,7 +64,7 @@ class Ledreg::Scan : public TransactionVisitor {
  private:
   void Index(const TransactionEntry& entry, const TransactionLine& line) {
     if (!(haveLast_ && line.account == lastAccount_)) {
-      const long found = p_.FindRecord(line.account);
+      const long found = p_.files_.accounts.Find(line.account);
       if (found == 0) throw MissingAccount{line.account};
       lastAccount_ = line.account;
       lastRecord_ = found;
@@ -199,7 +199,7 @@ bool Ledreg::OpenLedgerFiles() {
   files_.chartStamp = StampOf(files.Path(kChartFile));
   files_.gl2Stamp = StampOf(files.Path(kTransactionFile));
   if (files.IsOpen(kChartFile)) files_.chart = LoadChart(files.Path(kChartFile)).chart;
-  KeyChart();
+  files_.accounts = AccountIndex(files_.chart.accounts);
   if (files.IsOpen(kTransactionFile) && files.Count(kTransactionFile) > 0) {
     if (auto bytes = ReadWholeFile(files.Path(kTransactionFile))) files_.gl2 = std::move(*bytes);
   }
@@ -214,65 +214,6 @@ bool Ledreg::OpenLedgerFiles() {
 void Ledreg::NoTransactions() { MessageReply("There are no transactions on file to print for this period :"); }
 
 void Ledreg::CloseLedgerFiles() { files_ = LedgerFiles{}; }
-
-// --- account search ---------------------------------------------------------------
-
-Ledreg::AccountKey::AccountKey(const AccountNumber& a) {
-  for (int i = 0; i < 8; ++i) high = (high << 8) | static_cast<unsigned char>(a.bytes[static_cast<std::size_t>(i)]);
-  low = static_cast<std::uint16_t>((static_cast<unsigned char>(a.bytes[8]) << 8) | static_cast<unsigned char>(a.bytes[9]));
-}
-
-void Ledreg::KeyChart() {
-  LedgerFiles& f = files_;
-  f.keys.reserve(f.chart.accounts.size());
-  for (const ChartAccount& a : f.chart.accounts) {
-    f.keys.emplace_back(a.number);
-    if (f.keys.size() > 1 && !(f.keys[f.keys.size() - 2] < f.keys.back())) {
-      f.ascending = false;
-    }
-  }
-  if (f.ascending) {
-    std::size_t size = 16;
-    while (size < 2 * f.keys.size()) size *= 2;
-    f.table.assign(size, 0);
-    f.tableMask = size - 1;
-    for (std::size_t i = 0; i < f.keys.size(); ++i) {
-      std::size_t slot = f.keys[i].Hash() & f.tableMask;
-      while (f.table[slot] != 0) slot = (slot + 1) & f.tableMask;
-      f.table[slot] = static_cast<std::uint32_t>(i + 2);
-    }
-  }
-}
-
-long Ledreg::FindRecord(const AccountNumber& account, long* lowerBound) const {
-  const AccountKey wanted(account);
-  const std::vector<AccountKey>& keys = files_.keys;
-  if (files_.ascending && lowerBound == nullptr && !files_.table.empty()) {
-    for (std::size_t slot = wanted.Hash() & files_.tableMask;; slot = (slot + 1) & files_.tableMask) {
-      const std::uint32_t r = files_.table[slot];
-      if (r == 0) return 0;
-      if (keys[r - 2] == wanted) return r;
-    }
-  }
-  // Records 2 to the last, probed as the chart's search does.
-  long low = 1;
-  long high = LastRecord() + 1;
-  long found = 0;
-  while (high - low > 1) {
-    const long mid = (low + high) / 2;
-    const AccountKey& key = keys[static_cast<std::size_t>(mid - 2)];
-    if (key < wanted) {
-      low = mid;
-    } else if (wanted < key) {
-      high = mid;
-    } else {
-      found = mid;
-      break;
-    }
-  }
-  if (lowerBound != nullptr) *lowerBound = low;
-  return found;
-}
 
 void Ledreg::RunScan() {
   checksTotal_ = 0;

@@ -112,121 +112,14 @@ TEST(NormaliseDate, Forms) {
   for (const Case& c : cases) EXPECT_EQ(Ui::NormaliseDate(c.typed), c.date) << c.typed;
 }
 
+// The viewer as the service shows it (its keys: report_viewer_test.cpp).
 class ViewerTest : public UiTest {
  protected:
   ViewerTest() {
-    for (int i = 1; i <= 60; ++i) {
-      char line[32];
-      std::snprintf(line, sizeof line, "Line %02d of the report", i);
-      lines.push_back(line);
-    }
-    lines[40] += "   NET INCOME";
-  }
-  // The report line shown on the first text row.
-  std::string TopLine() const { return screen.RowText(1).substr(0, 7); }
-  void View(const std::vector<Key>& keys) {
-    for (const Key& k : keys) screen.PushKey(k);
-    RunUntilWaiting([&] { ui.ViewReport("Balance Sheet", lines); });
+    for (int i = 1; i <= 60; ++i) lines.push_back("Line " + std::to_string(100 + i).substr(1) + " of the report");
   }
   std::vector<std::string> lines;
 };
-
-TEST_F(ViewerTest, PagingStopsAtBothEnds) {
-  struct Case {
-    std::vector<Key> keys;
-    std::string top;
-  };
-  const Key down{Key::kDown, 0}, up{Key::kUp, 0}, pgdn{Key::kPageDown, 0}, pgup{Key::kPageUp, 0};
-  const Case cases[] = {
-      {{}, "Line 01"},
-      {{up, pgup}, "Line 01"},
-      {{down, down}, "Line 03"},
-      {{pgdn}, "Line 24"},
-      {{pgdn, pgdn, pgdn, down}, "Line 38"},  // the last page shows lines 38-60
-      {{K(Key::kEnd)}, "Line 38"},
-      {{K(Key::kEnd), pgup}, "Line 15"},
-      {{K(Key::kEnd), K(Key::kHome)}, "Line 01"},
-  };
-  for (const Case& c : cases) {
-    VirtualConsole con;
-    Ui u(con);
-    for (const Key& k : c.keys) con.PushKey(k);
-    EXPECT_THROW(u.ViewReport("Balance Sheet", lines), NoMoreKeys);
-    EXPECT_EQ(con.RowText(1).substr(0, 7), c.top);
-    EXPECT_EQ(con.RowText(23).substr(0, 7), c.top == "Line 38" ? "Line 60" : con.RowText(23).substr(0, 7));
-  }
-}
-
-TEST_F(ViewerTest, SearchFindsAndRepeatsAndSaysWhenNothingMatches) {
-  screen.PushKeys("/net income\r");
-  View({});
-  EXPECT_EQ(screen.FindRow("NET INCOME"), 4);  // line 41 on the last page, lines 38-60
-  EXPECT_NE(screen.BgAt(4, 0), 0);             // marked
-  EXPECT_EQ(screen.BgAt(5, 0), 0);
-
-  VirtualConsole con;
-  Ui u(con);
-  con.PushKeys("/Line 1\r");  // lines 10-19 match
-  con.PushKeys("nn");
-  EXPECT_THROW(u.ViewReport("T", lines), NoMoreKeys);
-  EXPECT_EQ(con.RowText(1).substr(0, 7), "Line 12");
-
-  VirtualConsole none;
-  Ui v(none);
-  none.PushKeys("/no such text\r");
-  EXPECT_THROW(v.ViewReport("T", lines), NoMoreKeys);
-  EXPECT_NE(none.RowText(24).find("Not found: no such text"), std::string::npos);
-  EXPECT_EQ(none.beeps, 1);
-  EXPECT_EQ(none.RowText(1).substr(0, 7), "Line 01");
-}
-
-TEST_F(ViewerTest, TheMatchIsMarkedAndCapitalNSearchesBackward) {
-  // Lines 10-19 match "Line 1": / finds 10, n 11, N back to 10, N wraps to 19.
-  struct Case {
-    std::string keys;
-    std::string top;
-    std::string note;
-  };
-  const Case cases[] = {
-      {"/Line 1\r", "Line 10", ""},
-      {"/Line 1\rn", "Line 11", ""},
-      {"/Line 1\rnN", "Line 10", ""},
-      {"/Line 1\rN", "Line 19", "Search went on from the bottom"},
-      {"/Line 1\rNn", "Line 10", "Search went on from the top"},
-  };
-  for (const Case& c : cases) {
-    VirtualConsole con;
-    Ui u(con);
-    con.PushKeys(c.keys);
-    EXPECT_THROW(u.ViewReport("T", lines), NoMoreKeys);
-    EXPECT_EQ(con.RowText(1).substr(0, 7), c.top) << c.keys;
-    if (!c.note.empty()) {
-      EXPECT_NE(con.RowText(24).find(c.note), std::string::npos) << c.keys;
-    }
-  }
-  // The matched text stands out from the rest of its line.
-  screen.PushKeys("/net income\r");
-  View({});
-  const int row = screen.FindRow("NET INCOME"), col = screen.FindInRow(row, "NET INCOME");
-  ASSERT_GE(col, 0);
-  EXPECT_NE(screen.BgAt(row, col), screen.BgAt(row, 0));
-  EXPECT_EQ(screen.BgAt(row, col + 9), screen.BgAt(row, col));
-  EXPECT_NE(screen.BgAt(row, col + 10), screen.BgAt(row, col));
-}
-
-TEST_F(ViewerTest, F1ListsTheKeys) {
-  screen.PushKey(F(1));
-  View({});
-  EXPECT_GE(screen.FindRow("Keys of the report viewer"), 0);
-  EXPECT_GE(screen.FindRow("the match before"), 0);
-}
-
-TEST_F(ViewerTest, SearchWrapsToTheTop) {
-  screen.PushKey(K(Key::kEnd));
-  screen.PushKeys("/Line 02\r");
-  View({});
-  EXPECT_EQ(TopLine(), "Line 02");
-}
 
 TEST_F(ViewerTest, LeavingRestoresTheScreen) {
   ui.Title("SOMETHING UNDER THE VIEWER");
@@ -236,13 +129,32 @@ TEST_F(ViewerTest, LeavingRestoresTheScreen) {
     screen.PushKeys(leave);
     ui.ViewReport("Balance Sheet", lines);
     EXPECT_EQ(screen.ScreenText(), before);
+    EXPECT_FALSE(ui.stopAsked());
   }
 }
 
-TEST_F(ViewerTest, WideLinesScrollSideways) {
-  lines[0] = std::string(100, '.') + "END";
-  View({K(Key::kRight), K(Key::kRight), K(Key::kRight)});
-  EXPECT_EQ(screen.FindInRow(1, "END"), 77);  // scrolled by the widest line less one screen: 23
+TEST_F(ViewerTest, TheSearchIsKeptFromOneReportToTheNext) {
+  screen.PushKeys("/Line 42\rq");
+  ui.ViewReport("Balance Sheet", lines);
+  screen.PushKeys("/");
+  RunUntilWaiting([&] { ui.ViewReport("Income Statement", lines); });
+  EXPECT_NE(screen.RowText(24).find("Search for: Line 42"), std::string::npos);
+}
+
+TEST_F(ViewerTest, CtrlCClosesTheViewerAndStopsTheProgramAtTheNextEntry) {
+  const std::string before = screen.ScreenText();
+  screen.PushKeys("\x03");
+  ui.ViewReport("Balance Sheet", lines);
+  EXPECT_EQ(screen.ScreenText(), before);
+  EXPECT_TRUE(ui.stopAsked());
+  // A report asked for after the stop is not shown.
+  ui.ViewReport("Balance Sheet", lines);
+  EXPECT_EQ(screen.ScreenText(), before);
+  // The next entry ends with Ctrl+C without a key typed.
+  const EntryAnswer a = ui.ReadField(5, 0, 10);
+  EXPECT_TRUE(a.ctrlC);
+  EXPECT_FALSE(ui.stopAsked());
+  EXPECT_EQ(screen.KeysLeft(), 0u);
 }
 
 class MessageTest : public UiTest {};
