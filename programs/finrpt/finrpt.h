@@ -31,7 +31,7 @@ class Finrpt : public LedgerClientProgram {
   std::vector<std::string> OptionLabels() const override;
   void RunOption(int option) override;
   void InitialValues() override;
-  bool WritesValue26() const override { return true; }
+  bool ClearsStatementFlag() const override { return true; }
   void LoadClient() override;
 
  private:
