@@ -68,10 +68,7 @@ BenchService& BenchService::ExpectEscape(std::uint8_t code) {
 }
 
 void BenchService::SetValue(int n, std::string text, int number) { values_.Set(n, std::move(text), number); }
-void BenchService::SetValue(int n, std::string text) {
-  const int number = static_cast<int>(Val(text));
-  SetValue(n, std::move(text), number);
-}
+void BenchService::SetValue(int n, std::string text) { values_.SetText(n, std::move(text)); }
 
 void BenchService::Flush() {
   std::size_t done = 0;

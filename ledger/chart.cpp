@@ -353,19 +353,6 @@ std::string BalanceCheck::FormattedTotal() const { return FormatUsing(mask(), to
 
 BalanceCheck CheckBalance(double total) { return BalanceCheck{total}; }
 
-void ShowBalanceWarning(const BalanceCheck& check, std::string_view companyName, BalanceWarningScreen& screen) {
-  if (!check.warn()) return;
-  screen.ClearScreen();
-  screen.OpenWindow(kBalanceWarningTitle);
-  screen.Lines(std::string(kBalanceWarningLines) + std::string(companyName));
-  screen.MessageAt(kBalanceWarningText);
-  screen.Print(check.FormattedTotal());
-  screen.NewLine();
-  screen.NewLine();
-  screen.Lines(kBalancePrompt);
-  screen.CloseWindow();
-}
-
 // --- fiscal year ---------------------------------------------------------------
 
 std::string FiscalYearStartDate(int yearEndMonth, std::string_view statementDate) {

@@ -205,13 +205,9 @@ bool SaveChart(const std::filesystem::path& path, const Chart& chart);
 // ---------------------------------------------------------------------------
 // Balance check made when a program loads a client
 
-inline constexpr std::string_view kBalanceWarningTitle = "Warning";
-inline constexpr std::string_view kBalanceWarningLines = "The Chart of Accounts for this company,|    ";
-inline constexpr std::string_view kBalanceWarningText =
-    "    is not in balance.  Please check before proceeding. |    |       The balance is  ;";
+// The warning itself is the client load's (programs/common/ledger_client).
 inline constexpr std::string_view kBalanceLongMask = "$$#####,###.##-   ";
 inline constexpr std::string_view kBalanceShortMask = "$$###.##- ";
-inline constexpr std::string_view kBalancePrompt = "Press ENTER to continue ::";
 
 struct BalanceCheck {
   double total = 0;
@@ -224,23 +220,6 @@ struct BalanceCheck {
 BalanceCheck CheckBalance(double total);
 inline BalanceCheck CheckBalance(const Chart& chart) { return CheckBalance(chart.BalanceTotal()); }
 
-// The screen calls the warning makes, for a program to route through its
-// frame (the frame's window and message helpers map one to one).
-class BalanceWarningScreen {
- public:
-  virtual ~BalanceWarningScreen() = default;
-  virtual void ClearScreen() = 0;
-  virtual void OpenWindow(std::string_view title) = 0;      // MessageBox 1, n 1
-  virtual void Lines(std::string_view text) = 0;            // MessageBox 4; waits after a prompt
-  virtual void MessageAt(std::string_view text) = 0;        // MessageBox 9: cursor to where the amount goes
-  virtual void Print(std::string_view text) = 0;
-  virtual void NewLine() = 0;
-  virtual void CloseWindow() = 0;                           // MessageBox 1, n 0
-};
-// Does nothing when the check does not warn. The company name is the
-// header's text before "*".
-void ShowBalanceWarning(const BalanceCheck& check, std::string_view companyName,
-                        BalanceWarningScreen& screen);
 
 // ---------------------------------------------------------------------------
 // Fiscal year

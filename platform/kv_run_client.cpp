@@ -69,7 +69,7 @@ ClientRun RunOneClient(SessionStore& home, const std::string& station, const fs:
   }
   running = 0;
   const fs::path dir = SessionStore(home.home(), station).StateDir();
-  run.outcome = ParseOutcome(ReadWhole(JobOutcomeIn(dir)).value_or(""));
+  run.outcome = ParseOutcome(ReadFileText(JobOutcomeIn(dir)).value_or(""));
   if (WIFSIGNALED(status)) {
     run.status = 128 + WTERMSIG(status);
     if (run.outcome.error.empty()) run.outcome.error = std::string("the program ended by ") + strsignal(WTERMSIG(status));

@@ -1,5 +1,3 @@
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/kv_run_parts.h"
@@ -8,14 +6,6 @@
 namespace kp::platform::kv_run {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 namespace {
 
@@ -30,7 +20,7 @@ std::string Substitute(std::string text, const std::string& client, const std::s
 
 // The file is whole or absent: written beside the target, then renamed.
 void Replace(const fs::path& from, const fs::path& to) {
-  const std::optional<std::string> bytes = ReadWhole(from);
+  const std::optional<std::string> bytes = ReadFileText(from);
   if (!bytes) throw Trouble{"the report file " + from.string() + " is gone"};
   if (std::string error = WriteFileAtomically(to, *bytes); !error.empty()) {
     throw Trouble{"cannot write " + to.string() + ": " + error};
@@ -39,8 +29,8 @@ void Replace(const fs::path& from, const fs::path& to) {
 
 // The next report starts a new page of the same file.
 void Append(const fs::path& from, const fs::path& to) {
-  const std::optional<std::string> bytes = ReadWhole(from);
-  const std::optional<std::string> before = ReadWhole(to);
+  const std::optional<std::string> bytes = ReadFileText(from);
+  const std::optional<std::string> before = ReadFileText(to);
   if (!bytes || !before) throw Trouble{"the report file " + from.string() + " is gone"};
   if (std::string error = WriteFileAtomically(to, *before + "\f" + *bytes); !error.empty()) {
     throw Trouble{"cannot write " + to.string() + ": " + error};

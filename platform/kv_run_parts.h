@@ -53,9 +53,6 @@ struct Destination {
 // The device and place --output names; throws Usage.
 Destination ParseOutput(const std::string& text);
 
-// A file's bytes, or none when it cannot be read.
-std::optional<std::string> ReadWhole(const std::filesystem::path& path);
-
 // Puts a finished report file where the run's output says. Returns the
 // file it is now in, or throws Trouble.
 class Delivery {

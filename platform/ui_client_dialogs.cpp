@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "core/text.h"
 #include "platform/ui_text.h"
 
 namespace kp::platform {
@@ -12,8 +13,6 @@ namespace kp::platform {
 using ui_text::Fit;
 using ui_text::Len;
 using ui_text::StartsWithNoCase;
-using ui_text::Upper;
-using ui_text::UpperText;
 
 namespace {
 
@@ -34,7 +33,7 @@ struct ClientPick {
   // What ENTER takes: the typed code, else the highlighted client's.
   std::string Chosen() const {
     if (!typed.empty()) return typed;
-    return clients.empty() ? std::string() : UpperText(clients[static_cast<std::size_t>(selected)].first);
+    return clients.empty() ? std::string() : text::Upper(clients[static_cast<std::size_t>(selected)].first);
   }
 };
 
@@ -44,7 +43,7 @@ bool ClientPick::Press(const Key& key) {
       // A client code holds letters and digits: the key-set characters
       // of the function keys never become part of one.
       if (Len(typed) >= width || std::isalnum(key.value) == 0 || key.value >= 0x80) return false;
-      typed.push_back(Upper(static_cast<char>(key.value)));
+      typed.push_back(text::Upper(static_cast<char>(key.value)));
       for (std::size_t i = 0; i < clients.size(); ++i) {
         if (StartsWithNoCase(clients[i].first, typed)) {
           selected = static_cast<int>(i);
@@ -125,8 +124,7 @@ EntryAnswer Ui::ChooseClient(const ClientList& clients, int width) {
 }
 
 std::string Ui::NormaliseDate(std::string_view typed) {
-  while (!typed.empty() && typed.front() == ' ') typed.remove_prefix(1);
-  while (!typed.empty() && typed.back() == ' ') typed.remove_suffix(1);
+  typed = text::Trim(typed);
   std::vector<std::string> parts(1);
   for (char c : typed) {
     if (c >= '0' && c <= '9') {

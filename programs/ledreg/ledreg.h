@@ -13,11 +13,12 @@
 #include "ledger/chart.h"
 #include "ledger/transactions.h"
 #include "programs/ledreg/audit_index.h"
+#include "programs/common/ledger_client.h"
 #include "programs/common/report_line.h"
 
 namespace kp {
 
-class Ledreg : public Program {
+class Ledreg : public LedgerClientProgram {
  public:
   explicit Ledreg(Service& service);
 
@@ -31,7 +32,6 @@ class Ledreg : public Program {
 
  private:
   class Scan;
-  class WarningScreen;
   // Raised inside the index scan by a line whose account is not in the chart.
   struct MissingAccount {
     AccountNumber account;
@@ -54,7 +54,6 @@ class Ledreg : public Program {
   };
   static FileStamp StampOf(const std::string& path);
 
-  void EnsureChart();
   // Opens the chart and the transaction file and reads both. False (after
   // the message) when there are no transactions.
   bool OpenLedgerFiles();
@@ -105,7 +104,6 @@ class Ledreg : public Program {
   bool IsCash(const AccountNumber& account) const { return account == files_.chart.header.cashAccount; }
 
   // Program state kept between menu choices.
-  bool chartLoaded_ = false;
   bool indexLoaded_ = false;
   AuditIndex index_;
   FileStamp indexChart_, indexGl2_;

@@ -272,18 +272,6 @@ TEST(Chart, SaveAndLoad) {
 
 // --- balance check ----------------------------------------------------------------
 
-class RecordingScreen : public BalanceWarningScreen {
- public:
-  void ClearScreen() override { calls.push_back("clear"); }
-  void OpenWindow(std::string_view title) override { calls.push_back("open " + std::string(title)); }
-  void Lines(std::string_view text) override { calls.push_back("lines " + std::string(text)); }
-  void MessageAt(std::string_view text) override { calls.push_back("at " + std::string(text)); }
-  void Print(std::string_view text) override { calls.push_back("print " + std::string(text)); }
-  void NewLine() override { calls.push_back("newline"); }
-  void CloseWindow() override { calls.push_back("close"); }
-  std::vector<std::string> calls;
-};
-
 TEST(BalanceCheck, ThresholdAndMasks) {
   struct Case {
     double total;
@@ -300,26 +288,6 @@ TEST(BalanceCheck, ThresholdAndMasks) {
     EXPECT_EQ(check.warn(), c.warn) << c.total;
     EXPECT_EQ(check.mask(), c.mask) << c.total;
   }
-}
-
-TEST(BalanceCheck, WarningWindowTextsAndOrder) {
-  RecordingScreen screen;
-  ShowBalanceWarning(CheckBalance(-4000.01), "HARBOR MARINE", screen);
-  const std::vector<std::string> expected = {
-      "clear",
-      "open Warning",
-      "lines The Chart of Accounts for this company,|    HARBOR MARINE",
-      "at     is not in balance.  Please check before proceeding. |    |       The balance is  ;",
-      "print " + FormatUsing("$$#####,###.##-   ", -4000.01),
-      "newline",
-      "newline",
-      "lines Press ENTER to continue ::",
-      "close"};
-  EXPECT_EQ(screen.calls, expected);
-
-  RecordingScreen quiet;
-  ShowBalanceWarning(CheckBalance(0.004), "HARBOR MARINE", quiet);
-  EXPECT_TRUE(quiet.calls.empty());
 }
 
 TEST(BalanceCheck, UnbalancedChartTotal) {

@@ -327,27 +327,30 @@ TEST_F(ReportViewerTest, ALargerTerminalShowsMoreOfTheReport) {
 }
 
 TEST_F(ReportViewerTest, AResizeRedrawsAtTheNewSize) {
-  // At the end of the report on 25 rows, the terminal grows to 40: the last
-  // page takes the new rows.
-  LargeTerminal grown(25, 80);
-  ReportViewer v(grown, colours);
-  grown.PushKey(K(Key::kEnd));
-  grown.PushKey(K(Key::kResize));
-  grown.ResizeTo(40, 132);
-  EXPECT_THROW(v.Show("Balance Sheet", lines, search), NoMoreKeys);
-  EXPECT_NE(grown.WholeRow(0).find("Lines 23-60 of 60"), std::string::npos);
-  EXPECT_EQ(grown.WholeRow(38).substr(0, 7), "Line 60");
-  EXPECT_NE(grown.WholeRow(39).find("F1 Keys"), std::string::npos);
-
-  // Made smaller, the view keeps its first line and shows fewer.
-  LargeTerminal shrunk(40, 132);
-  ReportViewer w(shrunk, colours);
-  shrunk.PushKey(K(Key::kPageDown));
-  shrunk.PushKey(K(Key::kResize));
-  shrunk.ResizeTo(30, 100);
-  EXPECT_THROW(w.Show("Balance Sheet", lines, search), NoMoreKeys);
-  EXPECT_NE(shrunk.WholeRow(0).find("Lines 23-50 of 60"), std::string::npos);
-  EXPECT_NE(shrunk.WholeRow(29).find("F1 Keys"), std::string::npos);
+  struct Case {
+    const char* name;
+    int rows, cols;
+    Key::Kind move;
+    int newRows, newCols;
+    const char* where;  // the title bar's lines after the resize
+  };
+  const Case cases[] = {
+      // At the end on 25 rows, grown to 40: the last page takes the new rows.
+      {"grown", 25, 80, Key::kEnd, 40, 132, "Lines 23-60 of 60"},
+      // Made smaller, the view keeps its first line and shows fewer.
+      {"shrunk", 40, 132, Key::kPageDown, 30, 100, "Lines 23-50 of 60"},
+  };
+  for (const Case& c : cases) {
+    LargeTerminal term(c.rows, c.cols);
+    ReportViewer v(term, colours);
+    term.PushKey(K(c.move));
+    term.PushKey(K(Key::kResize));
+    term.ResizeTo(c.newRows, c.newCols);
+    EXPECT_THROW(v.Show("Balance Sheet", lines, search), NoMoreKeys);
+    EXPECT_NE(term.WholeRow(0).find(c.where), std::string::npos) << c.name;
+    EXPECT_EQ(term.WholeRow(1).substr(0, 7), "Line 23") << c.name;
+    EXPECT_NE(term.WholeRow(c.newRows - 1).find("F1 Keys"), std::string::npos) << c.name;
+  }
 }
 
 TEST_F(ReportViewerTest, TheWholeTerminalIsGivenBackOnLeaving) {

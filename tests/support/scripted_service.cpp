@@ -33,11 +33,7 @@ ScriptedService& ScriptedService::Escape() {
 }
 
 void ScriptedService::SetValue(int n, std::string text, int number) { values_.Set(n, std::move(text), number); }
-
-void ScriptedService::SetValue(int n, std::string text) {
-  const int number = static_cast<int>(Val(text));
-  SetValue(n, std::move(text), number);
-}
+void ScriptedService::SetValue(int n, std::string text) { values_.SetText(n, std::move(text)); }
 
 bool ScriptedService::InstallUserLibrary() {
   if (installRegisters) present = true;
