@@ -51,15 +51,20 @@ void SessionValues::Put(int n, const std::string& text) {
   }
 }
 
-SessionValues DefaultValues() {
-  SessionValues v;
+std::string TodaysDate() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char date[16];
-  std::snprintf(date, sizeof date, "%02d/%02d/%02d", (tm.tm_mon + 1) % 100, tm.tm_mday % 100, tm.tm_year % 100);
-  char period[8];
-  std::snprintf(period, sizeof period, "%02d%02d", (tm.tm_mon + 1) % 100, tm.tm_year % 100);
+  std::snprintf(date, sizeof date, "%02d/%02d/%02d", (tm.tm_mon + 1) % 100, tm.tm_mday % 100,
+                tm.tm_year % 100);
+  return date;
+}
+
+SessionValues DefaultValues() {
+  SessionValues v;
+  const std::string date = TodaysDate();
+  const std::string period = date.substr(0, 2) + date.substr(6, 2);
   v.Set(kValClientCode, "", 0);
   v.Set(kValCompanyName, "", 0);
   v.Set(kValMenuIdentity, "1", 1);

@@ -34,6 +34,9 @@ struct SessionValues {
   void SetCell(int address, int byte) { cells[address & 0xFFFF] = byte & 0xFF; }
 };
 
+// Today as MM/DD/YY.
+std::string TodaysDate();
+
 // Values as they are before anyone sets them: today's date and period, the
 // menu name "MENU", white on blue, no client, the run flag not set.
 SessionValues DefaultValues();
