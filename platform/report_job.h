@@ -41,6 +41,9 @@ std::vector<std::string> HeadingBlock(const ReportHeadings& headings, int page);
 // Where the `lp` command is, from PATH; empty when it is not installed.
 std::string FindOnPath(const std::string& command);
 
+// The local time as report files' names hold it: YYYYMMDD-HHMMSS.
+std::string ReportTimeStamp();
+
 class ReportJob {
  public:
   enum class Device { kScreen = 1, kFile = 2, kPrinter = 3, kPdf = 4 };

@@ -165,9 +165,9 @@ void Finrpt::PrintStatement(Kind kind) {
       earlierFirst += std::fabs(a.first);
       if (show) print(line->description.view(), a);
       if (!t.hasDetail) continue;
-      for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+      for (std::size_t i : AccountsOn(j)) {
+        if (side_[i] != 2) continue;
         const ChartAccount& account = LoadedChart().accounts[i];
-        if (account.Line() != j || side_[i] != 2) continue;
         const Amounts d = LineAmounts(kind, account.balance, account.periodChange);
         if (!NonZero(d.first) && !NonZero(d.second)) continue;
         print(account.name.view(), d);
@@ -294,9 +294,9 @@ void Finrpt::PrintSchedule(int line) {
   Amounts sums;
   // The summary accounts make up the line's total, so they alone support it;
   // detail accounts are printed under the line on the statement itself.
-  for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
+  for (std::size_t i : AccountsOn(line)) {
+    if (side_[i] != 1) continue;
     const ChartAccount& account = LoadedChart().accounts[i];
-    if (account.Line() != line || side_[i] != 1) continue;
     const Amounts a = LineAmounts(kind, account.balance, account.periodChange);
     if (!NonZero(a.first) && !NonZero(a.second)) continue;
     PrintRow(kind, account.name.view(), a, sign, false);

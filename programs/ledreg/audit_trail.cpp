@@ -4,10 +4,8 @@
 // mark.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <span>
 
-#include "core/mbf.h"
 #include "programs/common/account_lookup.h"
 #include "programs/ledreg/entry_text.h"
 #include "programs/ledreg/ledreg.h"
@@ -21,32 +19,6 @@ const std::string kAuditHeading = "  Date   Cd.  Trans. Description             
 
 // The reconciliation limit is a single-precision 0.05, a shade above it.
 const double kReconcileLimit = static_cast<double>(0.05F);
-
-// The entry and line an index position names, decoded from the file's
-// bytes. False when the position lies outside what a block can hold.
-bool EntryAndLineAt(std::span<const std::uint8_t> file, AuditIndex::Position at, TransactionEntry& entry,
-                    TransactionLine& line) {
-  const LinePosition pos = LinePosition::Unpack(at.block, at.offsets);
-  const std::size_t base = static_cast<std::size_t>(pos.block - 1) * kBlockSize;
-  if (pos.block < 1 || base + kBlockSize > file.size()) return false;
-  if (pos.entryOffset < kBlockHeaderSize || pos.entryOffset + kEntryHeaderSize > kBlockSize ||
-      pos.lineOffset < pos.entryOffset + kEntryHeaderSize || pos.lineOffset + kLineSize > kBlockSize) {
-    return false;
-  }
-  const std::uint8_t* e = file.data() + base + pos.entryOffset;
-  entry.block = pos.block;
-  entry.offset = pos.entryOffset;
-  entry.lineCount = e[0];
-  entry.code = e[1];
-  std::memcpy(entry.reference.data(), e + 2, 4);
-  entry.description = FixedText<20>::FromBytes(e + 6);
-  entry.date = FixedText<6>::FromBytes(e + 26);
-  const std::uint8_t* l = file.data() + base + pos.lineOffset;
-  line.account = AccountNumber::FromBytes(l);
-  line.amount = FromMbfDouble(l + kAccountWidth);
-  line.offset = pos.lineOffset;
-  return true;
-}
 
 void Prefetch(std::span<const std::uint8_t> file, AuditIndex::Position at) {
   const std::size_t block = static_cast<std::size_t>(at.block - 1) * kBlockSize;
@@ -135,7 +107,8 @@ void Ledreg::PrintAllAccounts() {
     for (std::size_t k = 0; k < positions.size(); ++k) {
       // The lines of an account lie all over the file: fetch ahead.
       if (k + 8 < positions.size()) Prefetch(files_.gl2, positions[k + 8]);
-      if (EntryAndLineAt(files_.gl2, positions[k], entry, line)) PrintTransactionLine(entry, line);
+      const LinePosition at = LinePosition::Unpack(positions[k].block, positions[k].offsets);
+      if (DecodeEntryAt(files_.gl2, at, entry, line)) PrintTransactionLine(entry, line);
     }
     AccountTotals(account, false);
   }
@@ -260,13 +233,12 @@ void Ledreg::IndividualAccount() {
     Print(" number ? ");
     const AccountNumber typed = AccountNumber::From(ReadLine());
     if (RefuseCommandKey()) continue;
-    long lowerBound = 1;
-    const long record = FindRecord(typed, &lowerBound);
-    if (record != 0) {
-      account = &files_.chart.accounts[static_cast<std::size_t>(record - 2)];
+    const AccountSearch search = files_.accounts.Search(typed);
+    if (search) {
+      account = &files_.chart.accounts[static_cast<std::size_t>(search.found - 2)];
       break;
     }
-    ShowAccountLookup(kv, files_.chart, typed.view(), lowerBound, [this] { NormalColours(); });
+    ShowAccountLookup(kv, files_.chart, typed.view(), search.low, [this] { NormalColours(); });
   }
   selectedAccount_ = account->number;
   type_ = ReportType::kIndividualAccount;
