@@ -35,6 +35,7 @@ PostedEntry MakeEntry(int lines, int code = 5, std::string_view description = "J
 
 Bytes Write(const std::vector<int>& lineCounts) {
   std::vector<PostedEntry> entries;
+  entries.reserve(lineCounts.size());
   for (int n : lineCounts) entries.push_back(MakeEntry(n));
   return WriteTransactionFile(entries);
 }

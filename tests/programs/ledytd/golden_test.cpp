@@ -24,8 +24,8 @@ ChartAccount Account(const char* number, const char* name, double change, double
   return a;
 }
 
-PostedEntry Entry(int code, std::string description, const char* date, float number,
-                  std::vector<std::pair<const char*, double>> lines) {
+PostedEntry Entry(int code, const std::string& description, const char* date, float number,
+                  const std::vector<std::pair<const char*, double>>& lines) {
   PostedEntry e;
   e.code = code;
   e.reference = ReferenceIsNumber(code, description) ? ReferenceFromNumber(number) : ReferenceFromText("D001");

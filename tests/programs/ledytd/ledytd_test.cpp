@@ -37,7 +37,7 @@ ChartAccount Account(const char* number, const char* name, double change, double
   return a;
 }
 
-PostedEntry Entry(int code, const char* description, std::vector<std::pair<const char*, double>> lines,
+PostedEntry Entry(int code, const char* description, const std::vector<std::pair<const char*, double>>& lines,
                   float reference = 0, const char* date = "031588") {
   PostedEntry e;
   e.code = code;
