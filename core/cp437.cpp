@@ -112,47 +112,48 @@ std::string Cp437ToUtf8Glyphs(std::string_view cp437) {
   return out;
 }
 
+std::optional<Utf8Char> DecodeUtf8(std::string_view utf8, std::size_t at) {
+  if (at >= utf8.size()) return std::nullopt;
+  const auto lead = static_cast<unsigned char>(utf8[at]);
+  if (lead < 0x80) return Utf8Char{lead, 1};
+  std::size_t length = 0;
+  char32_t cp = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, cp = lead & 0x07;
+  } else {
+    return std::nullopt;  // a continuation byte, or F8-FF
+  }
+  if (utf8.size() - at < length) return std::nullopt;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto cont = static_cast<unsigned char>(utf8[at + k]);
+    if ((cont & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (cont & 0x3F);
+  }
+  // The shortest form only: each length has its smallest code point.
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[length]) return std::nullopt;
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return std::nullopt;
+  return Utf8Char{cp, length};
+}
+
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    int len = 0;
-    char32_t cp = 0;
-    if (b < 0x80) {
-      len = 1;
-      cp = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      len = 2;
-      cp = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3;
-      cp = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4;
-      cp = b & 0x07;
-    }
-    bool valid = len > 0 && i + static_cast<std::size_t>(len) <= utf8.size();
-    for (int k = 1; valid && k < len; ++k) {
-      const auto cont = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-      if ((cont & 0xC0) != 0x80) {
-        valid = false;
-      } else {
-        cp = (cp << 6) | (cont & 0x3F);
-      }
-    }
-    // Overlong forms are no valid UTF-8.
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && cp < kMin[len]) valid = false;
-    if (!valid) {
+    const std::optional<Utf8Char> c = DecodeUtf8(utf8, i);
+    if (!c) {
       out.push_back('?');
       ++i;
       continue;
     }
-    const int byte = CodePointToCp437(cp);
+    const int byte = CodePointToCp437(c->cp);
     out.push_back(byte < 0 ? '?' : static_cast<char>(byte));
-    i += static_cast<std::size_t>(len);
+    i += c->length;
   }
   return out;
 }

@@ -2,6 +2,8 @@
 // what today's terminals and tools read.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +25,16 @@ std::string Cp437ToUtf8Glyphs(std::string_view cp437);
 std::string Utf8ToCp437(std::string_view utf8);
 
 void AppendUtf8(std::string& out, char32_t cp);
+
+// One character decoded from UTF-8: its code point and how many bytes it took.
+struct Utf8Char {
+  char32_t cp;
+  std::size_t length;
+};
+// The character that starts at byte `at` of `utf8`; none where the bytes
+// there are no valid UTF-8: a stray or missing continuation byte, a sequence
+// cut off by the end, an overlong form (C1 81 is no "A"), a surrogate, or a
+// code point above U+10FFFF. A reader that goes on skips one byte.
+std::optional<Utf8Char> DecodeUtf8(std::string_view utf8, std::size_t at);
 
 }  // namespace kp

@@ -79,35 +79,15 @@ int main(int argc, char** argv) {
   std::string periodText;
   bool single = false;
   bool quiet = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("%s\n", kp::cli::VersionLine("glexport", kp::cli::kSuiteRelease).c_str());
-      return 0;
-    } else if (arg == "--from") {
-      if (!value(from)) return Usage("--from needs a directory");
-    } else if (arg == "--to") {
-      if (!value(to)) return Usage("--to needs a file");
-    } else if (arg == "--client") {
-      if (!value(client)) return Usage("--client needs a code");
-    } else if (arg == "--period") {
-      if (!value(periodText)) return Usage("--period needs a month");
-    } else if (arg == "--single") {
-      single = true;
-    } else if (arg == "--quiet") {
-      quiet = true;
-    } else {
-      return Usage("unknown argument \"" + std::string(arg) + "\"");
-    }
-  }
+  const std::optional<int> done = kp::cli::OptionParser("glexport", kUsage)
+                                      .Value("--from", from, "--from needs a directory")
+                                      .Value("--to", to, "--to needs a file")
+                                      .Value("--client", client, "--client needs a code")
+                                      .Value("--period", periodText, "--period needs a month")
+                                      .Flag("--single", single)
+                                      .Flag("--quiet", quiet)
+                                      .Parse(argc, argv);
+  if (done) return *done;
   if (from.empty()) return Usage("--from DIR is missing");
   if (!std::filesystem::is_directory(from)) {
     std::fprintf(stderr, "glexport: %s is not a directory\n", from.c_str());

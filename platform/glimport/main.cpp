@@ -69,45 +69,19 @@ int main(int argc, char** argv) {
   kp::PlainImportOptions options;
   bool check = false;
   bool quiet = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("%s\n", kp::cli::VersionLine("glimport", kp::cli::kSuiteRelease).c_str());
-      return 0;
-    } else if (arg == "--to") {
-      if (!value(to)) return Usage("--to needs a directory");
-    } else if (arg == "--map") {
-      if (!value(mapPath)) return Usage("--map needs a file");
-    } else if (arg == "--client") {
-      if (!value(client)) return Usage("--client needs a code");
-    } else if (arg == "--company") {
-      if (!value(company)) return Usage("--company needs a name");
-    } else if (arg == "--fiscal-year-end") {
-      if (!value(yearEnd)) return Usage("--fiscal-year-end needs a month");
-    } else if (arg == "--period") {
-      if (!value(periodText)) return Usage("--period needs a month");
-    } else if (arg == "--shorten") {
-      options.shorten = true;
-    } else if (arg == "--check") {
-      check = true;
-    } else if (arg == "--quiet") {
-      quiet = true;
-    } else if (arg.starts_with("-")) {
-      return Usage("unknown option \"" + std::string(arg) + "\"");
-    } else if (journalPath.empty()) {
-      journalPath = arg;
-    } else {
-      return Usage("one journal only");
-    }
-  }
+  const std::optional<int> done = kp::cli::OptionParser("glimport", kUsage)
+                                      .Value("--to", to, "--to needs a directory")
+                                      .Value("--map", mapPath, "--map needs a file")
+                                      .Value("--client", client, "--client needs a code")
+                                      .Value("--company", company, "--company needs a name")
+                                      .Value("--fiscal-year-end", yearEnd, "--fiscal-year-end needs a month")
+                                      .Value("--period", periodText, "--period needs a month")
+                                      .Flag("--shorten", options.shorten)
+                                      .Flag("--check", check)
+                                      .Flag("--quiet", quiet)
+                                      .Operand(journalPath, "one journal only")
+                                      .Parse(argc, argv);
+  if (done) return *done;
   if (journalPath.empty()) return Usage("the journal is missing");
   if (to.empty() && !check) return Usage("--to DIR is missing");
 

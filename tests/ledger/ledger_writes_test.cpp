@@ -9,6 +9,7 @@
 #include "core/file_layer.h"
 #include "ledger/chart.h"
 #include "ledger/journal.h"
+#include "ledger/journal_stream.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
 
@@ -115,6 +116,40 @@ TEST_F(PostingSweep, AKillAtAnyCallLeavesTheOldFilesOrTheNewForTheNextReader) {
       EXPECT_EQ(status, FaultyFiles::kKilled) << n;
       ExpectOldOrNew(fresh, n);
     }
+  }
+}
+
+// glpost's own path: the journal read with its entries set aside in scratch
+// files, then each file streamed into the set's temporaries.
+TEST_F(PostingSweep, AKillAtAnyCallOfTheStreamedPostingLeavesTheOldFilesOrTheNew) {
+  const auto post = [&] {
+    JournalFilePosting posting(kDemo, YearMonth{2026, 6}, nullptr, dir.path());
+    posting.Write("DM");
+  };
+  WriteOld(false);
+  long calls = 0;
+  {
+    FaultyFiles counter;
+    const UseFileSystem use(counter);
+    post();
+    calls = counter.calls();
+  }
+  ExpectOldOrNew(false, 0);
+  // Over the old files (the first sweep above covers a fresh folder).
+  for (long n = 1; n <= calls; ++n) {
+    WriteOld(false);
+    const int status = test::RunInChild([&] {
+      FaultyFiles faults;
+      faults.KillAt(n);
+      const UseFileSystem use(faults);
+      post();
+    });
+    EXPECT_EQ(status, FaultyFiles::kKilled) << n;
+    // A kill between a scratch file's creation and the removal of its name
+    // leaves that name: a temporary of the layer, which the next reader of
+    // the set takes away as it takes away any whose writer is gone.
+    RemoveStaleTemporaries(dir.path());
+    ExpectOldOrNew(false, n);
   }
 }
 
