@@ -1,22 +1,14 @@
 # What `cmake --install` puts where (see the layout at the top of the main
 # build file), the man pages, and the Debian package CPack builds from it.
 
-if(TARGET kv)
-  target_compile_definitions(kv PRIVATE KP_PROGRAMS_FROM_BIN="${KP_PROGRAMS_FROM_BIN}")
-endif()
+target_compile_definitions(kv PRIVATE KP_PROGRAMS_FROM_BIN="${KP_PROGRAMS_FROM_BIN}")
 
 # Commands a user types.
-foreach(command kv glpost glexport glimport kpdefaults glcustom payimport)
-  if(TARGET ${command})
-    install(TARGETS ${command} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  endif()
-endforeach()
+install(TARGETS kv glpost glexport glimport kpdefaults glcustom payimport
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The programs the menu starts by name, and the menu itself.
-foreach(program menu clearkv finrpt fincus fincmp finbud ledreg ledytd ledexp payset payemp)
-  if(TARGET ${program})
-    install(TARGETS ${program} RUNTIME DESTINATION ${KP_INSTALL_PROGRAM_DIR})
-  endif()
-endforeach()
+install(TARGETS menu clearkv finrpt fincus ledreg ledytd ledexp payset payemp
+        RUNTIME DESTINATION ${KP_INSTALL_PROGRAM_DIR})
 install(FILES ${KP_PROGRAM_DIR}/CLN.GL3 ${KP_PROGRAM_DIR}/CRG.GL3 DESTINATION ${KP_INSTALL_PROGRAM_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/data/demo/demo.journal DESTINATION ${KP_INSTALL_DATA_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/journal-format.md
@@ -26,10 +18,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/journal
 # Man pages: scdoc sources in docs/man, roff built beside the programs.
 find_program(SCDOC scdoc REQUIRED)
 find_program(GZIP gzip REQUIRED)
-file(GLOB kp_man_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.scd)
 set(kp_man_pages)
-foreach(source ${kp_man_sources})
-  get_filename_component(page ${source} NAME_WLE)   # kv.1
+foreach(page glexport.1 glimport.1 glpost.1 kestrovan.7 kv.1)
+  set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.scd)
   string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${page})
   set(output ${CMAKE_BINARY_DIR}/man/${page})
   # Installed compressed, as Debian keeps man pages; `man -l` reads both.

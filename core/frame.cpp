@@ -1,30 +1,19 @@
+// The frame's life: start-up and the presence check, the menu loop,
+// hand-over and the error handler; the client and date dialog, files and
+// reports. The screen side is in frame_screen.cpp.
 #include "core/frame.h"
-
-#include "core/file_layer.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "core/basic_forms.h"
+#include "core/file_layer.h"
+#include "core/text.h"
 
 namespace kp {
-namespace {
 
-// The command keys: the F-keys' characters, backspace, Esc, carriage return.
-constexpr std::string_view kKeySet = "@*=\\_|{}[]\b\x1b\r";
+std::string TrimRight(std::string_view text) { return std::string(text::TrimRight(text)); }
 
-}  // namespace
-
-std::string TrimRight(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
-std::string Field(std::string_view text, std::size_t width) {
-  std::string s(text.substr(0, std::min(width, text.size())));
-  s.resize(width, ' ');
-  return s;
-}
+std::string Field(std::string_view text, std::size_t width) { return text::FitLeft(text, width); }
 
 Program::Program(Service& service, std::string name, std::string version)
     : kv(service), files(kv, *this), printer(service), service_(service), name_(std::move(name)),
@@ -75,8 +64,8 @@ void Program::StartUp() {
   clientState = 0;
   kv.GetSharedValue(kValReportMargin);
   reportMargin = kv.number();
-  kv.GetSharedValue(kValUnused21);
-  kv.GetSharedValue(kValUnused22);
+  kv.GetSharedValue(kValCustomLineLimit);
+  kv.GetSharedValue(kValReserved);
   kv.GetSharedValue(kValDrives, 1);
   drives[1] = kv.text();
   kv.GetSharedValue(kValDrives, 0);
@@ -104,7 +93,7 @@ void Program::StartUp() {
   kv.GetSharedValue(kValMultiUser);
   int multiNumber = kv.number();
   std::string multiText = kv.text();
-  if (WritesValue26()) kv.PutSharedValue(kValStatementFlag, " 0");
+  if (ClearsStatementFlag()) kv.PutSharedValue(kValStatementFlag, " 0");
 
   fixedClient = kv.PeekSharedByte(kCellFixedClientFlag) == 1 ? 1 : 0;
   if (fixedClient == 1) {
@@ -269,201 +258,6 @@ void Program::ClientDateDialog(std::string_view dialogText) {
   }
 }
 
-// --- replies ----------------------------------------------------------------
-
-bool Program::IsCommandKey(std::string_view entry) {
-  return entry.size() == 1 && kKeySet.find(entry[0]) != std::string_view::npos;
-}
-
-bool Program::RefuseCommandKey() {
-  if (!IsCommandKey(reply)) return false;
-  SignalInvalid();
-  return true;
-}
-
-const std::string& Program::TakeReply() {
-  const int result = kv.number();
-  reply = kv.text();
-  replyNumber = ReplyNumber(reply, result);
-  EscapeChecks();
-  return reply;
-}
-
-void Program::EscapeChecks() {
-  if (kv.escape() == kEscapePressed) {
-    kv.ClearEscape();
-    throw BackToMenu{};
-  }
-  if (reply.size() == 1 && reply[0] == kCtrlC) throw EmergencyStop{};
-}
-
-void Program::CallChecks() {
-  if (kv.text().size() == 1 && kv.text()[0] == kCtrlC) {
-    kv.ClearEscape();
-    throw EmergencyStop{};
-  }
-  if (kv.escape() == kEscapePressed) {
-    kv.ClearEscape();
-    throw BackToMenu{};
-  }
-}
-
-// --- screen -----------------------------------------------------------------
-
-void Program::PlaceCursor() {
-  const int screenColumn = column_ + windowColumn_ + 1;
-  const int screenRow = row_ + windowRow_ + 1;
-  kv.column = column_;
-  kv.row = row_;
-  if (screenColumn < 81 && screenRow < 25 && screenColumn >= 1 && screenRow >= 1) {
-    service_.Locate(screenRow, screenColumn);
-  } else {
-    kv.ClearScreen();
-  }
-}
-
-void Program::Print(std::string_view text) { service_.Print(text); }
-
-int Program::CentreText(std::string_view text) {
-  int column = (80 - static_cast<int>(text.size())) / 2 + centringExtra_ - 5;
-  if (column < 0) column = 0;
-  column_ = column;
-  endColumn_ = column + static_cast<int>(text.size());
-  centringExtra_ = 0;
-  return column;
-}
-
-void Program::PrintCentred(std::string_view text) {
-  CentreText(text);
-  PlaceCursor();
-  Print(text);
-}
-
-void Program::PrintCentredHeading(int row, std::string_view text) {
-  row_ = row;
-  column_ = 0;
-  PlaceCursor();
-  kv.HeadingTextMode();
-  PrintCentred(text);
-}
-
-void Program::PrintCentredBody(int row, std::string_view text) {
-  row_ = row;
-  column_ = 0;
-  PlaceCursor();
-  kv.BodyTextMode();
-  PrintCentred(text);
-}
-
-void Program::NormalColours() { service_.Color(normalFg_, normalBg_); }
-void Program::HighlightColours() { service_.Color(highlightFg_, highlightBg_); }
-
-// --- entry ------------------------------------------------------------------
-
-std::string Program::ReadLine() {
-  kv.ReadLine();
-  return TakeReply();
-}
-
-std::string Program::ReadField(int column, int row, int width) {
-  column_ = column;
-  row_ = row;
-  PlaceCursor();
-  kv.ReadField(width);
-  TakeReply();
-  if (column_ > 0) {
-    PlaceCursor();
-    // Shown unless it occurs within the key set (as INSTR finds it).
-    if (!reply.empty() && kKeySet.find(reply) == std::string_view::npos) Print(" " + reply);
-  }
-  column_ = 0;
-  row_ = 0;
-  return reply;
-}
-
-std::string Program::ReadOneKey() {
-  kv.ReadLine();
-  TakeReply();
-  kv.ReadKeyField();
-  TakeReply();
-  return reply;
-}
-
-void Program::SignalInvalid() {
-  kv.SignalInvalidEntry();
-  EscapeChecks();
-}
-
-std::string Program::UpperCase(std::string_view text) {
-  std::string s(text);
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
-double Program::SubMenu(std::string_view title, const std::vector<std::string>& items) {
-  kv.SubMenuBox(0, title);
-  for (std::size_t i = 0; i < items.size() && i < 15; ++i) kv.SubMenuBox(static_cast<int>(i + 1), items[i]);
-  return SubMenuAgain();
-}
-
-double Program::SubMenuAgain() {
-  kv.SubMenuBoxShow();
-  TakeReply();
-  return replyNumber;
-}
-
-void Program::OpenWindow(std::string_view title, int n) { kv.MessageBox(1, n, title); }
-
-void Program::CloseWindow() {
-  kv.MessageBox(1, 0, "");
-  NormalColours();
-}
-
-std::string Program::MessageReply(std::string_view text) {
-  kv.MessageBox(3, 0, text);
-  return TakeReply();
-}
-
-std::string Program::MessageLines(std::string_view text) {
-  kv.MessageBox(4, 0, text);
-  return TakeReply();
-}
-
-int Program::MessageRow(int row) {
-  row_ = kv.MessageBox(2, row, "");
-  return row_;
-}
-
-int Program::MessageDigit(std::string_view text) {
-  const int number = kv.MessageBox(7, 0, text);
-  NormalColours();
-  return number;
-}
-
-int Program::MessageArea(int topLeft, int bottomRight, std::string_view title) {
-  kv.column = topLeft;
-  kv.row = bottomRight;
-  messagePosition_ = kv.MessageBox(5, 0, title);
-  kv.column = column_;
-  kv.row = row_;
-  return messagePosition_;
-}
-
-void Program::AreaNewLine() { kv.MessageBox(6, 0, ""); }
-
-bool Program::MessageAt(std::string_view text) {
-  int result = kv.MessageBox(9, messagePosition_, text);
-  if (result > 100) {
-    service_.Locate(result / 100 + 1, result % 100 + 1);
-    return true;
-  }
-  if (result < 0) messagePosition_ = 0;
-  Print(kv.text());
-  return false;
-}
-
 // --- files ------------------------------------------------------------------
 
 void Program::Open(std::string_view fileName, int file, int recordLength, int accessMode) {
@@ -475,6 +269,17 @@ void Program::OpenOnDrive(std::string_view drive, std::string_view fileName, int
                           int accessMode) {
   files.nextDrive = std::string(drive);
   files.Open(fileName, file, recordLength, accessMode);
+}
+
+std::filesystem::path Program::FilePath(int driveEntry, std::string_view name, int fileNumber) {
+  for (;;) {
+    kv.LocateFile(name, -1, fileNumber);
+    const int err = kv.LocateFileCheck();
+    if (err > 0 && Handle(err, std::string(name)) == ErrorChoice::kRetry) continue;
+    kv.ResolvePath(1, drives[static_cast<std::size_t>(driveEntry)] + "^" + std::string(name));
+    if (kv.number() != 0 && !kv.text().empty()) return kv.text();
+    if (Handle(kErrBadFileName, std::string(name)) != ErrorChoice::kRetry) throw BackToMenu{};
+  }
 }
 
 // --- reports ----------------------------------------------------------------
@@ -492,13 +297,13 @@ void Program::StartReport(std::string_view title, std::string_view h1, std::stri
   device_ = kv.ChooseOutput();
   if (device_ <= 0 || kv.escape() == kEscapePressed) device_ = 0;
   CallChecks();
-  reportOption52 = kv.ReportOption52(0);
+  reportOption52 = kv.ReportOnScreen(0);
 }
 
 void Program::StatementTitle(std::string_view dateLine, int number) {
-  int result = kv.ReportTitle23(dateLine, number);
+  int result = kv.SetReportDateLine(dateLine, number);
   EscapeChecks();
-  kv.ReportTitle24(std::abs(result));
+  kv.ConfirmReportDateLine(std::abs(result));
   EscapeChecks();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,9 @@ class Program : public ErrorHandler {
   virtual void RunOption(int option) = 0;
   // Start-up step for the program's own initial values.
   virtual void InitialValues() {}
-  // Statement and payroll set-up programs write shared value 26 at start.
-  virtual bool WritesValue26() const { return false; }
+  // The statement and payroll set-up programs clear the statement flag
+  // (shared value 26 becomes " 0") at start.
+  virtual bool ClearsStatementFlag() const { return false; }
   // Loads the current client (option 1 and whenever an option needs one).
   virtual void LoadClient() {}
 
@@ -145,10 +147,16 @@ class Program : public ErrorHandler {
   void Open(std::string_view fileName, int file, int recordLength, int accessMode = 1);
   void OpenOnDrive(std::string_view drive, std::string_view fileName, int file, int recordLength,
                    int accessMode = 1);
+  // Where the service puts a file: located for its file number, then
+  // resolved on the drive of drive-table entry `driveEntry`. A failure goes
+  // to the error handler; anything but retry leaves the option.
+  std::filesystem::path FilePath(int driveEntry, std::string_view name, int fileNumber);
+  // A file whose file number is its drive-table entry.
+  std::filesystem::path FilePath(int file, std::string_view name) { return FilePath(file, name, file); }
 
   // --- reports -------------------------------------------------------------
   // Starts a report: company name, title and heading lines, width, the
-  // output choice (Esc returns to the menu), ReportOption52.
+  // output choice (Esc returns to the menu), ReportOnScreen.
   void StartReport(std::string_view title, std::string_view h1 = "", std::string_view h2 = "",
                    std::string_view h3 = "", std::string_view h4 = "", int width = 80);
   // The statement programs' title calls before a report starts.
@@ -214,9 +222,9 @@ class Program : public ErrorHandler {
   int messagePosition_ = 0;
 };
 
-// Trailing blanks removed.
+// text::TrimRight and text::FitLeft as owned strings, for the programs'
+// texts that are built up from them.
 std::string TrimRight(std::string_view text);
-// Left-justified in `width` characters: cut or padded with blanks.
 std::string Field(std::string_view text, std::size_t width);
 
 }  // namespace kp

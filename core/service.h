@@ -36,7 +36,8 @@ struct ServiceBlock {
   int Cursor() const { return word[7]; }
 };
 
-// Call codes (the high byte of word 2).
+// Call codes (the high byte of word 2): each call's number, by what it does.
+// The calls named NoOp are accepted and have no effect in this suite.
 enum ServiceCode : std::uint8_t {
   kGetSharedValue = 'V',
   kPutSharedValue = 'U',
@@ -55,9 +56,9 @@ enum ServiceCode : std::uint8_t {
   kReadKeyField = 19,
   kEscapeMode = 12,
   kNewLine = 13,
-  kScreenOp14 = 14,
-  kScreenOp15 = 15,
-  kScreenOp16 = 16,
+  kScreenNoOpA = 14,
+  kScreenNoOpB = 15,
+  kScreenNoOpC = 16,
   kClearScreen = 17,
   kShowScreenTitle = '*',
   kBodyTextMode = 'D',
@@ -67,18 +68,18 @@ enum ServiceCode : std::uint8_t {
   kAskValidate = 'Q',
   kSignalInvalidEntry = 'S',
   kChooseOutput = 22,
-  kReportOption52 = 52,
+  kReportOnScreen = 52,  // 1 when the open report goes to the screen viewer
   kSetReportHeading = 54,
   kSetReportWidth = 55,
-  kReportTitle23 = 23,
-  kReportTitle24 = 24,
-  kReportTitle25 = 25,
+  kSetReportDateLine = 23,      // the headings' "As of ..." line
+  kConfirmReportDateLine = 24,  // follows it with the number it returned
+  kPrintTitleLine = 25,         // a title line centred over the report width
   kPageControl = 27,
   kLinePrinted = 28,
   kEndPrinting = 51,
   kRestoreAfterReport = 53,
-  kReportOp26 = 26,
-  kReportOp29 = 29,
+  kReportNoOpA = 26,
+  kReportNoOpB = 29,
   kLocateFile = 'G',
   kResolvePath = 'O',
   kSharedRecordCount = 'N',
@@ -86,7 +87,7 @@ enum ServiceCode : std::uint8_t {
   kLockRecord = 'H',
   kUnlockRecord = 'I',
   kReleaseLocks = 'J',
-  kLockOp76 = 'L',
+  kLockNoOp = 'L',
   kShowRunError = 'T',
   kSetErrorLine = 'c',
 };
@@ -137,8 +138,8 @@ enum SharedValue : int {
   kValRunFlag = 13,
   kValDrives = 16,
   kValReportMargin = 20,
-  kValUnused21 = 21,
-  kValUnused22 = 22,
+  kValCustomLineLimit = 21,  // custom statements position lines up to this number
+  kValReserved = 22,         // read at start, used by no program
   kValStatementFlag = 26,
   kValSecondPageSet = 27,
   kValMultiUser = 28,
@@ -220,9 +221,14 @@ class ServiceClient {
   int escape() const { return escape_; }
   void ClearEscape() { escape_ = 0; }
 
-  // Current column and row (0-based), travelling in words 6 and 7.
-  int column = 0;
-  int row = 0;
+  // Current column and row (0-based), travelling in words 6 and 7 of every
+  // call.
+  int column() const { return column_; }
+  int row() const { return row_; }
+  void SetCursor(int column, int row) {
+    column_ = column;
+    row_ = row;
+  }
 
   // Shared values and byte cells.
   int GetSharedValue(int n, int sub = 0) { return Invoke(kGetSharedValue, static_cast<std::uint8_t>(sub), n); }
@@ -269,13 +275,14 @@ class ServiceClient {
 
   // Reports.
   int ChooseOutput() { return Invoke(kChooseOutput, 0, 0); }
-  int ReportOption52(int n = 0) { return Invoke(kReportOption52, 0, n); }
+  int ReportOnScreen(int n = 0) { return Invoke(kReportOnScreen, 0, n); }
   int SetReportHeading(int n, std::string_view text, int sub = 0) {
     return Invoke(kSetReportHeading, static_cast<std::uint8_t>(sub), n, text);
   }
   int SetReportWidth(int width) { return Invoke(kSetReportWidth, 0, width); }
-  int ReportTitle23(std::string_view title, int n) { return Invoke(kReportTitle23, 0, n, title); }
-  int ReportTitle24(int n) { return Invoke(kReportTitle24, 0, n); }
+  int SetReportDateLine(std::string_view title, int n) { return Invoke(kSetReportDateLine, 0, n, title); }
+  int ConfirmReportDateLine(int n) { return Invoke(kConfirmReportDateLine, 0, n); }
+  int PrintTitleLine(std::string_view line) { return Invoke(kPrintTitleLine, 0, 0, line); }
   int PageControl(int lines) { return Invoke(kPageControl, 0, lines); }
   int LinePrinted(int lines) { return Invoke(kLinePrinted, 0, lines); }
   int EndPrinting(int device) { return Invoke(kEndPrinting, 0, device); }
@@ -308,6 +315,8 @@ class ServiceClient {
   std::string text_;
   int number_ = 0;
   int escape_ = 0;
+  int column_ = 0;
+  int row_ = 0;
 };
 
 // Whether a call waits for the user (the scripted service answers exactly

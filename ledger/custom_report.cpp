@@ -7,6 +7,7 @@
 #include "core/basic_forms.h"
 #include "core/mbf.h"
 #include "core/record_file.h"
+#include "core/text.h"
 #include "ledger/statement_lines.h"
 
 namespace kp {
@@ -19,11 +20,6 @@ constexpr std::size_t kCurrentPercentAt = 142;
 constexpr std::size_t kYtdPercentAt = 146;
 
 std::string_view BeforeStar(std::string_view text) { return text.substr(0, text.find('*')); }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
 
 // Subscript of a BASIC array: the value rounded to the nearest whole number.
 long Subscript(double value) {
@@ -77,7 +73,7 @@ void CustomRecord::SetText(std::size_t at, std::size_t width, std::string_view t
 std::string MakeDescription(std::string_view text) {
   std::string padded(text.substr(0, std::min<std::size_t>(40, text.size())));
   padded.resize(40, ' ');
-  const std::string_view kept = TrimBlanks(padded);
+  const std::string_view kept = text::TrimRight(padded);
   if (kept.empty()) return "*";
   if (kept.back() == '*') return std::string(kept);
   std::string out = std::string(kept) + " *";
@@ -235,7 +231,7 @@ std::vector<CustomProblem> CheckCustomReport(const CustomReport& report, long fi
       for (const CustomRange& range : MakeRangeList(rec.parameter())) {
         const bool reversed = type == kLineStatementRange ? Val(range.from) > Val(range.to) : range.from > range.to;
         if (reversed) {
-          add(r, "the range \"" + std::string(TrimBlanks(range.from)) + "-" + std::string(TrimBlanks(range.to)) +
+          add(r, "the range \"" + std::string(text::TrimRight(range.from)) + "-" + std::string(text::TrimRight(range.to)) +
                      "\" runs backwards and adds nothing");
         }
       }

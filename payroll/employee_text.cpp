@@ -2,16 +2,14 @@
 
 #include <set>
 
+#include "core/text.h"
 #include "payroll/entry_rules.h"
 
 namespace kp::payroll {
 namespace {
 
-std::string Trim(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
-  return std::string(t);
-}
+// Blanks around a field; a line may also end in the CR of a DOS line end.
+std::string Trim(std::string_view t) { return std::string(text::TrimRight(text::TrimLeft(t, text::kBlanks), " \t\r")); }
 
 std::vector<std::string> Split(std::string_view line, char sep) {
   std::vector<std::string> out;

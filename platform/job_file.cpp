@@ -1,20 +1,15 @@
 #include "platform/job_file.h"
 
+#include <fstream>
 #include <sstream>
+
+#include "core/text.h"
 
 namespace kp::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
 
 // Line ends inside a value would start another line of the file.
 std::string OneLine(std::string_view s) {
@@ -36,9 +31,9 @@ const std::vector<std::string>& JobKeyNames() {
 
 JobAnswer ParseJobAnswer(std::string_view word) {
   if (word.size() > 2 && word.front() == '<' && word.back() == '>') {
-    const std::string name = Lower(word.substr(1, word.size() - 2));
+    const std::string name = text::Lower(word.substr(1, word.size() - 2));
     for (const std::string& key : JobKeyNames()) {
-      if (Lower(key) == name) return key == "Enter" ? JobAnswer{} : JobAnswer{"", key};
+      if (text::Lower(key) == name) return key == "Enter" ? JobAnswer{} : JobAnswer{"", key};
     }
   }
   return {std::string(word), ""};
@@ -100,6 +95,14 @@ std::string FormatReportLine(const JobReport& report) {
 }
 
 std::string FormatErrorLine(std::string_view error) { return "error " + OneLine(error) + "\n"; }
+
+std::optional<std::string> ReadFileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 JobOutcome ParseOutcome(const std::string& text) {
   JobOutcome outcome;

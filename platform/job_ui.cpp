@@ -1,6 +1,7 @@
 #include "platform/job_ui.h"
 
 #include "core/service.h"
+#include "core/text.h"
 #include "platform/cp437.h"
 
 namespace kp::platform {
@@ -10,12 +11,6 @@ namespace {
 // After a failure a program gets Esc; one that keeps asking this often
 // gets Ctrl+C, so a job never waits.
 constexpr int kEscapesBeforeCtrlC = 20;
-
-std::string Trim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  std::size_t start = s.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : s.substr(start);
-}
 
 std::string FunctionKeyChar(const std::string& key) {
   if (key.size() < 2 || key.size() > 3 || key[0] != 'F' || key.find_first_not_of("0123456789", 1) != std::string::npos) {
@@ -31,7 +26,7 @@ std::string Flat(std::string_view text) {
   for (char& c : s) {
     if (c == '|') c = ' ';
   }
-  return Trim(s);
+  return std::string(text::Trim(s));
 }
 
 }  // namespace
@@ -39,7 +34,7 @@ std::string Flat(std::string_view text) {
 Key JobConsole::ReadKey(int timeoutMs) {
   // Polls while a report prints find no key.
   if (timeoutMs >= 0) return Key{};
-  job_.Fail("the program waits for a key the job cannot give (screen row: \"" + Trim(RowText(cursorRow)) + "\")");
+  job_.Fail("the program waits for a key the job cannot give (screen row: \"" + std::string(text::Trim(RowText(cursorRow))) + "\")");
   return ++waits_ > kEscapesBeforeCtrlC ? Key{Key::kCtrlC, 0} : Key{Key::kEsc, 0};
 }
 
@@ -48,7 +43,7 @@ std::string JobUi::PromptAt(int row, int col) const {
   for (int c = 0; c < col && c < Console::kCols; ++c) {
     text += static_cast<char>(const_cast<JobUi*>(this)->console().At(row, c).ch);
   }
-  text = Trim(text);
+  text = std::string(text::Trim(text));
   return text.empty() ? "the entry on row " + std::to_string(row + 1) : "\"" + text + "\"";
 }
 
@@ -182,7 +177,7 @@ Key JobUi::ReadOneKey() {
 EntryAnswer JobUi::ReadKeyAnswer() { return Entry(PromptAt(CursorRow(), CursorCol()), 0, true); }
 
 EntryAnswer JobUi::AskValidate(std::string_view prompt) {
-  EntryAnswer a = Entry("\"" + Trim(std::string(prompt)) + "\"");
+  EntryAnswer a = Entry("\"" + std::string(text::Trim(prompt)) + "\"");
   return a;
 }
 
@@ -237,7 +232,7 @@ EntryAnswer JobUi::ClientDateDialog(std::string_view text, std::string_view curr
   (void)suggestedDate;
   std::string why = Flat(text);
   job_.Fail("no chart of accounts to work on for client " +
-            (client.empty() ? job_.settings().client : Trim(std::string(client))) + " dated " + std::string(currentDate) +
+            (client.empty() ? job_.settings().client : std::string(text::Trim(client))) + " dated " + std::string(currentDate) +
             (why.empty() ? "" : ": " + why));
   return Leave();
 }

@@ -23,37 +23,6 @@ namespace fs = std::filesystem;
 
 // --- values -------------------------------------------------------------------
 
-const SharedEntry& SessionValues::Value(int n) const {
-  static const SharedEntry empty;
-  auto it = values.find(n);
-  return it == values.end() ? empty : it->second;
-}
-
-void SessionValues::SetText(int n, std::string text) {
-  double v = Val(text);
-  int number = 0;
-  if (v >= -32768 && v <= 32767) number = static_cast<int>(v);
-  Set(n, std::move(text), number);
-}
-
-int SessionValues::Cell(int address) const {
-  auto it = cells.find(address & 0xFFFF);
-  return it == cells.end() ? 0 : it->second;
-}
-
-std::optional<fs::path> DriveMap::Directory(std::string_view drive) const {
-  char letter = dataDrive;
-  if (!drive.empty()) {
-    letter = drive[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
-    if (drive.size() > 2 || (drive.size() == 2 && drive[1] != ':')) return std::nullopt;
-  }
-  if (letter < 'A' || letter > 'J') return std::nullopt;
-  auto it = drives.find(letter);
-  if (it == drives.end()) return std::nullopt;
-  return it->second;
-}
-
 fs::path DefaultSessionHome() {
   if (const char* home = std::getenv("KV_HOME"); home != nullptr && *home != '\0') return home;
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
@@ -92,8 +61,8 @@ SessionValues DefaultValues() {
   v.Set(kValMenuProgram, "MENU", 0);
   v.Set(kValRunFlag, "", 0);
   v.Set(kValReportMargin, "0", 0);
-  v.Set(kValUnused21, "99", 99);
-  v.Set(kValUnused22, "0", 0);
+  v.Set(kValCustomLineLimit, "99", 99);
+  v.Set(kValReserved, "0", 0);
   v.Set(kValMultiUser, "", 0);
   v.SetCell(kCellNormalFg, 7);
   v.SetCell(kCellNormalBg, 1);

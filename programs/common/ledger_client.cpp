@@ -1,74 +1,79 @@
 #include "programs/common/ledger_client.h"
 
-#include <system_error>
-
 #include "core/file_layer.h"
 
 namespace kp {
 
-class LedgerClientProgram::WarningScreen : public BalanceWarningScreen {
- public:
-  explicit WarningScreen(LedgerClientProgram& p) : p_(p) {}
-  void ClearScreen() override { p_.kv.ClearScreen(); }
-  void OpenWindow(std::string_view title) override { p_.OpenWindow(title); }
-  void Lines(std::string_view text) override { p_.MessageLines(text); }
-  void MessageAt(std::string_view text) override { p_.MessageAt(text); }
-  void Print(std::string_view text) override { p_.Print(text); }
-  void NewLine() override { p_.ScreenNewLine(); }
-  void CloseWindow() override { p_.CloseWindow(); }
-
- private:
-  LedgerClientProgram& p_;
-};
-
-std::filesystem::path LedgerClientProgram::FilePath(int file, std::string_view name) {
-  for (;;) {
-    kv.LocateFile(name, -1, file);
-    const int err = kv.LocateFileCheck();
-    if (err > 0 && Handle(err, std::string(name)) == ErrorChoice::kRetry) continue;
-    kv.ResolvePath(1, drives[static_cast<std::size_t>(file)] + "^" + std::string(name));
-    if (kv.number() != 0 && !kv.text().empty()) return kv.text();
-    if (Handle(kErrBadFileName, std::string(name)) != ErrorChoice::kRetry) throw BackToMenu{};
-  }
+std::optional<std::vector<std::uint8_t>> ReadClientChartBytes(const std::filesystem::path& path,
+                                                              std::string_view client) {
+  // The posting replaces a client's files as one set.
+  FileSetLock posting;
+  posting.Take(LedgerFileSet(path.parent_path(), client), LockMode::kShared);
+  return ReadWholeFile(path);
 }
 
-ChartRead LedgerClientProgram::ReadChartFile(const std::filesystem::path& path) {
-  const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path);
-  if (!bytes) return {};
-  return ReadChart(*bytes);
+ChartRead ReadClientChart(const std::filesystem::path& path, std::string_view client) {
+  const std::optional<std::vector<std::uint8_t>> bytes = ReadClientChartBytes(path, client);
+  return bytes ? ReadChart(*bytes) : ChartRead{};
 }
 
-void LedgerClientProgram::RemoveEmptyFile(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (KindOf(path) == FileKind::kRegular && std::filesystem::file_size(path, ec) == 0 && !ec) RemoveFile(path);
+std::vector<std::uint8_t> LedgerClientProgram::ChartBytesOf(std::string_view periodCode) {
+  return ReadClientChartBytes(FilePath(1, ChartFileName(clientCode, periodCode)), clientCode)
+      .value_or(std::vector<std::uint8_t>{});
 }
+
+ChartRead LedgerClientProgram::CurrentChart() { return ReadClientChart(FilePath(1, CurrentChartName()), clientCode); }
 
 void LedgerClientProgram::LoadClient() {
-  chartLoaded = false;
+  chartLoaded_ = false;
+  AskClientCode();
   for (;;) {
-    AskClientCode();
-    const std::filesystem::path path = FilePath(1, CurrentChartName());
-    {
-      // The posting replaces a client's files as one set: a posting cut
-      // short is finished (or rolled back) before the chart is read.
-      FileSetLock posting;
-      posting.Take(LedgerFileSet(path.parent_path(), clientCode), LockMode::kShared);
-      chart = ReadChartFile(path);
-    }
-    if (!chart.empty()) break;
-    RemoveEmptyFile(path);
+    chartBytes_ = ChartBytesOf(PeriodCode());
+    chart_ = ReadChart(chartBytes_);
+    if (!chart_.empty()) break;
+    // The dialog asks for another client itself when the user wants one.
     ClientDateDialog();
+  }
+  // Accounts behind an empty slot are left out by rule; a torn record is
+  // damage that would make every total wrong.
+  for (const ChartProblem& p : chart_.problems) {
+    if (p.kind == ChartProblemKind::kPartialRecord && p.lostData) {
+      StopWithMessage(">>> The chart of accounts " + CurrentChartName() + " is damaged: " + p.message + ". <<<");
+    }
   }
   if (clientCode.size() <= 2 && !clientCode.empty()) {
     kv.PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode[0]));
     if (clientCode.size() == 2) kv.PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode[1]));
   }
-  companyName = chart.chart.header.CompanyName();
+  companyName = chart_.chart.header.CompanyName();
   kv.PutSharedValue(kValCompanyName, companyName);
-  WarningScreen screen(*this);
-  ShowBalanceWarning(CheckBalance(chart.chart), companyName, screen);
-  chartLoaded = true;
+  ShowBalanceWarning(CheckBalance(chart_.chart));
+  chartLoaded_ = true;
   clientState = 1;
+}
+
+void LedgerClientProgram::ShowBalanceWarning(const BalanceCheck& check) {
+  if (!check.warn()) return;
+  kv.ClearScreen();
+  OpenWindow(kBalanceWarningTitle);
+  MessageLines(std::string(kBalanceWarningLines) + companyName);
+  MessageAt(kBalanceWarningText);
+  Print(check.FormattedTotal());
+  ScreenNewLine();
+  ScreenNewLine();
+  MessageLines(kBalancePrompt);
+  CloseWindow();
+}
+
+void LedgerClientProgram::StopWithMessage(const std::string& message) {
+  kv.ClearScreen();
+  Home();
+  Print(message);
+  LineBreak();
+  LineBreak();
+  Print("Press ENTER to return to the Menu :");
+  ReadLine();
+  throw BackToMenu{};
 }
 
 }  // namespace kp

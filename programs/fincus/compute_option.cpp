@@ -53,15 +53,14 @@ void Fincus::ComputeAllAmounts() {
     const FileLock::Result locked = lock.TryLock(files.Path(kReportFile));
     if (locked == FileLock::Result::kLocked) break;
     if (locked == FileLock::Result::kBusy) {
-      StopWithMessage(">>> The report file " + reportName_ +
+      StopWithLines(">>> The report file " + reportName_ +
                       " is being computed at another station.|    Try again when it is done. <<<");
     }
     if (Handle(ErrorNumberFromErrno(lock.error()), reportName_) != ErrorChoice::kRetry) throw BackToMenu{};
   }
   // Work from the file as it is now, under the lock.
   report_ = ReadCustomReport(FileBytes(kReportFile));
-  Open(CurrentChartName(), kChartFile, kChartRecordLength, 1);
-  accounts_ = AccountTables::FromChart(FileBytes(kChartFile));
+  accounts_ = AccountTables::FromChart(ChartBytesOf(PeriodCode()));
 
   if (inputMode == 2) {
     for (long i = 1; i <= report_.lineCount && i <= report_.RecordCount(); ++i) {
@@ -85,7 +84,7 @@ void Fincus::ComputeAllAmounts() {
     PercentagePass(report_);
   } catch (const CustomComputeError& e) {
     // Nothing is written: the report file keeps what it held.
-    StopWithMessage(">>> " + reportName_ + ", " + e.what() + ".|    The report file was not changed. <<<");
+    StopWithLines(">>> " + reportName_ + ", " + e.what() + ".|    The report file was not changed. <<<");
   }
   WriteBack();
   clientState = kComputed;

@@ -11,7 +11,7 @@ std::vector<std::string> Fincus::OptionLabels() const {
 }
 
 void Fincus::InitialValues() {
-  kv.GetSharedValue(kValUnused21);
+  kv.GetSharedValue(kValCustomLineLimit);
   linesPerPage_ = kv.number();
   reportWidth_ = 0;
 }
@@ -46,9 +46,7 @@ double Fincus::ReplyValue(std::string_view reply) { return Val(reply); }
 void Fincus::LoadClient() {
   LedgerClientProgram::LoadClient();
   // The account tables come from the chart's records as the file holds them.
-  Open(CurrentChartName(), kChartFile, kChartRecordLength, 1);
-  accounts_ = AccountTables::FromChart(FileBytes(kChartFile));
-  files.Close(kChartFile);
+  accounts_ = AccountTables::FromChart(LoadedChartBytes());
   clientState = kClientLoaded;
   LoadReport();
 }
@@ -65,17 +63,15 @@ std::vector<std::uint8_t> Fincus::FileBytes(int file) {
 }
 
 void Fincus::StatusText(std::string_view text, int row) {
-  const int column = kv.column;
-  const int oldRow = kv.row;
-  kv.column = 0;
-  kv.row = row;
+  const int column = kv.column();
+  const int oldRow = kv.row();
+  kv.SetCursor(0, row);
   kv.Invoke(kScreenMark, 0, 0, text);
-  kv.column = column;
-  kv.row = oldRow;
+  kv.SetCursor(column, oldRow);
   PrintAt(0, row, text);
 }
 
-void Fincus::StopWithMessage(const std::string& message) {
+void Fincus::StopWithLines(const std::string& message) {
   kv.ClearScreen();
   Home();
   LineBreak();
@@ -102,7 +98,7 @@ void Fincus::LoadReport() {
     const std::vector<std::uint8_t> bytes = FileBytes(kReportFile);
     if (!bytes.empty()) {
       files.Close(kReportFile);
-      StopWithMessage(">>> The report file " + reportName_ + " is damaged: it holds " +
+      StopWithLines(">>> The report file " + reportName_ + " is damaged: it holds " +
                       std::to_string(bytes.size()) + " bytes, less than one 154-byte record. <<<");
     }
     // The open made an empty file; it goes again.

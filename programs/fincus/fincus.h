@@ -27,8 +27,7 @@ class Fincus : public LedgerClientProgram {
   static constexpr int kReportLoaded = 2;
   static constexpr int kComputed = 3;
 
-  // The file numbers of the report, the chart and the fielding file.
-  static constexpr int kChartFile = 1;
+  // The file numbers of the report and the fielding file.
   static constexpr int kReportFile = 2;
   static constexpr int kFieldingFile = 3;
 
@@ -40,7 +39,7 @@ class Fincus : public LedgerClientProgram {
   std::vector<std::string> OptionLabels() const override;
   void RunOption(int option) override;
   void InitialValues() override;
-  bool WritesValue26() const override { return true; }
+  bool ClearsStatementFlag() const override { return true; }
   // The client, its chart and account tables, then its report.
   void LoadClient() override;
 
@@ -56,7 +55,7 @@ class Fincus : public LedgerClientProgram {
   // The bytes of an open file number, read whole; the file may be large.
   std::vector<std::uint8_t> FileBytes(int file);
   // Stops the option with a message and a prompt.
-  [[noreturn]] void StopWithMessage(const std::string& message);
+  [[noreturn]] void StopWithLines(const std::string& message);
 
   // --- computation (compute_option.cpp) --------------------------------------
   void ComputeAllAmounts();

@@ -68,7 +68,7 @@ void Fincus::PrintStatements() {
       const CustomRecord& r = report_.Record(i);
       const bool usesFormat = (r.type() >= 1 && r.type() <= 10) || r.type() == kLineUnderline;
       if (r.line() != 0 && usesFormat && r.format() > fielding_.Count()) {
-        StopWithMessage(">>> " + reportName_ + ", record " + std::to_string(i) + " (page " + std::to_string(p) +
+        StopWithLines(">>> " + reportName_ + ", record " + std::to_string(i) + " (page " + std::to_string(p) +
                         ", line " + std::to_string(r.line()) + "), names column format " +
                         std::to_string(r.format()) + ";|    " + std::string(kFieldingFileName) + " holds " +
                         std::to_string(fielding_.Count()) + ". Nothing was printed. <<<");
@@ -139,11 +139,11 @@ void Fincus::StartOutput() {
     device_ = 0;
     throw BackToMenu{};
   }
-  kv.ReportOption52(0);
+  kv.ReportOnScreen(0);
 }
 
 void Fincus::PrintTitle(std::string_view line) {
-  kv.Invoke(kReportTitle25, 0, 0, ReportText(line));
+  kv.Invoke(kPrintTitleLine, 0, 0, ReportText(line));
   ++headingLines_;
   Printed(1);
 }

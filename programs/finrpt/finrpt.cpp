@@ -1,20 +1,12 @@
 #include "programs/finrpt/finrpt.h"
 
-#include <system_error>
-
 #include "core/basic_forms.h"
 #include "core/file_layer.h"
 #include "programs/finrpt/statement_forms.h"
 
 namespace kp {
 
-namespace {
-
-constexpr std::string_view kReturnPrompt = "Press ENTER to return to the Menu :";
-
-}  // namespace
-
-Finrpt::Finrpt(Service& service) : Program(service, "FINRPT") {}
+Finrpt::Finrpt(Service& service) : LedgerClientProgram(service, "FINRPT") {}
 
 std::vector<std::string> Finrpt::OptionLabels() const {
   return {"Change Client/System Date",
@@ -58,75 +50,30 @@ void Finrpt::RunOption(int option) {
 
 // --- client -------------------------------------------------------------------
 
-// The balance warning drawn through the frame's window routines.
-class Finrpt::BalanceScreen : public BalanceWarningScreen {
- public:
-  explicit BalanceScreen(Finrpt& p) : p_(p) {}
-  void ClearScreen() override { p_.kv.ClearScreen(); }
-  void OpenWindow(std::string_view title) override { p_.OpenWindow(title); }
-  void Lines(std::string_view text) override { p_.MessageLines(text); }
-  void MessageAt(std::string_view text) override { p_.MessageAt(text); }
-  void Print(std::string_view text) override { p_.Print(text); }
-  void NewLine() override { p_.ScreenNewLine(); }
-  void CloseWindow() override { p_.CloseWindow(); }
-
- private:
-  Finrpt& p_;
-};
-
 void Finrpt::LoadClient() {
-  bool ask = true;
-  for (;;) {
-    if (ask) AskClientCode();
-    ask = false;
-    chartName_ = ChartFileName(clientCode, PeriodCode());
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (auto path = PathOf(drives[1], chartName_)) {
-      // A posting cut short is finished (or rolled back) before the read.
-      FileSetLock posting;
-      posting.Take(LedgerFileSet(path->parent_path(), clientCode), LockMode::kShared);
-      bytes = ReadDriveFile(drives[1], chartName_);
-    } else {
-      bytes = ReadDriveFile(drives[1], chartName_);
-    }
-    ChartRead read = bytes ? ReadChart(*bytes) : ChartRead{};
-    if (read.empty()) {
-      // An empty chart file is removed before the user picks another client
-      // or date.
-      if (bytes) {
-        if (auto path = PathOf(drives[1], chartName_)) RemoveFile(*path);
-      }
-      ClientDateDialog();
-      continue;
-    }
-    // Accounts behind an empty slot are ignored by rule; a torn record is
-    // damage that would make the statements wrong.
-    for (const ChartProblem& p : read.problems) {
-      if (p.kind == ChartProblemKind::kPartialRecord && p.lostData) {
-        StopWithMessage(">>> The chart of accounts " + chartName_ + " is damaged: " + p.message + ". <<<");
-      }
-    }
-
-    if (!clientCode.empty()) {
-      kv.PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode[0]));
-      if (clientCode.size() == 2) kv.PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode[1]));
-    }
-    chart_ = std::move(read.chart);
-    side_.assign(chart_.accounts.size(), 0);
-    for (std::size_t i = 0; i < chart_.accounts.size(); ++i) side_[i] = chart_.accounts[i].Side();
-    companyName = chart_.header.CompanyName();
-    kv.PutSharedValue(kValCompanyName, companyName);
-    layoutVariant_ = chart_.header.LayoutVariant() + 1;
-    secondDate_ = chart_.header.SecondDate();
-
-    BalanceScreen screen(*this);
-    ShowBalanceWarning(CheckBalance(chart_), companyName, screen);
-
-    totals_ = {};
-    MemoLines();
-    clientState = kChartLoaded;
-    return;
+  LedgerClientProgram::LoadClient();
+  // Not loaded until the memo lines are through.
+  clientState = kNoClient;
+  const Chart& chart = LoadedChart();
+  side_.assign(chart.accounts.size(), 0);
+  lineOf_.assign(chart.accounts.size(), 0);
+  for (std::vector<std::size_t>& on : accountsOn_) on.clear();
+  for (std::size_t i = 0; i < chart.accounts.size(); ++i) {
+    side_[i] = chart.accounts[i].Side();
+    const int line = chart.accounts[i].Line();
+    lineOf_[i] = line;
+    if (line >= 1 && line <= kLineSlots) accountsOn_[static_cast<std::size_t>(line)].push_back(i);
   }
+  layoutVariant_ = chart.header.LayoutVariant() + 1;
+  secondDate_ = chart.header.SecondDate();
+  totals_ = {};
+  MemoLines();
+  clientState = kChartLoaded;
+}
+
+const std::vector<std::size_t>& Finrpt::AccountsOn(int line) const {
+  static const std::vector<std::size_t> none;
+  return line >= 1 && line <= kLineSlots ? accountsOn_[static_cast<std::size_t>(line)] : none;
 }
 
 // --- memo lines -----------------------------------------------------------------
@@ -183,17 +130,6 @@ std::optional<std::vector<std::uint8_t>> Finrpt::ReadDriveFile(std::string_view 
     }
     return ReadWholeFile(*path);  // a failure is handled where it happens
   }
-}
-
-void Finrpt::StopWithMessage(const std::string& message) {
-  kv.ClearScreen();
-  Home();
-  Print(message);
-  LineBreak();
-  LineBreak();
-  Print(kReturnPrompt);
-  ReadLine();
-  throw BackToMenu{};
 }
 
 std::vector<std::uint8_t> Finrpt::LayoutBytes(LayoutKind kind) {

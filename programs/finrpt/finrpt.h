@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/frame.h"
 #include "ledger/chart.h"
 #include "ledger/statement_lines.h"
+#include "programs/common/ledger_client.h"
 
 namespace kp {
 
-class Finrpt : public Program {
+class Finrpt : public LedgerClientProgram {
  public:
   explicit Finrpt(Service& service);
 
@@ -31,12 +31,11 @@ class Finrpt : public Program {
   std::vector<std::string> OptionLabels() const override;
   void RunOption(int option) override;
   void InitialValues() override;
-  bool WritesValue26() const override { return true; }
+  bool ClearsStatementFlag() const override { return true; }
   void LoadClient() override;
 
  private:
   enum class Kind { kBalanceSheet, kIncomeStatement };
-  class BalanceScreen;
 
   // What a statement line holds after the grouping.
   struct LineTotals {
@@ -66,7 +65,6 @@ class Finrpt : public Program {
   // The client's layout file, or the default on the program drive when the
   // client's has no records. A damaged file stops the option with a message.
   std::vector<std::uint8_t> LayoutBytes(LayoutKind kind);
-  [[noreturn]] void StopWithMessage(const std::string& message);
   void LoadStatementLines();
   void LoadGrouping();
   // Options 3 to 5 and the schedules: a client, then the grouping (run
@@ -87,6 +85,8 @@ class Finrpt : public Program {
   void DepartmentMask();
   void UnmatchedAccounts();
   bool Included(std::size_t account) const { return side_[account] > 0; }
+  // The accounts of a statement line, in chart order (none outside 1..99).
+  const std::vector<std::size_t>& AccountsOn(int line) const;
 
   // --- balance sheet, income statement, schedules (statements.cpp) --------
   void PrintStatement(Kind kind);
@@ -105,7 +105,15 @@ class Finrpt : public Program {
   void EndStatement(Kind kind);
 
   // --- statement of changes in financial position (changes.cpp) -----------
+  struct LineChanges;
+  class ChangesReport;
   void PrintChanges();
+  // 1: the line is a source or use of working capital; 2: one of its
+  // components; 0: neither (or no balance-sheet line).
+  int ChangeClassOf(int line) const;
+  // The changes of every line; false (after listing them and the user's
+  // entry) when accounts sit on balance-sheet lines of neither class.
+  bool GatherChanges(LineChanges& changes);
 
   // --- warnings before a statement prints (warnings.cpp) -------------------
   std::vector<std::string> StatementWarnings() const;
@@ -121,9 +129,9 @@ class Finrpt : public Program {
   std::array<std::string, 5> memo_{};  // lines 1 to 4
   int bypass_ = 0;                      // 5 while an automatic grouping runs, 4 past its first prompt
 
-  std::string chartName_;
-  Chart chart_;
-  std::vector<int> side_;  // per account: 1 summary, 2 detail; negative when masked out
+  std::vector<int> side_;    // per account: 1 summary, 2 detail; negative when masked out
+  std::vector<int> lineOf_;  // per account: its statement line, read once at the load
+  std::array<std::vector<std::size_t>, kLineSlots + 1> accountsOn_{};  // by line
   std::string mask_;       // the department mask of the last grouping, empty for none
   bool maskMatchesNone_ = false;
   int layoutVariant_ = 1;

@@ -98,7 +98,7 @@ void Finrpt::EndStatement(Kind kind) {
   if (kind == Kind::kIncomeStatement) {
     printer.EndLine();
     LineStart();
-    const std::string start = FiscalYearStartDate(chart_.header.YearEndMonth(), statementDate);
+    const std::string start = FiscalYearStartDate(LoadedChart().header.YearEndMonth(), statementDate);
     printer.Line("This report covers the period from " + start + " to " + statementDate + ".");
   }
   EndReport();
@@ -165,9 +165,9 @@ void Finrpt::PrintStatement(Kind kind) {
       earlierFirst += std::fabs(a.first);
       if (show) print(line->description.view(), a);
       if (!t.hasDetail) continue;
-      for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-        const ChartAccount& account = chart_.accounts[i];
-        if (account.Line() != j || side_[i] != 2) continue;
+      for (std::size_t i : AccountsOn(j)) {
+        if (side_[i] != 2) continue;
+        const ChartAccount& account = LoadedChart().accounts[i];
         const Amounts d = LineAmounts(kind, account.balance, account.periodChange);
         if (!NonZero(d.first) && !NonZero(d.second)) continue;
         print(account.name.view(), d);
@@ -294,9 +294,9 @@ void Finrpt::PrintSchedule(int line) {
   Amounts sums;
   // The summary accounts make up the line's total, so they alone support it;
   // detail accounts are printed under the line on the statement itself.
-  for (std::size_t i = 0; i < chart_.accounts.size(); ++i) {
-    const ChartAccount& account = chart_.accounts[i];
-    if (account.Line() != line || side_[i] != 1) continue;
+  for (std::size_t i : AccountsOn(line)) {
+    if (side_[i] != 1) continue;
+    const ChartAccount& account = LoadedChart().accounts[i];
     const Amounts a = LineAmounts(kind, account.balance, account.periodChange);
     if (!NonZero(a.first) && !NonZero(a.second)) continue;
     PrintRow(kind, account.name.view(), a, sign, false);

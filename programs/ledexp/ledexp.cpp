@@ -150,12 +150,11 @@ void Ledexp::Export() {
   for (;;) {
     EnsureChart();
     ShowNote();
-    const std::filesystem::path chartPath = FilePath(1, CurrentChartName());
-    read = ReadChartFile(chartPath);
+    // The chart as it is now: it may have gone since the load.
+    read = CurrentChart();
     if (!read.empty()) break;
     SignalInvalid();
-    RemoveEmptyFile(chartPath);
-    chartLoaded = false;
+    ForgetChart();
   }
 
   std::string fileName;

@@ -137,8 +137,7 @@ void Ledytd::BuildAndReplace() {
 
   // The chart's bytes as well as what they say: its balances are carried
   // into the index as stored.
-  const std::vector<std::uint8_t> currentFile =
-      ReadFileBytes(FilePath(1, CurrentChartName())).value_or(std::vector<std::uint8_t>{});
+  const std::vector<std::uint8_t> currentFile = ChartBytesOf(PeriodCode());
   const ChartRead current = ReadChart(currentFile);
   const std::string period = PeriodCode();
   const int month = Digits(period, 0);
@@ -158,19 +157,14 @@ void Ledytd::BuildAndReplace() {
   const auto buildLines = [&](YtdLineSink& sink) {
     try {
       YtdBuilder builder(current.chart, currentFile);
-      builder.SetBeginningBalances(ReadFileBytes(FilePath(1, ChartFileName(clientCode, months.front())))
-                                       .value_or(std::vector<std::uint8_t>{}));
+      builder.SetBeginningBalances(ChartBytesOf(months.front()));
       builder.StreamLinesTo(&sink);
       Progress progress(*this);
       for (const std::string& code : months) {
         const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
         const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
         if (!bytes) continue;
-        if (bytes->empty()) {
-          // What opening a missing file used to leave behind.
-          RemoveEmptyFile(path);
-          continue;
-        }
+        if (bytes->empty()) continue;
         builder.AddMonth(*bytes, &progress);
       }
       builder.FinishLines();
@@ -235,7 +229,7 @@ void Ledytd::PrintLedger() {
     CreateFiles();
     return;
   }
-  const ChartRead current = ReadChartFile(FilePath(1, CurrentChartName()));
+  const ChartRead current = CurrentChart();
   double choice = SubMenu("Which of the following do you wish to print",
                           {"Entire Y-T-D General Ledger (default)", "Individual Account Only"});
   for (;;) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "payroll/entry_rules.h"
+#include "programs/common/ledger_client.h"
 
 namespace kp::payroll {
 namespace {
@@ -12,20 +13,9 @@ constexpr int kPromptRow = 22;
 
 // --- the client -----------------------------------------------------------------
 
-std::string PayrollProgram::PathOn(int driveEntry, const std::string& name, int fileNumber) {
-  for (;;) {
-    kv.LocateFile(name, -1, fileNumber);
-    const int err = kv.LocateFileCheck();
-    if (err > 0 && Handle(err, name) == ErrorChoice::kRetry) continue;
-    kv.ResolvePath(1, drives[static_cast<std::size_t>(driveEntry)] + "^" + name);
-    if (kv.number() != 0 && !kv.text().empty()) return kv.text();
-    if (Handle(kErrBadFileName, name) != ErrorChoice::kRetry) throw BackToMenu{};
-  }
-}
-
 std::string PayrollProgram::PathOf(PayrollFile file) {
   const PayrollFileLayout& layout = LayoutOf(file);
-  return PathOn(layout.driveEntry, FileName(file), layout.fileNumber);
+  return FilePath(layout.driveEntry, FileName(file), layout.fileNumber).string();
 }
 
 void PayrollProgram::OpenFile(PayrollFile file) {
@@ -187,9 +177,7 @@ bool PayrollProgram::AccountAllowed(std::string_view account, bool interactive) 
   if (TrimRight(account).empty() || !interactive) return true;
   const std::string name = ChartFileName(clientCode, PeriodCode());
   if (!chart_ || chartName_ != name) {
-    const std::string path = PathOn(kChartDriveEntry, name, kChartFileNumber);
-    std::error_code ec;
-    chart_ = std::filesystem::exists(path, ec) ? LoadChart(path) : ChartRead{};
+    chart_ = ReadClientChart(FilePath(kChartDriveEntry, name, kChartFileNumber), clientCode);
     chartName_ = name;
   }
   if (chart_->empty()) {

@@ -50,7 +50,6 @@ class PayrollProgram : public Program {
   std::string FileName(PayrollFile file) const { return PayrollFileName(file, clientCode, PeriodCode()); }
   // The path of a payroll file of the current client, through the service.
   std::string PathOf(PayrollFile file);
-  std::string PathOn(int driveEntry, const std::string& name, int fileNumber);
   // Opens a payroll file through the record files, under its file number.
   void OpenFile(PayrollFile file);
   // A one-line message and ENTER.

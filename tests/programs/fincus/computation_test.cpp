@@ -368,7 +368,7 @@ class WriteBackSweep : public ComputeTest {
   }
   std::unique_ptr<PagingService> Station() {
     auto s = std::make_unique<PagingService>(data, root.path() / "program");
-    s->SetValue(kValUnused21, "99", 99);
+    s->SetValue(kValCustomLineLimit, "99", 99);
     return s;
   }
   static void Compute(PagingService& s) {

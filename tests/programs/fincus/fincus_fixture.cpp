@@ -6,7 +6,7 @@
 
 namespace kp::test {
 
-int PagingService::LinesOnPage() const {
+int PagingService::LinesOnPage() {
   int lines = 0;
   for (std::size_t i = pageStart_; i < printed.size(); ++i) {
     if (printed[i] == '\n' || (printed[i] == '\r' && (i + 1 >= printed.size() || printed[i + 1] != '\n'))) ++lines;
@@ -15,20 +15,11 @@ int PagingService::LinesOnPage() const {
 }
 
 void PagingService::Call(ServiceBlock& block, std::string& text) {
-  const std::uint8_t code = block.Code();
-  const int n = block.N();
-  const std::string in = block.HasText() ? text : std::string();
-  if (code == kReportTitle25) {
-    const int free = width_ - static_cast<int>(in.size());
-    PrinterWrite(std::string(static_cast<std::size_t>(free > 0 ? free / 2 : 0), ' ') + in + "\r\n");
-  }
-  if (code == kEndPrinting) {
+  if (block.Code() == kEndPrinting) {
     pageEnds_.push_back(printed.size());
     pageStart_ = printed.size();
   }
-  if (code == kSetReportWidth) width_ = (n >= 20 && n <= 250) ? n : 80;
   ScriptedService::Call(block, text);
-  if (code == kLinePrinted || code == kPageControl || code == kReportTitle25) block.SetN(LinesOnPage());
 }
 
 std::vector<std::vector<std::string>> PagingService::Pages() const {
@@ -94,7 +85,7 @@ ColumnFormat Format(int description, int c1, std::string_view m1, int c2, std::s
 FincusTest::FincusTest() : data(root.path() / "data"), kv(root.path() / "data", root.path() / "program") {
   std::filesystem::create_directories(data);
   std::filesystem::create_directories(root.path() / "program");
-  kv.SetValue(kValUnused21, "99", 99);  // as the real service's session has it
+  kv.SetValue(kValCustomLineLimit, "99", 99);  // as the real service's session has it
 }
 
 void FincusTest::WriteChart(std::vector<Account> list) {

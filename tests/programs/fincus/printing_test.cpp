@@ -114,7 +114,7 @@ TEST_F(PrintTest, F3HaltsAtOnce) {
 }
 
 TEST_F(PrintTest, RowsAndTypesBeyondValue21AreNotPlaced) {
-  kv.SetValue(kValUnused21, "12", 12);
+  kv.SetValue(kValCustomLineLimit, "12", 12);
   WriteReport({Line(1, 0, kLineHeading, "Head*", "", 80), Line(1, 2, kLineText, "", "two*"),
                Line(1, 4, kLineStored, "amount*", "", 1), Line(1, 9, kLineText, "", "nine*", 0),
                Line(1, 13, kLineStored, "not printed*", "", 1), Line(1, 14, kLineText, "", "fourteen*", 0),

@@ -126,7 +126,7 @@ TEST_F(GroupingTest, ScheduleOfOneLineListsItsAccountsAndTheirTotal) {
 
   EXPECT_EQ(CountOf(kChooseOutput), 1u);
   EXPECT_EQ(TextsOf(kSetReportHeading).front(), "Schedule of Accounts receivable - trade");
-  EXPECT_EQ(TextsOf(kReportTitle23), std::vector<std::string>{"As of 03/31/88 - Unaudited"});
+  EXPECT_EQ(TextsOf(kSetReportDateLine), std::vector<std::string>{"As of 03/31/88 - Unaudited"});
   const std::vector<std::string> lines = Printed();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0].substr(0, 17), "Trade receivables");

@@ -49,7 +49,7 @@ TEST_F(StatementTest, BalanceSheetAddsUpAndPutsAmountsAtColumnForty) {
   ASSERT_EQ(Run(), 0);
 
   EXPECT_EQ(TextsOf(kSetReportHeading).front(), "Balance Sheet");
-  EXPECT_EQ(TextsOf(kReportTitle23), std::vector<std::string>{"As of 03/31/88 - Unaudited"});
+  EXPECT_EQ(TextsOf(kSetReportDateLine), std::vector<std::string>{"As of 03/31/88 - Unaudited"});
   EXPECT_EQ(Line("      "), std::string(25, ' ') + "Assets");
 
   const Sums current = SumLines(accounts, 1, 19);
@@ -172,7 +172,7 @@ TEST_F(StatementTest, IncomeStatementShowsPeriodAndYearWithPercentagesOfRevenue)
   ASSERT_EQ(Run(), 0);
 
   EXPECT_EQ(TextsOf(kSetReportHeading).front(), "Income Statement");
-  EXPECT_EQ(TextsOf(kReportTitle23), std::vector<std::string>{"Period Ending 03/31/88 - Unaudited"});
+  EXPECT_EQ(TextsOf(kSetReportDateLine), std::vector<std::string>{"Period Ending 03/31/88 - Unaudited"});
   const Sums revenue = SumLines(accounts, 50, 54);
   const Sums cost = SumLines(accounts, 55, 59);
   const Sums all = SumLines(accounts, 50, 99);

@@ -221,14 +221,28 @@ TEST_F(AuditTrail, ChangingClientOrDateDropsTheIndex) {
   EXPECT_EQ(kv.CallsOf(kReadClientCode).size(), 2U);
 }
 
-TEST_F(AuditTrail, MissingChartIsRemovedAndTheDialogOffered) {
+// The client load's one rule: a missing or empty chart offers the dialog,
+// and nothing is created or deleted.
+TEST_F(AuditTrail, MissingChartOffersTheDialogAndCreatesNoFile) {
   StartWith("2");
-  kv.Reply("");                  // dialog: another client
-  kv.Reply("AB");                // which is asked for, and missing too
-  kv.CtrlC();                    // at the second dialog
+  kv.Reply("");    // dialog: another client
+  kv.Reply("AB");  // which is asked for, and missing too
+  kv.CtrlC();      // at the second dialog
   Run();
   EXPECT_EQ(kv.CallsOf(kClientDateDialog).size(), 2U);
   EXPECT_FALSE(std::filesystem::exists(ChartPath()));
+  EXPECT_FALSE(std::filesystem::exists(Gl2Path()));
+}
+
+TEST_F(AuditTrail, EmptyChartOffersTheDialogAndIsKept) {
+  WriteBytes(ChartPath(), {});
+  StartWith("2");
+  kv.Reply("");
+  kv.Reply("AB");
+  kv.CtrlC();
+  Run();
+  EXPECT_EQ(kv.CallsOf(kClientDateDialog).size(), 2U);
+  EXPECT_TRUE(std::filesystem::exists(ChartPath()));
   EXPECT_FALSE(std::filesystem::exists(Gl2Path()));
 }
 
@@ -356,9 +370,9 @@ TEST_F(AuditTrail, ManyAccountsAndLines) {
   EXPECT_EQ(checked, 2 * entryCount);
 }
 
-// The progress display is drawn while ReportOption52 answers 0: block
+// The progress display is drawn while ReportOnScreen answers 0: block
 // number and count at row 9, column 21, a star per entry at column 33 or 32.
-TEST_F(AuditTrail, ProgressDisplayFollowsReportOption52) {
+TEST_F(AuditTrail, ProgressDisplayFollowsReportOnScreen) {
   for (int option52 : {0, 1}) {
     SCOPED_TRACE(option52);
     TempDir other;

@@ -17,7 +17,7 @@
 
 namespace kp::test {
 
-// The scripted service, answering ReportOption52 with a chosen value and
+// The scripted service, answering ReportOnScreen with a chosen value and
 // recording where the cursor was put.
 class LedregService : public ScriptedService {
  public:
@@ -33,7 +33,7 @@ class LedregService : public ScriptedService {
   std::function<void(int)> beforeMenuChoice;
 
   void Call(ServiceBlock& block, std::string& text) override {
-    const bool is52 = block.Code() == kReportOption52;
+    const bool is52 = block.Code() == kReportOnScreen;
     if (block.Code() == kReadMenuChoice && beforeMenuChoice) beforeMenuChoice(++menuChoices_);
     ScriptedService::Call(block, text);
     if (is52) block.SetN(option52);
