@@ -120,7 +120,7 @@ struct Scaled {
   int half = 0;
 };
 
-__extension__ typedef unsigned __int128 Wide;
+__extension__ using Wide = unsigned __int128;
 
 int BitLength(Wide v) {
   int bits = 0;
@@ -359,7 +359,7 @@ MbfDouble MbfDifference(const MbfDouble& a, const MbfDouble& b) {
   if (x.exponent < y.exponent || (x.exponent == y.exponent && x.mantissa < y.mantissa)) std::swap(x, y);
   // 70 guard bits below each mantissa; what shifts out of the smaller one
   // leaves a sticky bit, which is all rounding needs of it.
-  __extension__ typedef unsigned __int128 U128;
+  __extension__ using U128 = unsigned __int128;
   constexpr int kGuard = 70;
   const U128 big = static_cast<U128>(x.mantissa) << kGuard;
   const int shift = x.exponent - y.exponent;

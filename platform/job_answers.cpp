@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "platform/cp437.h"
 #include "platform/job_ui.h"
@@ -11,18 +10,6 @@
 namespace kp::platform {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::optional<std::string> ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 JobRun::JobRun(fs::path stateDir, JobSettings settings, std::size_t position)
     : stateDir_(std::move(stateDir)),
@@ -33,7 +20,7 @@ JobRun::JobRun(fs::path stateDir, JobSettings settings, std::size_t position)
 JobRun::~JobRun() = default;
 
 std::unique_ptr<JobRun> JobRun::FromStation(const fs::path& stateDir) {
-  const std::optional<std::string> text = ReadWhole(JobFileIn(stateDir));
+  const std::optional<std::string> text = ReadFileText(JobFileIn(stateDir));
   if (!text) return nullptr;
   std::optional<JobSettings> settings = ParseJob(*text);
   if (!settings) {
@@ -43,7 +30,7 @@ std::unique_ptr<JobRun> JobRun::FromStation(const fs::path& stateDir) {
     return job;
   }
   std::size_t position = 0;
-  if (std::optional<std::string> at = ReadWhole(JobPositionIn(stateDir))) {
+  if (std::optional<std::string> at = ReadFileText(JobPositionIn(stateDir))) {
     try {
       position = static_cast<std::size_t>(std::stoul(*at));
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "platform/job_file.h"
 
+#include <fstream>
 #include <sstream>
 
 #include "core/text.h"
@@ -94,6 +95,14 @@ std::string FormatReportLine(const JobReport& report) {
 }
 
 std::string FormatErrorLine(std::string_view error) { return "error " + OneLine(error) + "\n"; }
+
+std::optional<std::string> ReadFileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 JobOutcome ParseOutcome(const std::string& text) {
   JobOutcome outcome;

@@ -57,4 +57,7 @@ std::string FormatReportLine(const JobReport& report);
 std::string FormatErrorLine(std::string_view error);
 JobOutcome ParseOutcome(const std::string& text);
 
+// The bytes of a job's file (or a report), none when it cannot be opened.
+std::optional<std::string> ReadFileText(const std::filesystem::path& path);
+
 }  // namespace kp::platform

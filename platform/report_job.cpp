@@ -1,197 +1,17 @@
-#include <algorithm>
 #include "platform/report_job.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/errors.h"
-#include "core/text.h"
 #include "platform/cp437.h"
-
-extern char** environ;
 
 namespace kp::platform {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Puts `text` into `line` at `col`, widening the line as needed; false when
-// it would overwrite something already there.
-bool Place(std::string& line, std::size_t col, std::string_view text, bool force) {
-  if (line.size() < col + text.size()) line.resize(col + text.size(), ' ');
-  if (!force) {
-    for (std::size_t i = col; i < col + text.size(); ++i) {
-      if (line[i] != ' ') return false;
-    }
-  }
-  line.replace(col, text.size(), text);
-  return true;
-}
-
-std::size_t Centred(const ReportHeadings& h, std::string_view text) {
-  const int width = h.width > 0 ? h.width : 80;
-  const int free = width - static_cast<int>(text.size());
-  return static_cast<std::size_t>(h.margin + (free > 0 ? free / 2 : 0));
-}
-
-// The words of a text: runs of ASCII letters and digits, lower case.
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
-    if (letter) {
-      word += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    } else if (!word.empty()) {
-      words.push_back(std::move(word));
-      word.clear();
-    }
-  }
-  if (!word.empty()) words.push_back(std::move(word));
-  return words;
-}
-
-// Letters and digits only: a client code or period as a name can hold it.
-std::string NamePart(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')) out += c;
-  }
-  return out;
-}
-
-// Words joined by "-" up to a length, never cutting one (a single word too
-// long for it alone is cut).
-std::string JoinWords(const std::vector<std::string>& words, std::size_t limit) {
-  std::string out;
-  for (const std::string& w : words) {
-    const std::size_t need = out.empty() ? w.size() : out.size() + 1 + w.size();
-    if (need > limit) {
-      if (out.empty()) out = w.substr(0, limit);
-      break;
-    }
-    if (!out.empty()) out += '-';
-    out += w;
-  }
-  return out;
-}
-
-// Words the titles of a job's parts share at their start, without a
-// trailing "of", "and" and the like, the last one made plural.
-std::vector<std::string> SharedWords(const std::vector<std::string>& titles) {
-  std::vector<std::string> shared = Words(titles.front());
-  for (const std::string& t : titles) {
-    const std::vector<std::string> w = Words(t);
-    std::size_t n = 0;
-    while (n < shared.size() && n < w.size() && shared[n] == w[n]) ++n;
-    shared.resize(n);
-  }
-  static const std::vector<std::string> small = {"a", "and", "for", "in", "of", "on", "the", "to"};
-  while (!shared.empty() && std::find(small.begin(), small.end(), shared.back()) != small.end()) shared.pop_back();
-  if (shared.empty()) return {"reports"};
-  if (shared.back().back() != 's') shared.back() += 's';
-  return shared;
-}
-
-bool AllSame(const std::vector<std::string>& titles) {
-  return std::all_of(titles.begin(), titles.end(), [&](const std::string& t) { return t == titles.front(); });
-}
-
-constexpr std::size_t kNameWordsLimit = 48;
-
-std::string TimeStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
-
-}  // namespace
-
-std::string ReportFileStem(const ReportHeadings& h, const std::vector<std::string>& titles) {
-  const std::vector<std::string> words =
-      titles.size() > 1 && !AllSame(titles) ? SharedWords(titles) : Words(titles.empty() ? h.title : titles.front());
-  std::string name;
-  for (const std::string& part : {NamePart(h.client), NamePart(h.period)}) {
-    if (!part.empty()) name += part + "-";
-  }
-  const std::string joined = JoinWords(words, kNameWordsLimit);
-  name += joined.empty() ? "report" : joined;
-  return name;
-}
-
-std::vector<std::string> HeadingBlock(const ReportHeadings& h, int page) {
-  std::vector<std::string> out;
-  // The page number ends at the report's right edge, whatever the margin.
-  const std::size_t right = static_cast<std::size_t>(h.width > 0 ? h.width : 80);
-  std::string first;
-  Place(first, Centred(h, h.company), h.company, true);
-  const std::string pageText = "Page " + std::to_string(page);
-  if (!Place(first, right > pageText.size() ? right - pageText.size() : 0, pageText, false)) {
-    first = std::string(text::TrimRight(first)) + "  " + pageText;
-  }
-  if (!h.runDate.empty()) Place(first, static_cast<std::size_t>(h.margin), h.runDate, false);
-  out.emplace_back(text::TrimRight(first));
-  if (!h.title.empty()) {
-    std::string line;
-    Place(line, Centred(h, h.title), h.title, true);
-    out.push_back(line);
-  }
-  if (!h.dateLine.empty()) {
-    std::string line;
-    Place(line, Centred(h, h.dateLine), h.dateLine, true);
-    out.push_back(line);
-  }
-  out.emplace_back();
-  // Heading lines 1 to 4 run on as one text: a carriage return inside them
-  // ends a printed line, so a line may continue in the next heading line.
-  std::string joined;
-  for (const std::string& heading : h.lines) joined += heading;
-  joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
-  while (!joined.empty() && joined.back() == '\r') joined.pop_back();
-  const bool any = !joined.empty();
-  const std::string margin(static_cast<std::size_t>(h.margin), ' ');
-  std::size_t start = 0;
-  while (any) {
-    const std::size_t cr = joined.find('\r', start);
-    out.emplace_back(text::TrimRight(margin + joined.substr(start, cr == std::string::npos ? std::string::npos : cr - start)));
-    if (cr == std::string::npos) break;
-    start = cr + 1;
-  }
-  if (any) out.emplace_back();
-  return out;
-}
-
-std::string FindOnPath(const std::string& command) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    if (!dir.empty() && dir[0] == '/') {
-      std::string candidate = dir + "/" + command;
-      struct stat st {};
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-        return candidate;
-      }
-    }
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
-  return {};
-}
 
 ReportJob::ReportJob(Device device, ReportHeadings headings, FileSystem& io, ErrorPrompt onError, bool paged)
     : device_(device), headings_(std::move(headings)), paged_(paged), io_(io), onError_(std::move(onError)) {
@@ -217,7 +37,7 @@ std::string ReportJob::Open(const fs::path& spool) {
     RemoveStaleTemporaries(spool);  // what reports cut short by a kill left
     int err = 0;
     if (device_ == Device::kFile) {
-      const std::string base = ReportFileStem(headings_, titles_) + "-" + TimeStamp();
+      const std::string base = ReportFileStem(headings_, titles_) + "-" + ReportTimeStamp();
       err = EEXIST;
       for (int n = 1; n < 1000 && err == EEXIST; ++n) {
         fs::path candidate = spool / (base + (n > 1 ? "-" + std::to_string(n) : "") + ".txt");
@@ -403,38 +223,6 @@ void ReportJob::NextPart(ReportHeadings headings) {
   NewPage();
 }
 
-std::string ReportJob::JobTitle() const {
-  if (titles_.size() <= 1 || AllSame(titles_)) return headings_.title;
-  std::string title;
-  for (const std::string& w : SharedWords(titles_)) {
-    if (!title.empty()) title += ' ';
-    title += w;
-  }
-  if (!title.empty()) title[0] = static_cast<char>(title[0] >= 'a' && title[0] <= 'z' ? title[0] - 32 : title[0]);
-  return title;
-}
-
-void ReportJob::NameFileAfterJob() {
-  if (device_ != Device::kFile || path_.empty() || titles_.size() <= 1 || AllSame(titles_)) return;
-  const std::string stem = ReportFileStem(headings_, titles_);
-  // The time stamp of the name it was opened under stays.
-  const std::string old = path_.filename().string();
-  const std::string first = ReportFileStem(headings_, {titles_.front()});
-  const std::string stamp = old.size() > first.size() ? old.substr(first.size()) : "-" + TimeStamp() + ".txt";
-  for (int n = 1; n < 1000; ++n) {
-    std::string name = stem + stamp;
-    if (n > 1) name.insert(name.size() - 4, "-" + std::to_string(n));
-    const fs::path candidate = path_.parent_path() / name;
-    // link, then unlink: a file of that name already there is never replaced.
-    if (::link(path_.c_str(), candidate.c_str()) == 0) {
-      ::unlink(path_.c_str());
-      path_ = candidate;
-      return;
-    }
-    if (errno != EEXIST) return;
-  }
-}
-
 void ReportJob::Finish() {
   if (finished_) return;
   if (!partial_.empty()) EmitLine(partial_);
@@ -475,60 +263,6 @@ void ReportJob::Stop(std::string_view note) {
   }
   lines_.clear();
   finished_ = true;
-}
-
-std::string ReportJob::SendToPrinter(const std::string& lpPath) {
-  if (device_ != Device::kPrinter || path_.empty()) return "nothing to print";
-  const fs::path spool = path_.parent_path();
-  std::string errors = (spool / ".lp-errors-XXXXXX").string();
-  int errFd = ::mkstemp(errors.data());
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
-  const std::string jobTitle = JobTitle();
-  std::string title = jobTitle.empty() ? "Kestrovan report" : Cp437ToUtf8(jobTitle);
-  std::string a0 = "lp", a1 = "-t", a3 = "--", file = path_.string();
-  char* argv[] = {a0.data(), a1.data(), title.data(), a3.data(), file.data(), nullptr};
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, lpPath.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-
-  std::string error;
-  if (rc != 0) {
-    error = std::string("cannot run lp: ") + std::strerror(rc);
-  } else {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      error = "lp refused the report";
-      if (errFd >= 0) {
-        char buf[200] = {};
-        ssize_t got = ::pread(errFd, buf, sizeof buf - 1, 0);
-        std::string first(buf, got > 0 ? static_cast<std::size_t>(got) : 0);
-        first = first.substr(0, first.find('\n'));
-        if (!first.empty()) error += ": " + first;
-      }
-    }
-  }
-  if (errFd >= 0) {
-    ::close(errFd);
-    ::unlink(errors.c_str());
-  }
-  if (error.empty()) {
-    ::unlink(path_.c_str());
-    path_.clear();
-    return {};
-  }
-  // Keep what was printed: nothing is lost when the printer is not there.
-  fs::path kept = spool / (ReportFileStem(headings_, titles_) + "-" + TimeStamp() + "-unprinted.txt");
-  std::error_code ec;
-  fs::rename(path_, kept, ec);
-  if (!ec) path_ = kept;
-  return error;
 }
 
 }  // namespace kp::platform

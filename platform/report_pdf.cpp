@@ -1,7 +1,6 @@
 // The PDF device's end: the spooled pages become a PDF file in the spool.
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -17,20 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Stamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
-
 // Gives `from` a visible name in its folder, never replacing a file there.
 // Returns the new path, empty when none could be given.
 fs::path LinkUnique(const fs::path& from, const std::string& base, const std::string& extension) {
   for (int n = 1; n < 1000; ++n) {
-    const fs::path candidate = from.parent_path() / (base + (n > 1 ? "-" + std::to_string(n) : "") + extension);
+    fs::path candidate = from.parent_path() / (base + (n > 1 ? "-" + std::to_string(n) : "") + extension);
     if (::link(from.c_str(), candidate.c_str()) == 0) {
       ::unlink(from.c_str());
       return candidate;
@@ -45,7 +35,7 @@ fs::path LinkUnique(const fs::path& from, const std::string& base, const std::st
 std::string ReportJob::WritePdf(Paper paper) {
   if (device_ != Device::kPdf || path_.empty()) return "no PDF report to write";
   const fs::path spool = path_.parent_path();
-  const std::string base = ReportFileStem(headings_, titles_) + "-" + Stamp();
+  const std::string base = ReportFileStem(headings_, titles_) + "-" + ReportTimeStamp();
 
   std::string error;
   std::ifstream in(path_, std::ios::binary);

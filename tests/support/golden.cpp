@@ -93,4 +93,24 @@ std::string MovedByMargin(const std::string& atMarginZero, int margin) {
   return moved;
 }
 
+void ExpectGoldenAtMarginsZeroAndTwo(const std::string& folder, const std::vector<std::string>& names,
+                                     const PrintAtMargin& print) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (int margin : {0, 2}) {
+      SCOPED_TRACE(names[i] + " at margin " + std::to_string(margin));
+      ExpectGolden(folder + "/" + names[i] + "-m" + std::to_string(margin) + ".txt", print(i, margin));
+    }
+  }
+}
+
+void ExpectEveryMarginMovesTheWholeLine(const std::vector<std::string>& names, const PrintAtMargin& print) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string base = print(i, 0);
+    for (int margin = 1; margin <= 10; ++margin) {
+      SCOPED_TRACE(names[i] + " at margin " + std::to_string(margin));
+      EXPECT_EQ(print(i, margin), MovedByMargin(base, margin));
+    }
+  }
+}
+
 }  // namespace kp::test

@@ -4,36 +4,13 @@
 // margin from 0 to 10 does a text pass its column and wrap.
 #include <gtest/gtest.h>
 
-#include "ledger/chart.h"
-#include "ledger/transactions.h"
-#include "programs/ledytd/ledytd.h"
+#include "tests/programs/ledytd/ledytd_fixture.h"
 #include "tests/support/golden.h"
 #include "tests/support/scripted_service.h"
 #include "tests/support/test_files.h"
 
 namespace kp::test {
 namespace {
-
-ChartAccount Account(const char* number, const char* name, double change, double balance) {
-  ChartAccount a;
-  a.number = AccountNumber::From(number);
-  a.name = FixedText<30>::From(name);
-  a.lineField = FixedText<2>::From("10");
-  a.periodChange = change;
-  a.balance = balance;
-  return a;
-}
-
-PostedEntry Entry(int code, std::string description, const char* date, float number,
-                  std::vector<std::pair<const char*, double>> lines) {
-  PostedEntry e;
-  e.code = code;
-  e.reference = ReferenceIsNumber(code, description) ? ReferenceFromNumber(number) : ReferenceFromText("D001");
-  e.description = FixedText<20>::From(description);
-  e.date = FixedText<6>::From(date);
-  for (const auto& [account, amount] : lines) e.lines.push_back({AccountNumber::From(account), amount});
-  return e;
-}
 
 struct Report {
   const char* name;
@@ -61,16 +38,16 @@ class LedytdGolden : public testing::Test {
                          Account("4000", "Sales and service revenue 2026", -1234587.89, -1245087.89),
                          Account("6500", "Supplies", 40, 40), Account("9000", "Retained earnings", 0, 250)};
     SaveChart(dir / "CGD0226.GL1", february);
-    WriteBytes(dir / "CGD0126.GL2",
-               WriteTransactionFile(std::vector{Entry(4, "Bank deposit", "011526", 0, {{"1000", 500}, {"4000", -500}})}));
+    WriteBytes(dir / "CGD0126.GL2", WriteTransactionFile(std::vector{
+                                        Entry(4, "Bank deposit", {{"1000", 500}, {"4000", -500}}, 0, "011526", "D001")}));
     WriteBytes(dir / "CGD0226.GL2",
                WriteTransactionFile(std::vector{
-                   Entry(1, "Office rent February", "020226", 1001, {{"1000", -250}, {"6400", 250}}),
-                   Entry(5, std::string("Accrue wages") + std::string(7, ' ') + '\0', "020826", 78,
-                         {{"1000", 1234567.89}, {"4000", -1234567.89}}),
-                   Entry(7, "Supplies voucher", "021026", 55, {{"6500", 40}, {"1000", -40}}),
-                   Entry(2, "Cash sale", "021426", 0, {{"1000", 20}, {"4000", -20}}),
-                   Entry(10, "Document number ten", "022026", 12, {{"1000", 0}, {"4000", 0}}),
+                   Entry(1, "Office rent February", {{"1000", -250}, {"6400", 250}}, 1001, "020226", "D001"),
+                   Entry(5, std::string("Accrue wages") + std::string(7, ' ') + '\0',
+                         {{"1000", 1234567.89}, {"4000", -1234567.89}}, 78, "020826", "D001"),
+                   Entry(7, "Supplies voucher", {{"6500", 40}, {"1000", -40}}, 55, "021026", "D001"),
+                   Entry(2, "Cash sale", {{"1000", 20}, {"4000", -20}}, 0, "021426", "D001"),
+                   Entry(10, "Document number ten", {{"1000", 0}, {"4000", 0}}, 12, "022026", "D001"),
                }));
   }
 
@@ -86,34 +63,28 @@ class LedytdGolden : public testing::Test {
     kv.Escape().Reply("4");
     Ledytd program(kv);
     program.Run();
-    return ReportsAsRead(kv, margin);
+    const std::string read = ReportsAsRead(kv, margin);
+    EXPECT_EQ(read.find('\0'), std::string::npos) << "no raw control bytes";
+    return read;
+  }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const Report& r : kReports) names.emplace_back(r.name);
+    return names;
+  }
+  PrintAtMargin Printer() {
+    return [this](std::size_t report, int margin) { return Print(kReports[report], margin); };
   }
 
   TempDir dir;
 };
 
 TEST_F(LedytdGolden, LedgersAtMarginsZeroAndTwo) {
-  for (const Report& r : kReports) {
-    for (int margin : {0, 2}) {
-      SCOPED_TRACE(std::string(r.name) + " at margin " + std::to_string(margin));
-      const std::string read = Print(r, margin);
-      EXPECT_EQ(read.find('\0'), std::string::npos) << "no raw control bytes";
-      ExpectGolden("tests/programs/ledytd/golden/" + std::string(r.name) + "-m" + std::to_string(margin) + ".txt",
-                   read);
-    }
-  }
+  ExpectGoldenAtMarginsZeroAndTwo("tests/programs/ledytd/golden", Names(), Printer());
 }
 
-// At every margin from 0 to 10 the ledger is the margin-0 one moved right
-// as a whole.
 TEST_F(LedytdGolden, EveryMarginMovesTheWholeLineAndWrapsNone) {
-  for (const Report& r : kReports) {
-    const std::string base = Print(r, 0);
-    for (int margin = 1; margin <= 10; ++margin) {
-      SCOPED_TRACE(std::string(r.name) + " at margin " + std::to_string(margin));
-      EXPECT_EQ(Print(r, margin), MovedByMargin(base, margin));
-    }
-  }
+  ExpectEveryMarginMovesTheWholeLine(Names(), Printer());
 }
 
 }  // namespace
