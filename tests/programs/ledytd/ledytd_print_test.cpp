@@ -4,8 +4,6 @@
 namespace kp::test {
 namespace {
 
-// --- printing ----------------------------------------------------------------------
-
 TEST_F(LedytdPrintTest, EntireLedgerWithTheCatchAllAndTheGrandTotal) {
   service.Reply("2").Reply("AB").Reply("Y").Reply("");
   service.Reply("3").Reply("1").Reply("").Escape().Reply("4");
