@@ -1,7 +1,7 @@
 // The benchmark's service: answers the prompts of one measured run from a
-// queue of expected calls, keeps the shared values and drives like the KV
-// service, and writes the printer output straight to a file through a large
-// buffer. Nothing is recorded per call, so a report of millions of lines
+// queue of expected calls and writes the printer output straight to a file
+// through a large buffer; the shared values, the drives and the other calls
+// are the service core's, answered as the KV service answers them. Nothing is recorded per call, so a report of millions of lines
 // costs no memory here.
 #pragma once
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/service.h"
+#include "core/service_core.h"
 
 namespace kp::bench {
 
@@ -24,10 +25,11 @@ struct ScriptMismatch : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class BenchService : public Service {
+class BenchService : public ServiceCore {
  public:
-  // Data drive A: and program drive B: at dataDir; report text to
-  // reportPath (nothing is kept when it is empty).
+  // A fresh session with the run flag set and client "BM", data drive A:
+  // and program drive B: at dataDir; report text to reportPath (nothing is
+  // kept when it is empty).
   BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath);
   ~BenchService() override;
   BenchService(const BenchService&) = delete;
@@ -42,7 +44,7 @@ class BenchService : public Service {
   void SetValue(int n, std::string text);
   void SetValue(int n, std::string text, int number);
   // A shared byte cell (address as the 16-bit word it travels in).
-  void SetCell(int address, int byte) { cells_[address & 0xFFFF] = byte; }
+  void SetCell(int address, int byte) { values_.SetCell(address, byte); }
   // The client code fixed by the service, so no program asks for it.
   void FixClient(std::string_view code);
 
@@ -75,18 +77,20 @@ class BenchService : public Service {
     int number;
     int escape;
   };
-  struct Value {
-    std::string text;
-    int number = 0;
-  };
-  std::string Resolve(std::string_view driveCaretName, bool& ok);
+  const SessionValues& Values() override { return values_; }
+  std::string UpdateValues(const std::function<void(SessionValues&)>& change) override {
+    change(values_);
+    return {};
+  }
+  const DriveMap& Drives() override { return drives_; }
+  Result Terminal(const Request& call) override;
+  Result Pace(const Request& call) override;
+  // An input call's answer: the next expected reply.
+  Result NextExpected(const Request& call);
 
   std::deque<Expected> replies_;
-  std::map<int, Value> values_;
-  std::map<int, int> sharedCounts_;
-  std::map<int, int> cells_;
-  std::filesystem::path dataDir_;
-  std::string lastEntry_;
+  SessionValues values_;
+  DriveMap drives_;
   int fd_ = -1;
   std::string buffer_;
 };

@@ -1,6 +1,8 @@
 #include "core/command_line.h"
 
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 namespace kp::cli {
@@ -66,6 +68,77 @@ std::string ProgramHelp(std::string_view tool, std::string_view name, std::strin
       "run (the run flag is not set) or cannot start the next program, 99 when\n"
       "the KV service is not present (\"kv start\" sets it up), 2 wrong usage.\n";
   return help;
+}
+
+OptionParser& OptionParser::Value(std::string_view name, std::string& into, std::string_view missing, Check check) {
+  options_.push_back({{name}, &into, nullptr, missing, std::move(check)});
+  return *this;
+}
+
+OptionParser& OptionParser::Alias(std::string_view name) {
+  options_.back().names.push_back(name);
+  return *this;
+}
+
+OptionParser& OptionParser::Flag(std::string_view name, bool& into) {
+  options_.push_back({{name}, nullptr, &into, {}, nullptr});
+  return *this;
+}
+
+OptionParser& OptionParser::Operand(std::string& into, std::string_view tooMany) {
+  operand_ = &into;
+  tooMany_ = tooMany;
+  return *this;
+}
+
+const OptionParser::Option* OptionParser::Find(std::string_view arg) const {
+  for (const Option& o : options_) {
+    for (std::string_view name : o.names) {
+      if (name == arg) return &o;
+    }
+  }
+  return nullptr;
+}
+
+int OptionParser::Usage(const std::string& problem) const { return UsageError(tool_, problem, std::cerr); }
+
+std::optional<int> OptionParser::Parse(std::span<const std::string> args) const {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!help_.empty() && (arg == "--help" || (shortHelp_ && arg == "-h"))) {
+      std::fwrite(help_.data(), 1, help_.size(), stdout);
+      return 0;
+    }
+    if (!help_.empty() && arg == "--version") {
+      std::printf("%s\n", VersionLine(tool_, kSuiteRelease).c_str());
+      return 0;
+    }
+    if (const Option* o = Find(arg)) {
+      if (o->flag != nullptr) {
+        *o->flag = true;
+        continue;
+      }
+      if (i + 1 >= args.size()) return Usage(std::string(o->missing));
+      *o->value = args[++i];
+      if (o->check) {
+        if (const std::optional<std::string> refused = o->check(*o->value)) return Usage(*refused);
+      }
+    } else if (operand_ == nullptr) {
+      return Usage("unknown argument \"" + arg + "\"");
+    } else if (arg.starts_with("-")) {
+      return Usage(bareUnknown_ ? "unknown option " + arg : "unknown option \"" + arg + "\"");
+    } else if (operand_->empty()) {
+      *operand_ = arg;
+    } else {
+      return Usage(std::string(tooMany_));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> OptionParser::Parse(int argc, char** argv) const {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return Parse(args);
 }
 
 }  // namespace kp::cli

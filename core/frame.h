@@ -51,8 +51,9 @@ class Program : public ErrorHandler {
   virtual void RunOption(int option) = 0;
   // Start-up step for the program's own initial values.
   virtual void InitialValues() {}
-  // Statement and payroll set-up programs write shared value 26 at start.
-  virtual bool WritesValue26() const { return false; }
+  // The statement and payroll set-up programs clear the statement flag
+  // (shared value 26 becomes " 0") at start.
+  virtual bool ClearsStatementFlag() const { return false; }
   // Loads the current client (option 1 and whenever an option needs one).
   virtual void LoadClient() {}
 

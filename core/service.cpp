@@ -1,5 +1,7 @@
 #include "core/service.h"
 
+#include "core/text.h"
+
 namespace kp {
 
 int ServiceClient::Invoke(std::uint8_t code, std::uint8_t sub, int n, const std::string* text) {
@@ -24,7 +26,7 @@ int ServiceClient::Invoke(std::uint8_t code, std::uint8_t sub, int n, const std:
 
 namespace {
 bool EndsInColon(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = text::TrimRight(text);
   return !text.empty() && text.back() == ':';
 }
 }  // namespace

@@ -181,6 +181,49 @@ const ChartAccount* Chart::Find(std::string_view number) const {
   return found ? &accounts[static_cast<std::size_t>(found.found - 2)] : nullptr;
 }
 
+// --- the account index -------------------------------------------------------------
+
+AccountIndex::AccountIndex(std::span<const ChartAccount> accounts) {
+  numbers_.reserve(accounts.size());
+  bool ascending = true;
+  for (const ChartAccount& a : accounts) {
+    if (!numbers_.empty() && !(numbers_.back() < a.number)) ascending = false;
+    numbers_.push_back(a.number);
+  }
+  if (!ascending) return;
+  std::size_t size = 16;
+  while (size < 2 * numbers_.size()) size *= 2;
+  table_.assign(size, 0);
+  mask_ = size - 1;
+  for (std::size_t i = 0; i < numbers_.size(); ++i) {
+    std::size_t slot = Hash(numbers_[i]) & mask_;
+    while (table_[slot] != 0) slot = (slot + 1) & mask_;
+    table_[slot] = static_cast<std::uint32_t>(Chart::RecordOf(i));
+  }
+}
+
+std::size_t AccountIndex::Hash(const AccountNumber& number) {
+  std::uint64_t high = 0;
+  std::uint16_t low = 0;
+  std::memcpy(&high, number.bytes.data(), sizeof high);
+  std::memcpy(&low, number.bytes.data() + sizeof high, sizeof low);
+  return static_cast<std::size_t>((high ^ (std::uint64_t{low} << 48) ^ (high >> 29)) * 0x9E3779B97F4A7C15ULL >> 20);
+}
+
+long AccountIndex::Find(const AccountNumber& number) const {
+  if (table_.empty()) return Search(number).found;
+  for (std::size_t slot = Hash(number) & mask_;; slot = (slot + 1) & mask_) {
+    const std::uint32_t r = table_[slot];
+    if (r == 0) return 0;
+    if (numbers_[r - 2] == number) return r;
+  }
+}
+
+AccountSearch AccountIndex::Search(const AccountNumber& number) const {
+  return SearchAccounts(2, LastRecord(), number.view(),
+                        [this](long r) { return numbers_[static_cast<std::size_t>(r - 2)].view(); });
+}
+
 double Chart::BalanceTotal() const {
   double total = 0;
   for (const ChartAccount& a : accounts) total += a.balance;
@@ -309,19 +352,6 @@ std::string_view BalanceCheck::mask() const { return std::fabs(total) > 4000 ? k
 std::string BalanceCheck::FormattedTotal() const { return FormatUsing(mask(), total); }
 
 BalanceCheck CheckBalance(double total) { return BalanceCheck{total}; }
-
-void ShowBalanceWarning(const BalanceCheck& check, std::string_view companyName, BalanceWarningScreen& screen) {
-  if (!check.warn()) return;
-  screen.ClearScreen();
-  screen.OpenWindow(kBalanceWarningTitle);
-  screen.Lines(std::string(kBalanceWarningLines) + std::string(companyName));
-  screen.MessageAt(kBalanceWarningText);
-  screen.Print(check.FormattedTotal());
-  screen.NewLine();
-  screen.NewLine();
-  screen.Lines(kBalancePrompt);
-  screen.CloseWindow();
-}
 
 // --- fiscal year ---------------------------------------------------------------
 

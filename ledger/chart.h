@@ -121,6 +121,35 @@ struct Chart {
   double BalanceTotal() const;
 };
 
+// The chart's accounts found by number, as every program searches them: the
+// binary search over records 2 to the last (SearchAccounts), whose final
+// lower bound starts the near-match list; and, for a chart whose numbers
+// ascend strictly, where that search finds every account it holds, a hash
+// table that finds the same records without the probes, for a program that
+// looks up every line of a period. A chart out of order is searched as it
+// is, so both miss what the search misses.
+class AccountIndex {
+ public:
+  AccountIndex() = default;
+  explicit AccountIndex(std::span<const ChartAccount> accounts);
+
+  // The record holding the account (2 on); 0 when the search finds none.
+  long Find(const AccountNumber& number) const;
+  // The binary search itself, with its final lower bound.
+  AccountSearch Search(const AccountNumber& number) const;
+  long LastRecord() const { return static_cast<long>(numbers_.size()) + 1; }
+  bool ascending() const { return !table_.empty(); }
+
+ private:
+  static std::size_t Hash(const AccountNumber& number);
+
+  std::vector<AccountNumber> numbers_;  // of records 2 on
+  // Record numbers by hash, open addressing, 0 free; empty for a chart out
+  // of order.
+  std::vector<std::uint32_t> table_;
+  std::size_t mask_ = 0;
+};
+
 // What is wrong with a chart as read. Reading goes on wherever it can by the
 // file rules; each problem says what that rule did with the damage.
 enum class ChartProblemKind {
@@ -176,13 +205,9 @@ bool SaveChart(const std::filesystem::path& path, const Chart& chart);
 // ---------------------------------------------------------------------------
 // Balance check made when a program loads a client
 
-inline constexpr std::string_view kBalanceWarningTitle = "Warning";
-inline constexpr std::string_view kBalanceWarningLines = "The Chart of Accounts for this company,|    ";
-inline constexpr std::string_view kBalanceWarningText =
-    "    is not in balance.  Please check before proceeding. |    |       The balance is  ;";
+// The warning itself is the client load's (programs/common/ledger_client).
 inline constexpr std::string_view kBalanceLongMask = "$$#####,###.##-   ";
 inline constexpr std::string_view kBalanceShortMask = "$$###.##- ";
-inline constexpr std::string_view kBalancePrompt = "Press ENTER to continue ::";
 
 struct BalanceCheck {
   double total = 0;
@@ -195,23 +220,6 @@ struct BalanceCheck {
 BalanceCheck CheckBalance(double total);
 inline BalanceCheck CheckBalance(const Chart& chart) { return CheckBalance(chart.BalanceTotal()); }
 
-// The screen calls the warning makes, for a program to route through its
-// frame (the frame's window and message helpers map one to one).
-class BalanceWarningScreen {
- public:
-  virtual ~BalanceWarningScreen() = default;
-  virtual void ClearScreen() = 0;
-  virtual void OpenWindow(std::string_view title) = 0;      // MessageBox 1, n 1
-  virtual void Lines(std::string_view text) = 0;            // MessageBox 4; waits after a prompt
-  virtual void MessageAt(std::string_view text) = 0;        // MessageBox 9: cursor to where the amount goes
-  virtual void Print(std::string_view text) = 0;
-  virtual void NewLine() = 0;
-  virtual void CloseWindow() = 0;                           // MessageBox 1, n 0
-};
-// Does nothing when the check does not warn. The company name is the
-// header's text before "*".
-void ShowBalanceWarning(const BalanceCheck& check, std::string_view companyName,
-                        BalanceWarningScreen& screen);
 
 // ---------------------------------------------------------------------------
 // Fiscal year

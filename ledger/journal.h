@@ -90,9 +90,25 @@ struct JournalParse {
 // one, names and descriptions must be printable ASCII.
 using Cp437Lookup = int (*)(char32_t);
 
+// Takes the transactions of a journal read in one pass, in journal order,
+// in place of Journal::transactions: each as soon as its last posting is
+// read and checked (an error elsewhere in the journal may still follow).
+class JournalReceiver {
+ public:
+  virtual ~JournalReceiver() = default;
+  // `journal`: the header and the accounts declared so far.
+  virtual void Transaction(const Journal& journal, JournalTransaction&& t) = 0;
+};
+
 JournalParse ParseJournal(std::string_view text, Cp437Lookup toCp437 = nullptr);
-// Reads the file; a missing or unreadable file is one error on line 0.
-JournalParse ParseJournalFile(const std::filesystem::path& path, Cp437Lookup toCp437 = nullptr);
+// Reads the file a stretch at a time; a missing or unreadable file is one
+// error on line 0. With a receiver, the transactions go to it.
+JournalParse ParseJournalFile(const std::filesystem::path& path, Cp437Lookup toCp437 = nullptr,
+                              JournalReceiver* receiver = nullptr);
+
+// A client code: one or two ASCII letters or digits (as given: upper case
+// it first where case does not matter).
+bool IsClientCode(std::string_view code);
 
 // The transaction code of a "code:" tag value: a number 1..100, or CK (also
 // CD) 1, SA 2, PR 3, DP 4, JE 5, MC 6, VR 7, either case.

@@ -1,28 +1,31 @@
-// The text rules of journal files that glpost's reader and the reader of
-// plain hledger/ledger journals share: blanks, trimming, case, and where an
-// account name ends.
+// The text rules of journal files that glpost's reader, the reader of plain
+// hledger/ledger journals and the journal writer share: blanks, trimming,
+// case, where an account name ends, dates and amounts as text.
 #pragma once
 
-#include <cctype>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/text.h"
+#include "ledger/journal.h"
 
 namespace kp::journal_text {
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// Without leading and trailing blanks: text::Trim(s, text::kBlanks), with
+// the two blanks tested inline, as it runs several times on every line of
+// a journal of millions.
 inline std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
+  std::size_t start = 0, end = s.size();
+  while (start < end && IsBlank(s[start])) ++start;
+  while (end > start && IsBlank(s[end - 1])) --end;
+  return s.substr(start, end - start);
 }
 
-inline std::string Lower(std::string_view s) {
-  std::string out;
-  for (char c : s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
+inline std::string Lower(std::string_view s) { return text::Lower(s); }
 
 // Where an account name (or another field) ends: at two blanks, a tab, or
 // the end of the text.
@@ -33,5 +36,15 @@ inline std::size_t FieldEnd(std::string_view s) {
   }
   return s.size();
 }
+
+bool LeapYear(int year);
+int DaysInMonth(int year, int month);
+
+// YYYY-MM-DD, with "/" or "." also accepted as the separator; none for a
+// month or day that does not exist.
+std::optional<JournalDate> ParseDate(std::string_view s);
+
+// Cents as a journal writes them: "-1234.56".
+std::string Money(long long cents);
 
 }  // namespace kp::journal_text

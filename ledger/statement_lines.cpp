@@ -294,6 +294,120 @@ std::vector<StatementLine> ParseStatementLinesText(std::string_view text, std::v
   return lines;
 }
 
+namespace {
+
+constexpr const char* kRangeForm = "a range line is: range number, low line, high line";
+
+// "range low high": three whole numbers, each range 1 to 10 once.
+bool ParseRangeLine(std::string_view t, int number, std::array<bool, 10>& seen, GroupingFile& file,
+                    std::vector<TextError>& errors) {
+  int values[3] = {0, 0, 0};
+  std::string_view rest = t;
+  for (int& v : values) {
+    rest = Trim(rest);
+    const std::size_t gap = rest.find_first_of(" \t");
+    const std::optional<int> n = Integer(rest.substr(0, gap));
+    if (!n) {
+      errors.push_back({number, kRangeForm});
+      return false;
+    }
+    v = *n;
+    rest = gap == std::string_view::npos ? std::string_view() : rest.substr(gap);
+  }
+  if (!Trim(rest).empty()) {
+    errors.push_back({number, kRangeForm});
+    return false;
+  }
+  if (values[0] < 1 || values[0] > 10) {
+    errors.push_back({number, "the range number is 1 to 10"});
+    return false;
+  }
+  if (values[1] < 0 || values[1] > 99 || values[2] < 0 || values[2] > 99 || values[1] > values[2]) {
+    errors.push_back({number, "a range is two lines 0 to 99, the low one first"});
+    return false;
+  }
+  const auto at = static_cast<std::size_t>(values[0] - 1);
+  if (seen[at]) {
+    errors.push_back({number, "range " + std::to_string(values[0]) + " is given twice"});
+    return false;
+  }
+  seen[at] = true;
+  file.ranges[at] = {values[1], values[2]};
+  return true;
+}
+
+// A sign field: "-", "+" or blank (stored as a blank).
+bool ParseSign(std::string_view f, char& out, int number, std::vector<TextError>& errors) {
+  if (f.empty() || f == "+") {
+    out = ' ';
+  } else if (f == "-") {
+    out = '-';
+  } else {
+    errors.push_back({number, "a sign field is \"-\", \"+\" or blank"});
+    return false;
+  }
+  return true;
+}
+
+// The "|"-separated fields of a group line, trimmed.
+std::vector<std::string_view> GroupFields(std::string_view t) {
+  std::vector<std::string_view> fields;
+  for (std::string_view rest = t;;) {
+    const std::size_t bar = rest.find('|');
+    fields.push_back(Trim(rest.substr(0, bar)));
+    if (bar == std::string_view::npos) return fields;
+    rest = rest.substr(bar + 1);
+  }
+}
+
+// A group from the nine fields of its line; `previousEnd` is the end line
+// its end must lie above (`firstIncome` for the income statement's first
+// group, whose message says why).
+std::optional<StatementGroup> ParseGroup(const std::vector<std::string_view>& fields, int number, int previousEnd,
+                                         bool firstIncome, std::vector<TextError>& errors) {
+  const std::optional<int> type = Integer(fields[0]);
+  if (!type || *type < 1 || *type > 9) {
+    errors.push_back({number, "the group type is a digit 1 to 9"});
+    return std::nullopt;
+  }
+  const std::optional<int> end = Integer(fields[1]);
+  if (!end || *end < 1 || *end > 99) {
+    errors.push_back({number, "the end line is 1 to 99"});
+    return std::nullopt;
+  }
+  if (*end <= previousEnd) {
+    errors.push_back({number, firstIncome ? "the income statement's lines lie above the last balance-sheet line"
+                                          : "the end line must be above the end line of the group before"});
+    return std::nullopt;
+  }
+  StatementGroup g;
+  if (!CheckText(fields[2], number, "the heading", errors) ||
+      !CheckText(fields[3], number, "the total caption", errors) ||
+      !CheckText(fields[5], number, "the subtotal caption", errors) || !ParseSign(fields[4], g.sign, number, errors) ||
+      !ParseSign(fields[6], g.subtotalSign, number, errors)) {
+    return std::nullopt;
+  }
+  const std::optional<int> level = fields[7].empty() ? std::optional<int>(0) : Integer(fields[7]);
+  if (!level || *level < 0 || *level > 9) {
+    errors.push_back({number, "the level is a digit 0 to 9"});
+    return std::nullopt;
+  }
+  if (!fields[8].empty() && fields[8] != "Y") {
+    errors.push_back({number, "the clear field is \"Y\" or blank"});
+    return std::nullopt;
+  }
+  g.typeDigit = static_cast<char>('0' + *type);
+  g.endLine = *end;
+  g.heading = FixedText<30>::From(fields[2]);
+  g.totalCaption = FixedText<30>::From(fields[3]);
+  g.subtotalCaption = FixedText<30>::From(fields[5]);
+  g.levelDigit = static_cast<char>('0' + *level);
+  g.clearFlag = fields[8].empty() ? ' ' : 'Y';
+  return g;
+}
+
+}  // namespace
+
 GroupingFile ParseGroupingText(std::string_view text, std::vector<TextError>& errors) {
   GroupingFile file;
   enum class Section { kNone, kBalance, kIncome, kRanges } section = Section::kNone;
@@ -325,47 +439,10 @@ GroupingFile ParseGroupingText(std::string_view text, std::vector<TextError>& er
       return;
     }
     if (section == Section::kRanges) {
-      int values[3] = {0, 0, 0};
-      std::string_view rest = t;
-      for (int& v : values) {
-        rest = Trim(rest);
-        const std::size_t gap = rest.find_first_of(" \t");
-        const std::optional<int> n = Integer(rest.substr(0, gap));
-        if (!n) {
-          errors.push_back({number, "a range line is: range number, low line, high line"});
-          return;
-        }
-        v = *n;
-        rest = gap == std::string_view::npos ? std::string_view() : rest.substr(gap);
-      }
-      if (!Trim(rest).empty()) {
-        errors.push_back({number, "a range line is: range number, low line, high line"});
-        return;
-      }
-      if (values[0] < 1 || values[0] > 10) {
-        errors.push_back({number, "the range number is 1 to 10"});
-        return;
-      }
-      if (values[1] < 0 || values[1] > 99 || values[2] < 0 || values[2] > 99 || values[1] > values[2]) {
-        errors.push_back({number, "a range is two lines 0 to 99, the low one first"});
-        return;
-      }
-      if (rangeSeen[static_cast<std::size_t>(values[0] - 1)]) {
-        errors.push_back({number, "range " + std::to_string(values[0]) + " is given twice"});
-        return;
-      }
-      rangeSeen[static_cast<std::size_t>(values[0] - 1)] = true;
-      file.ranges[static_cast<std::size_t>(values[0] - 1)] = {values[1], values[2]};
+      ParseRangeLine(t, number, rangeSeen, file, errors);
       return;
     }
-
-    std::vector<std::string_view> fields;
-    for (std::string_view rest = t;;) {
-      const std::size_t bar = rest.find('|');
-      fields.push_back(Trim(rest.substr(0, bar)));
-      if (bar == std::string_view::npos) break;
-      rest = rest.substr(bar + 1);
-    }
+    const std::vector<std::string_view> fields = GroupFields(t);
     if (fields.size() != 9) {
       errors.push_back({number, "a group line has 9 fields separated by \"|\": type | end line | heading | "
                                 "total caption | sign | subtotal caption | sign | level | clear"});
@@ -376,61 +453,13 @@ GroupingFile ParseGroupingText(std::string_view text, std::vector<TextError>& er
       errors.push_back({number, "a statement has at most 20 groups"});
       return;
     }
-    StatementGroup g;
-    const std::optional<int> type = Integer(fields[0]);
-    if (!type || *type < 1 || *type > 9) {
-      errors.push_back({number, "the group type is a digit 1 to 9"});
-      return;
-    }
-    const std::optional<int> end = Integer(fields[1]);
-    if (!end || *end < 1 || *end > 99) {
-      errors.push_back({number, "the end line is 1 to 99"});
-      return;
-    }
-    if (*end <= previousEnd) {
-      errors.push_back({number, section == Section::kIncome && count == 0
-                                    ? "the income statement's lines lie above the last balance-sheet line"
-                                    : "the end line must be above the end line of the group before"});
-      return;
-    }
-    const auto signOf = [&](std::string_view f, char& out) {
-      if (f.empty() || f == "+") {
-        out = ' ';
-      } else if (f == "-") {
-        out = '-';
-      } else {
-        errors.push_back({number, "a sign field is \"-\", \"+\" or blank"});
-        return false;
-      }
-      return true;
-    };
-    if (!CheckText(fields[2], number, "the heading", errors) ||
-        !CheckText(fields[3], number, "the total caption", errors) ||
-        !CheckText(fields[5], number, "the subtotal caption", errors) || !signOf(fields[4], g.sign) ||
-        !signOf(fields[6], g.subtotalSign)) {
-      return;
-    }
-    const std::optional<int> level = fields[7].empty() ? std::optional<int>(0) : Integer(fields[7]);
-    if (!level || *level < 0 || *level > 9) {
-      errors.push_back({number, "the level is a digit 0 to 9"});
-      return;
-    }
-    if (!fields[8].empty() && fields[8] != "Y") {
-      errors.push_back({number, "the clear field is \"Y\" or blank"});
-      return;
-    }
-    g.typeDigit = static_cast<char>('0' + *type);
-    g.endLine = *end;
-    g.heading = FixedText<30>::From(fields[2]);
-    g.totalCaption = FixedText<30>::From(fields[3]);
-    g.subtotalCaption = FixedText<30>::From(fields[5]);
-    g.levelDigit = static_cast<char>('0' + *level);
-    g.clearFlag = fields[8].empty() ? ' ' : 'Y';
-    const std::size_t at = static_cast<std::size_t>(count + (section == Section::kBalance ? 0 : kGroupRecords));
-    file.groups[at] = g;
+    const std::optional<StatementGroup> g =
+        ParseGroup(fields, number, previousEnd, section == Section::kIncome && count == 0, errors);
+    if (!g) return;
+    file.groups[static_cast<std::size_t>(count + (section == Section::kBalance ? 0 : kGroupRecords))] = *g;
     ++count;
-    previousEnd = *end;
-    if (section == Section::kBalance) lastBalanceEnd = *end;
+    previousEnd = g->endLine;
+    if (section == Section::kBalance) lastBalanceEnd = g->endLine;
   });
   return file;
 }

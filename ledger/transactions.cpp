@@ -25,6 +25,35 @@ Reference ReferenceFromText(std::string_view text) {
 
 float ReferenceNumber(const Reference& reference) { return FromMbfSingle(reference.data()); }
 
+void DecodeEntryHeader(const std::uint8_t* p, TransactionEntry& entry) {
+  entry.lineCount = p[0];
+  entry.code = p[1];
+  std::memcpy(entry.reference.data(), p + 2, 4);
+  entry.description = FixedText<20>::FromBytes(p + 6);
+  entry.date = FixedText<6>::FromBytes(p + 26);
+}
+
+void DecodeLine(const std::uint8_t* p, TransactionLine& line) {
+  line.account = AccountNumber::FromBytes(p);
+  line.amount = FromMbfDouble(p + kAccountWidth);
+}
+
+bool DecodeEntryAt(std::span<const std::uint8_t> file, const LinePosition& at, TransactionEntry& entry,
+                   TransactionLine& line) {
+  const std::size_t base = static_cast<std::size_t>(at.block - 1) * kBlockSize;
+  if (at.block < 1 || base + kBlockSize > file.size()) return false;
+  if (at.entryOffset < kBlockHeaderSize || at.entryOffset + kEntryHeaderSize > kBlockSize ||
+      at.lineOffset < at.entryOffset + kEntryHeaderSize || at.lineOffset + kLineSize > kBlockSize) {
+    return false;
+  }
+  entry.block = at.block;
+  entry.offset = at.entryOffset;
+  DecodeEntryHeader(file.data() + base + at.entryOffset, entry);
+  line.offset = at.lineOffset;
+  DecodeLine(file.data() + base + at.lineOffset, line);
+  return true;
+}
+
 namespace {
 
 std::string Where(long block, int entryNumber, int offset) {
@@ -37,7 +66,7 @@ std::string Where(long block, int entryNumber, int offset) {
 // Sink needs Block(block, count, entries), Entry(entry), Line(entry, line) and
 // Problem(problem).
 template <class Sink>
-long Scan(std::span<const std::uint8_t> file, Sink& sink) {
+long Scan(std::span<const std::uint8_t> file, Sink& sink, LineFields fields = LineFields::kAll) {
   const long blocks = static_cast<long>(file.size() / kBlockSize);
   std::uint32_t entryIndex = 0;
   std::uint32_t lineIndex = 0;
@@ -82,17 +111,16 @@ long Scan(std::span<const std::uint8_t> file, Sink& sink) {
       entry.block = b;
       entry.numberInBlock = static_cast<std::uint16_t>(k);
       entry.offset = static_cast<std::uint8_t>(offset);
-      entry.lineCount = static_cast<std::uint8_t>(lineCount);
-      entry.code = e[1];
-      std::memcpy(entry.reference.data(), e + 2, 4);
-      entry.description = FixedText<20>::FromBytes(e + 6);
-      entry.date = FixedText<6>::FromBytes(e + 26);
+      DecodeEntryHeader(e, entry);
       entry.firstLine = lineIndex;
       sink.Entry(entry);
       int lineOffset = offset + kEntryHeaderSize;
       for (int l = 0; l < lineCount; ++l, lineOffset += kLineSize) {
-        line.account = AccountNumber::FromBytes(block + lineOffset);
-        line.amount = FromMbfDouble(block + lineOffset + kAccountWidth);
+        if (fields == LineFields::kAll) {
+          DecodeLine(block + lineOffset, line);
+        } else {
+          line.account = AccountNumber::FromBytes(block + lineOffset);
+        }
         line.entry = entryIndex;
         line.offset = static_cast<std::uint8_t>(lineOffset);
         sink.Line(entry, line);
@@ -144,9 +172,9 @@ MbfDouble StoredLineAmount(std::span<const std::uint8_t> file, const Transaction
   return MbfDouble::FromBytes(file.data() + at);
 }
 
-long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor) {
+long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor, LineFields fields) {
   VisitorSink sink{visitor};
-  return Scan(file, sink);
+  return Scan(file, sink, fields);
 }
 
 TransactionFile TransactionFile::FromBytes(std::vector<std::uint8_t> bytes) {

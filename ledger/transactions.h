@@ -199,6 +199,19 @@ struct TransactionLine {
   std::uint8_t offset = 0;    // line offset in the block
 };
 
+// The fields of an entry header and of a line decoded from their bytes (`p`
+// at the header's or the line's first byte): the header's line count, code,
+// reference, description and date; the line's account and amount. The
+// positions and the counters are the caller's.
+void DecodeEntryHeader(const std::uint8_t* p, TransactionEntry& entry);
+void DecodeLine(const std::uint8_t* p, TransactionLine& line);
+
+// The entry and the line at a position of the file (as an index keeps it),
+// with their block and offsets set. False, with nothing decoded, when the
+// position lies outside what a block of the file can hold.
+bool DecodeEntryAt(std::span<const std::uint8_t> file, const LinePosition& at, TransactionEntry& entry,
+                   TransactionLine& line);
+
 // Damage found while reading. Reading always goes on with the next block.
 enum class TransactionProblemKind {
   kBadLineCount,        // line count outside 1..16: the rest of the block is ignored
@@ -240,12 +253,17 @@ class TransactionVisitor {
   virtual void Problem(const TransactionProblem& /*problem*/) {}
 };
 
+// What a scan decodes of each line: all of it, or the account alone (the
+// amount stays 0), for a pass that only indexes the lines.
+enum class LineFields { kAll, kAccountOnly };
+
 // One pass over the bytes of a whole transaction file with the reading rules:
 // blocks 1..count (count = length / 256), entry count 0 skips a block, a line
 // count outside 1..16 or an entry that would run past byte 256 ends the block.
 // TransactionEntry::firstLine and TransactionLine::entry count the entries and
 // lines visited so far from 0. Returns the number of blocks.
-long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor);
+long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor,
+                      LineFields fields = LineFields::kAll);
 // A scanned line's amount as `file` stores it, for a program that carries
 // it into another file unchanged.
 MbfDouble StoredLineAmount(std::span<const std::uint8_t> file, const TransactionEntry& entry,

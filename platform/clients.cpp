@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/text.h"
+
 namespace kp::platform {
 
 namespace fs = std::filesystem;
@@ -14,9 +16,8 @@ std::optional<std::string> ChartCompanyName(const fs::path& chart) {
   char field[30];
   if (!in.seekg(11) || !in.read(field, sizeof field)) return std::nullopt;
   std::string name(field, sizeof field);
-  name = name.substr(0, name.find('*'));
-  while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
-  return name;
+  // Blanks and NULs pad the name.
+  return std::string(text::TrimRight(std::string_view(name).substr(0, name.find('*')), std::string_view(" \0", 2)));
 }
 
 namespace {
@@ -38,10 +39,7 @@ std::vector<ClientChart> ListClients(const fs::path& dir, std::string_view perio
   std::vector<ClientChart> clients;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
+    const std::string name = text::Upper(it->path().filename().string());
     // C + 1-2 code characters + 4 period digits + ".GL1"
     if (name.size() < 10 || name.size() > 11 || name[0] != 'C' || name.substr(name.size() - 4) != ".GL1") continue;
     const std::string stem = name.substr(1, name.size() - 5);
@@ -83,10 +81,7 @@ std::vector<std::string> ChartPeriods(const fs::path& dir, std::string_view code
   std::vector<std::string> periods;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    for (char& c : name) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
+    const std::string name = text::Upper(it->path().filename().string());
     // C + code + 4 period digits + ".GL1"
     if (name.size() != code.size() + 9 || name[0] != 'C' || name.compare(1, code.size(), code) != 0 ||
         name.substr(name.size() - 4) != ".GL1") {

@@ -41,6 +41,8 @@ class CellBuffer {
   // Returns whether anything changed.
   bool Put(int row, int col, std::string_view cp437, int fg, int bg);
   bool Fill(int top, int left, int bottom, int right, int fg, int bg);
+  // Cuts a rectangle to the screen; false when none of it is on the screen.
+  static bool Clip(int& top, int& left, int& bottom, int& right);
   const Cell& At(int row, int col) const { return cells_[static_cast<std::size_t>(row * kCols + col)]; }
   // Rows and columns outside the screen read as a blank.
   Cell SafeAt(int row, int col) const;

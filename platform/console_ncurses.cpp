@@ -90,11 +90,7 @@ class NcursesConsole final : public Console {
   }
 
   void Fill(int top, int left, int bottom, int right, int fg, int bg) override {
-    if (top < 0) top = 0;
-    if (left < 0) left = 0;
-    if (bottom >= kRows) bottom = kRows - 1;
-    if (right >= kCols) right = kCols - 1;
-    if (left > right) return;
+    if (!CellBuffer::Clip(top, left, bottom, right)) return;
     const std::string blanks(static_cast<std::size_t>(right - left + 1), ' ');
     for (int r = top; r <= bottom; ++r) Put(r, left, blanks, fg, bg);
   }

@@ -22,12 +22,16 @@ bool CellBuffer::Put(int row, int col, std::string_view cp437, int fg, int bg) {
   return changed;
 }
 
-bool CellBuffer::Fill(int top, int left, int bottom, int right, int fg, int bg) {
+bool CellBuffer::Clip(int& top, int& left, int& bottom, int& right) {
   if (top < 0) top = 0;
   if (left < 0) left = 0;
   if (bottom >= kRows) bottom = kRows - 1;
   if (right >= kCols) right = kCols - 1;
-  if (top > bottom || left > right) return false;
+  return top <= bottom && left <= right;
+}
+
+bool CellBuffer::Fill(int top, int left, int bottom, int right, int fg, int bg) {
+  if (!Clip(top, left, bottom, right)) return false;
   const std::string blanks(static_cast<std::size_t>(right - left + 1), ' ');
   bool changed = false;
   for (int r = top; r <= bottom; ++r) changed = Put(r, left, blanks, fg, bg) || changed;

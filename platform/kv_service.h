@@ -18,6 +18,7 @@
 
 #include "core/record_file.h"
 #include "core/service.h"
+#include "core/service_core.h"
 #include "platform/report_job.h"
 #include "platform/service_console.h"
 #include "platform/session_store.h"
@@ -51,7 +52,13 @@ struct KvServiceOptions {
   ServiceJob* job = nullptr;
 };
 
-class KvService : public Service {
+// The service's calls are answered in one file for each family of
+// docs/service-calls.md: kv_service.cpp (the entry, the session, files and
+// errors, presence, console and hand-over), kv_service_menus.cpp (menus and
+// dialogs), kv_service_screen.cpp (entry and screen) and
+// kv_service_reports.cpp (reports); what every service answers alike is
+// ServiceCore's.
+class KvService : public ServiceCore {
  public:
   KvService(Console& console, std::filesystem::path home, KvServiceOptions options = {});
   // The real terminal, taken over when the first thing is drawn.
@@ -59,7 +66,6 @@ class KvService : public Service {
             KvServiceOptions options = {});
   ~KvService() override;
 
-  void Call(ServiceBlock& block, std::string& text) override;
   bool Present() override;
   bool InstallUserLibrary() override;
   void Locate(int row, int column) override;
@@ -82,11 +88,24 @@ class KvService : public Service {
   bool printerAvailable() const { return !lpPath_.empty(); }
 
  private:
-  struct Result {
-    int number = 0;
-    int escape = 0;
-    std::string text;
-  };
+  // The session: the store's values and the home's drive map.
+  const SessionValues& Values() override { return store_.Values(); }
+  std::string UpdateValues(const std::function<void(SessionValues&)>& change) override {
+    return store_.UpdateValues(change);
+  }
+  const DriveMap& Drives() override;
+  void ValueRead(int n, const SharedEntry& value) override;
+  void ValueWritten(int n) override;
+  void CellWritten(int address) override;
+  void SessionNotSaved(const std::string& error) override;
+  void NameRefused(const std::string& name) override;
+
+  // The calls of the terminal, by family.
+  Result Terminal(const Request& call) override;
+  Result MenuCall(const Request& call);
+  Result ScreenCall(const Request& call);
+  Result ReportCall(const Request& call);
+  Result RunErrorBox(const Request& call);
 
   Ui& ui();
   // Before anything is shown or read: the status line, notices, printer
@@ -94,14 +113,16 @@ class KvService : public Service {
   void BeforeScreen();
   void ShowNotice(const std::string& text);
   // An entry's answer as the call returns it (Ctrl+C as the character 3).
-  void Entry(const EntryAnswer& answer, Result& r);
-  const DriveMap& Drives();
+  static Result Entry(const EntryAnswer& answer);
   void ApplyColours();
-  static std::string TrimLineEnds(std::string text);
+  static std::string TrimLineEnds(const std::string& text);
 
-  Result SharedValue(int n, int sub);
-  Result PutValue(int n, const std::string& text);
+  // Menus and dialogs.
   Result MenuChoice();
+  Result MenuFunctionKey(const MenuAnswer& answer);
+  Result ChangeDateAtMenu();
+  Result SubMenuBox(int n, const std::string& text);
+  Result ClientDateDialog(const std::string& text);
   Result ReadClient(int width);
   // What the client and date dialog says of the current client: its line,
   // why it cannot be loaded, and a statement date it has a chart for.
@@ -111,37 +132,41 @@ class KvService : public Service {
     std::string suggestedDate;
   };
   ClientDateFacts ClientFacts();
+  void ShowFreeMemory(const std::string& text);
+
+  // Entry and screen.
   Result EscapeKey();
-  Result Message(int sub, int n, const std::string& text, const ServiceBlock& block);
-  Result ResolvePath(int n, const std::string& text);
-  // ownPages: the program makes its pages (no headings, pages end at
-  // EndPrinting).
+  static Result KeyReply(const Key& k);
+  Result Message(const Request& call);
+  Result TimedOrTypedMessage(int n, const std::string& text);
+
+  // Reports. ownPages: the program makes its pages (no headings, pages end
+  // at EndPrinting).
   Result ChooseOutput(bool ownPages);
-  Result Pacing();
+  Result Pace(const Request& call) override;
+  int LinesOnPage() override;
+  // The keyboard while a report prints: whether a stop key was pressed.
+  bool StopKeyPressed();
+  Result StopReport();
   static constexpr std::chrono::milliseconds kKeyPollInterval{15};
   std::chrono::steady_clock::time_point lastKeyPoll_{};
   // The report being printed into: the open report, else the loose output.
   ReportJob& Printing();
-  void TitleLine(const std::string& text);
-  Result RestoreAfterReport(int device);
+  Result RestoreAfterReport();
+  void EndPrinting();
   // The job of one menu choice: a report that ended is held, so that the
   // next report of the same choice goes on in the same file, print job or
   // viewer; the next menu, question or screen finishes it.
   Result ContinueJob();
   void FinishJob();
+  // The job's report finished after the program ended, without a screen.
+  void FinishHeldAtExit();
   // The PDF device's file written from its pages, and its name shown (or
   // why it failed). False when it failed.
   bool FinishPdf();
   std::string PdfFailure(const std::string& error);
-  ReportHeadings JobHeadings();
-  void ShowFreeMemory(int n, int sub, const std::string& text);
-
-  // The directory and name a "drive^name" text stands for; empty when the
-  // drive is not mapped or the name would leave its directory.
-  std::optional<std::filesystem::path> PathOf(std::string_view driveCaretName);
   // Ends a report the program left open (it went back to its menu).
   void AbandonReport();
-  std::string CurrentDate();
 
   ServiceConsole console_;
   SessionStore store_;
@@ -164,11 +189,6 @@ class KvService : public Service {
   std::optional<std::string> companyClient_;
   std::vector<std::string> notices_;
 
-  std::string lastEntry_;
-  std::string locateName_;
-  std::map<int, int> sharedCounts_;
-
-  ReportHeadings headings_;
   int outputState_ = 0;
   std::unique_ptr<ReportJob> report_;
   bool held_ = false;       // report_ ended its part; the job is not finished
@@ -180,5 +200,12 @@ class KvService : public Service {
   std::unique_ptr<ReportJob> loose_;
   std::filesystem::path lastReportFile_;
 };
+
+// Texts of the service's notices and error boxes.
+// A path for a notice: a long one on two lines, folder and file name.
+std::string ShownPath(const std::filesystem::path& path);
+// The file name of an error box, with the system's reason when the file
+// layer's last failure was that file's.
+std::string WithReason(const std::string& file);
 
 }  // namespace kp::platform

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/file_layer.h"
+#include "core/report_headings.h"
 #include "platform/report_paper.h"
 
 namespace kp::platform {
@@ -23,18 +24,7 @@ inline constexpr int kPageBreakAt = 60;
 // What a report file's name holds until the report ends.
 inline constexpr std::string_view kUnfinishedReport = "*** This report was cut short: it is not complete ***\n";
 
-struct ReportHeadings {
-  std::string company;
-  std::string title;
-  std::string dateLine;                // the statements' "As of ..." line
-  std::array<std::string, 4> lines{};  // heading lines 1-4; "\r" splits one in two
-  int width = 80;
-  int margin = 0;
-  std::string runDate;  // MM/DD/YY, printed at the left of the first line
-  // The client and period a report file's name starts with ("DM", "0626").
-  std::string client;
-  std::string period;
-};
+using kp::ReportHeadings;
 
 // The name of a report file without its time stamp: client code, period
 // and the job's name in lower-case words joined by "-", cut after a whole

@@ -17,37 +17,16 @@
 #include <optional>
 #include <string>
 
+#include "core/session_values.h"
+
 namespace kp::platform {
 
-// One shared value: its text and its number.
-struct SharedEntry {
-  std::string text;
-  int number = 0;
-};
-
-// The state programs read and write by number.
-struct SessionValues {
-  std::map<int, SharedEntry> values;
-  std::map<int, int> cells;  // address (0..65535) -> byte
-
-  const SharedEntry& Value(int n) const;
-  void Set(int n, std::string text, int number) { values[n] = {std::move(text), number}; }
-  // The number becomes the text's leading number, as the service stores it.
-  void SetText(int n, std::string text);
-  int Cell(int address) const;
-  void SetCell(int address, int byte) { cells[address & 0xFFFF] = byte & 0xFF; }
-};
-
-// Drive letters A to J and the directories they stand for.
-struct DriveMap {
-  std::map<char, std::filesystem::path> drives;
-  char dataDrive = 'A';
-  char programDrive = 'B';
-
-  // The directory of a drive text ("A:", "a", "" = the data drive); empty
-  // when the letter is not mapped or not A to J.
-  std::optional<std::filesystem::path> Directory(std::string_view drive) const;
-};
+// The values, cells and drive map are the service core's; the store keeps
+// them in the session home.
+using kp::DefaultValues;
+using kp::DriveMap;
+using kp::SessionValues;
+using kp::SharedEntry;
 
 // The four bytes of vector 66h, lowest address first: offset low, offset
 // high, segment low, segment high.
@@ -67,9 +46,6 @@ std::filesystem::path DefaultSessionHome();
 // one. Returns an error text, empty on success.
 std::string WriteFileAtomically(const std::filesystem::path& path, const std::string& content);
 
-// Values as they are before anyone sets them: today's date and period, the
-// menu name "MENU", white on blue, no client.
-SessionValues DefaultValues();
 
 // The text forms of the files, exposed for tests.
 std::string FormatValues(const SessionValues& values);

@@ -8,8 +8,14 @@ endif()
 add_library(kp_platform_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/console_ncurses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_virtual.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/field_editor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_viewer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_client_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_dialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_draw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_menu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ui_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_pick.cpp
 )
 target_link_libraries(kp_platform_ui PUBLIC kp_core)

@@ -3,12 +3,20 @@
 // the run-time error box, the output choice, the report viewer and the client
 // dialogs. Texts in and out are CP437 bytes.
 //
+// One class, its parts in files by what they show: ui_draw.cpp (colours,
+// frames, the status line, printing in the work area), ui_menu.cpp,
+// ui_window.cpp (message windows, areas and boxes), ui_entry.cpp (keys and
+// fields, the editing itself in field_editor.cpp), ui_dialogs.cpp (run-time
+// error, output choice, notice, the report viewer of report_viewer.cpp),
+// ui_client_dialogs.cpp and window_pick.cpp.
+//
 // Layout: rows 0-23 are the work area the programs print in (a screen title
 // takes row 0); row 24 is the status line (program and version, client,
 // company, statement date).
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,22 +24,15 @@
 
 #include "core/colours.h"
 #include "platform/console.h"
+#include "platform/field_editor.h"
+#include "platform/ui_draw.h"
 
 namespace kp::platform {
-
-// F1..F10 reach the programs as these characters, in order.
-inline constexpr std::string_view kFunctionKeyChars = "@*=\\_|{}[]";
 
 struct MenuAnswer {
   std::string text;
   int keyClass = 0;  // 6 for a function key (text = its key-set character)
   bool escape = false;
-};
-
-struct EntryAnswer {
-  std::string text;  // Ctrl+C: the one character 3; a function key: its key-set character
-  bool escape = false;
-  bool ctrlC = false;
 };
 
 class Ui {
@@ -183,16 +184,8 @@ class Ui {
   static std::string NormaliseDate(std::string_view typed);
 
  private:
-  struct Rect {
-    int top = 0, left = 0, bottom = 0, right = 0;
-    bool Contains(int r, int c) const { return r >= top && r <= bottom && c >= left && c <= right; }
-  };
-  struct Saved {
-    Rect rect;
-    std::vector<Cell> cells;
-  };
   struct Window {
-    Saved under;
+    SavedCells under;
     Rect inside;
     Rect previousRegion;
     int previousRow = 0, previousCol = 0;
@@ -214,18 +207,31 @@ class Ui {
     PickEnd end = PickEnd::kChosen;
     int index = 0;  // chosen item, or the function key number
   };
-  static MenuAnswer AnswerOf(const Pick& p, const std::vector<int>& numbers);
-  struct Colour {
-    int fg, bg;
+  // What a dialog box covers: the cells under it and its shadow, and the
+  // print cursor.
+  struct Covered {
+    SavedCells under;
+    int row = 0, col = 0;
   };
 
-  Saved Save(Rect r) const;
-  void Restore(const Saved& s);
+  // --- drawing (ui_draw.cpp) ---
   void DrawBox(Rect r, bool doubleLine, std::string_view title, bool shadow);
   void DrawStatus();
   void DrawTitleBar(std::string_view text);
+  void DrawSeparator(Rect box, int row);
   void PutText(int row, int col, std::string_view cp437, Colour c, int maxWidth = 80);
   void PutCentred(int row, int left, int right, std::string_view cp437, Colour c);
+  Rect CentredBox(int height, int width) const;
+  Covered Cover(Rect box) const;
+  // Puts back what the box covered, and shows the screen.
+  void Uncover(const Covered& covered);
+  Rect WorkArea() const { return {kWorkTop, 0, kWorkBottom, Console::kCols - 1}; }
+  void ScrollUp(Rect r);
+  void FlushAreaScroll();
+  void Newline();
+
+  // --- menus (ui_menu.cpp) ---
+  Rect MenuBox(int& columns) const;
   // Picks one of `items` shown in rows from `firstRow` of `box` (numbered
   // 1..n by their index + 1). `columns` > 1 lays them out in columns.
   // enterAloneReturns (sub-menus): no item is lit until an arrow moves, and
@@ -234,6 +240,38 @@ class Ui {
                 std::string_view prompt, bool enterAloneReturns = false);
   void DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int columns,
                    int columnWidth);
+  static MenuAnswer AnswerOf(const Pick& p, const std::vector<int>& numbers);
+  // Where an arrow key moves the highlight from `selected` among the
+  // enabled `items` (Left and Right by a column of `perColumn`); none for a
+  // key that is no arrow.
+  static std::optional<int> Moved(const std::vector<Choice>& items, int selected, int perColumn, Key::Kind kind);
+  // A dialog's choice among `items` (one column from `firstRow`): the
+  // item's number from 1, `onEscape` for Esc, kCtrlCChoice for Ctrl+C;
+  // function keys are refused.
+  int PickOption(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int onEscape);
+
+  // --- windows, areas and boxes (ui_window.cpp) ---
+  // Prints word-wrapped text at the cursor inside `inside`; '|' starts a
+  // new line.
+  void WriteLines(std::string_view text, Rect inside);
+  // `text` in lines of at most `width`: '|' and the wraps at blanks end them.
+  static std::vector<std::string> Wrap(std::string_view text, int width);
+  // A centred box that holds `lines` from its third row, and no more.
+  Rect BoxFor(const std::vector<std::string>& lines) const;
+  // A box's text lines, from its third row.
+  void PutLines(Rect box, const std::vector<std::string>& lines);
+  EntryAnswer ModalBox(std::string_view title, std::string_view text, bool typed, int width,
+                       int seconds);
+  // The ending of a box that shows a text and waits (up to `seconds` when
+  // given) for ENTER or a blank, Esc, Ctrl+C or a function key.
+  EntryAnswer WaitInBox(int seconds);
+
+  // --- the client dialogs (ui_client_dialogs.cpp) ---
+  // The statement date typed on `row` of the date dialog's `box` until it
+  // is a valid date, or Esc or Ctrl+C.
+  EntryAnswer AskStatementDate(Rect box, int row, std::string_view initial, std::string_view currentDate);
+
+  // --- keys (ui_entry.cpp) ---
   // The one key read of every screen: Ctrl+C asked for at an earlier
   // screen comes first, then the console's next key.
   Key ReadKeyOrStop(int timeoutMs = -1);
@@ -242,23 +280,9 @@ class Ui {
   // A screen that only waits for a key ("Press any key"): Ctrl+C there asks
   // for the emergency stop.
   void WaitForKey();
-  Rect CentredBox(int height, int width) const;
-  Rect MenuBox(int& columns) const;
-  void DrawSeparator(Rect box, int row);
-  // Prints word-wrapped text at the cursor inside `inside`; '|' starts a
-  // new line.
-  void WriteLines(std::string_view text, Rect inside);
-  std::vector<std::string> Wrap(std::string_view text, int width) const;
-  EntryAnswer ModalBox(std::string_view title, std::string_view text, bool typed, int width,
-                       int seconds);
-  void Newline();
-  Rect WorkArea() const { return {kWorkTop, 0, kWorkBottom, Console::kCols - 1}; }
-  void ScrollUp(Rect r);
-  void FlushAreaScroll();
 
   Console& console_;
-  Colour normal_{7, 0};
-  Colour highlight_{15, 0};
+  UiColours colours_;
   Colour text_{7, 0};
   std::string program_, version_, company_, client_, date_;
   std::string statusAlert_;
@@ -280,15 +304,6 @@ class Ui {
   int pickRow_ = -1;     // the highlighted row of a window's list
   std::string offered_;  // the next entry field's initial text
   bool stopAsked_ = false;
-
-  Colour Bar() const;
-  Colour Selected() const;
-  Colour FieldColour() const;
-  // Frames: the highlight foreground on the window's background; when the
-  // rule made the highlight white on black, that pair.
-  Colour Frame() const { return highlight_.bg == normal_.bg ? Colour{highlight_.fg, normal_.bg} : highlight_; }
-  Colour Shadow() const { return {8, 0}; }
-  Colour Alert() const { return {15, 4}; }
 };
 
 }  // namespace kp::platform

@@ -3,6 +3,8 @@
 // ENTER offers the highlighted number to the next entry field.
 #include <algorithm>
 
+#include "core/text.h"
+
 #include "platform/ui.h"
 
 namespace kp::platform {
@@ -45,10 +47,10 @@ bool Ui::MovePick(int delta) {
     const long index = (at - rows.begin()) + delta;
     if (index >= 0 && index < static_cast<long>(rows.size())) next = rows[static_cast<std::size_t>(index)];
   }
-  if (at != rows.end()) paint(pickRow_, normal_);
+  if (at != rows.end()) paint(pickRow_, colours_.normal);
   pickRow_ = next;
   if (next < 0) return false;
-  paint(next, Selected());
+  paint(next, colours_.Selected());
   console_.Refresh();
   return true;
 }
@@ -59,8 +61,7 @@ std::string Ui::PickedAccount() const {
   const int left = windows_.back().inside.left;
   std::string number;
   for (int i = 0; i < kNumberWidth; ++i) number.push_back(static_cast<char>(console_.At(pickRow_, left + i).ch));
-  while (!number.empty() && number.back() == ' ') number.pop_back();
-  return number;
+  return std::string(text::TrimRight(number));
 }
 
 }  // namespace kp::platform

@@ -176,32 +176,25 @@ int main(int argc, char** argv) {
   }
   const std::string command = args[0];
   std::string definition, to, from, client, output, only;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    const auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    if (arg == "--to") {
-      if (!value(to)) return Usage("--to needs a directory");
-    } else if (arg == "--from") {
-      if (!value(from)) return Usage("--from needs a directory");
-    } else if (arg == "--client") {
-      if (!value(client)) return Usage("--client needs a code");
-      if (!ValidClient(client)) return Usage("the client code is one or two letters or digits");
-    } else if (arg == "--only") {
-      if (!value(only) || (only != "report" && only != "fielding")) return Usage("--only takes report or fielding");
-    } else if (arg == "--output" || arg == "-o") {
-      if (!value(output)) return Usage("--output needs a file");
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage("unknown option " + arg);
-    } else if (definition.empty()) {
-      definition = arg;
-    } else {
-      return Usage("one definition at a time");
-    }
-  }
+  const auto validClient = [](const std::string& code) -> std::optional<std::string> {
+    if (ValidClient(code)) return std::nullopt;
+    return "the client code is one or two letters or digits";
+  };
+  const auto reportOrFielding = [](const std::string& part) -> std::optional<std::string> {
+    if (part == "report" || part == "fielding") return std::nullopt;
+    return "--only takes report or fielding";
+  };
+  const std::optional<int> done = kp::cli::OptionParser("glcustom", {})
+                                      .Value("--to", to, "--to needs a directory")
+                                      .Value("--from", from, "--from needs a directory")
+                                      .Value("--client", client, "--client needs a code", validClient)
+                                      .Value("--only", only, "--only takes report or fielding", reportOrFielding)
+                                      .Value("--output", output, "--output needs a file")
+                                      .Alias("-o")
+                                      .Operand(definition, "one definition at a time")
+                                      .BareUnknown()
+                                      .Parse(std::span(args).subspan(1));
+  if (done) return *done;
   if (command == "write") {
     if (definition.empty() || to.empty()) return Usage("write needs a DEFINITION and --to DIR");
     return Write(definition, to, client, false, only);

@@ -54,33 +54,14 @@ int main(int argc, char** argv) {
   std::string linesPath;
   std::string groupingPath;
   bool check = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const auto value = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    if (arg == "--help" || arg == "-h") {
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("%s\n", kp::cli::VersionLine("kpdefaults", kp::cli::kSuiteRelease).c_str());
-      return 0;
-    } else if (arg == "--to") {
-      if (!value(to)) return Usage("--to needs a directory");
-    } else if (arg == "--client") {
-      if (!value(client)) return Usage("--client needs a code");
-    } else if (arg == "--lines") {
-      if (!value(linesPath)) return Usage("--lines needs a file");
-    } else if (arg == "--grouping") {
-      if (!value(groupingPath)) return Usage("--grouping needs a file");
-    } else if (arg == "--check") {
-      check = true;
-    } else {
-      return Usage("unknown argument \"" + std::string(arg) + "\"");
-    }
-  }
+  const std::optional<int> done = kp::cli::OptionParser("kpdefaults", kUsage)
+                                      .Value("--to", to, "--to needs a directory")
+                                      .Value("--client", client, "--client needs a code")
+                                      .Value("--lines", linesPath, "--lines needs a file")
+                                      .Value("--grouping", groupingPath, "--grouping needs a file")
+                                      .Flag("--check", check)
+                                      .Parse(argc, argv);
+  if (done) return *done;
   if (to.empty() && !check) return Usage("--to DIR is missing");
   for (char& c : client) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (client.size() > 2 || (!client.empty() && !std::isalnum(static_cast<unsigned char>(client[0]))) ||

@@ -70,39 +70,17 @@ struct Options {
 
 // 0 to go on, else the exit status (after --help, --version or a usage error).
 int ParseArguments(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    if (a == "--client") {
-      if (!value(o.client)) return Usage("--client needs a code");
-    } else if (a == "--period") {
-      if (!value(o.period)) return Usage("--period needs MMYY");
-    } else if (a == "--to") {
-      if (!value(o.to)) return Usage("--to needs a directory");
-    } else if (a == "--company") {
-      if (!value(o.company)) return Usage("--company needs a name");
-    } else if (a == "--fresh") {
-      o.fresh = true;
-    } else if (a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--help") {
-      std::fputs(kUsage, stdout);
-      return -1;
-    } else if (a == "--version") {
-      std::printf("%s\n", kp::cli::VersionLine("payimport", kp::cli::kSuiteRelease).c_str());
-      return -1;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option \"" + a + "\"");
-    } else if (o.employees.empty()) {
-      o.employees = a;
-    } else {
-      return Usage("one employee file only");
-    }
-  }
+  const std::optional<int> done = kp::cli::OptionParser("payimport", kUsage)
+                                      .Value("--client", o.client, "--client needs a code")
+                                      .Value("--period", o.period, "--period needs MMYY")
+                                      .Value("--to", o.to, "--to needs a directory")
+                                      .Value("--company", o.company, "--company needs a name")
+                                      .Flag("--fresh", o.fresh)
+                                      .Flag("--quiet", o.quiet)
+                                      .Operand(o.employees, "one employee file only")
+                                      .NoShortHelp()
+                                      .Parse(argc, argv);
+  if (done) return *done == 0 ? -1 : *done;
   if (o.employees.empty() || o.client.empty() || o.period.empty() || o.to.empty()) {
     return Usage("EMPLOYEES, --client, --period and --to are needed");
   }

@@ -39,7 +39,7 @@ class Fincus : public LedgerClientProgram {
   std::vector<std::string> OptionLabels() const override;
   void RunOption(int option) override;
   void InitialValues() override;
-  bool WritesValue26() const override { return true; }
+  bool ClearsStatementFlag() const override { return true; }
   // The client, its chart and account tables, then its report.
   void LoadClient() override;
 

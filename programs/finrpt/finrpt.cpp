@@ -56,12 +56,24 @@ void Finrpt::LoadClient() {
   clientState = kNoClient;
   const Chart& chart = LoadedChart();
   side_.assign(chart.accounts.size(), 0);
-  for (std::size_t i = 0; i < chart.accounts.size(); ++i) side_[i] = chart.accounts[i].Side();
+  lineOf_.assign(chart.accounts.size(), 0);
+  for (std::vector<std::size_t>& on : accountsOn_) on.clear();
+  for (std::size_t i = 0; i < chart.accounts.size(); ++i) {
+    side_[i] = chart.accounts[i].Side();
+    const int line = chart.accounts[i].Line();
+    lineOf_[i] = line;
+    if (line >= 1 && line <= kLineSlots) accountsOn_[static_cast<std::size_t>(line)].push_back(i);
+  }
   layoutVariant_ = chart.header.LayoutVariant() + 1;
   secondDate_ = chart.header.SecondDate();
   totals_ = {};
   MemoLines();
   clientState = kChartLoaded;
+}
+
+const std::vector<std::size_t>& Finrpt::AccountsOn(int line) const {
+  static const std::vector<std::size_t> none;
+  return line >= 1 && line <= kLineSlots ? accountsOn_[static_cast<std::size_t>(line)] : none;
 }
 
 // --- memo lines -----------------------------------------------------------------

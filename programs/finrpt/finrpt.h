@@ -31,7 +31,7 @@ class Finrpt : public LedgerClientProgram {
   std::vector<std::string> OptionLabels() const override;
   void RunOption(int option) override;
   void InitialValues() override;
-  bool WritesValue26() const override { return true; }
+  bool ClearsStatementFlag() const override { return true; }
   void LoadClient() override;
 
  private:
@@ -85,9 +85,17 @@ class Finrpt : public LedgerClientProgram {
   void DepartmentMask();
   void UnmatchedAccounts();
   bool Included(std::size_t account) const { return side_[account] > 0; }
+  // The accounts of a statement line, in chart order (none outside 1..99).
+  const std::vector<std::size_t>& AccountsOn(int line) const;
 
   // --- balance sheet, income statement, schedules (statements.cpp) --------
   void PrintStatement(Kind kind);
+  // The balance sheet's second side: on a page of its own in layout 2.
+  void LiabilitiesHeading(const char* title);
+  // A group's lines from `firstLine` to its end line, its total and subtotal.
+  void PrintGroup(Kind kind, const StatementGroup& g, int firstLine);
+  void GroupTotal(Kind kind, const StatementGroup& g, const Amounts& sums);
+  void GroupSubtotal(Kind kind, const StatementGroup& g);
   void SupportSchedules();
   void PrintSchedule(int line);
   // "Specified F/S Lines": asked until a line with a schedule or ENTER alone.
@@ -103,7 +111,15 @@ class Finrpt : public LedgerClientProgram {
   void EndStatement(Kind kind);
 
   // --- statement of changes in financial position (changes.cpp) -----------
+  struct LineChanges;
+  class ChangesReport;
   void PrintChanges();
+  // 1: the line is a source or use of working capital; 2: one of its
+  // components; 0: neither (or no balance-sheet line).
+  int ChangeClassOf(int line) const;
+  // The changes of every line; false (after listing them and the user's
+  // entry) when accounts sit on balance-sheet lines of neither class.
+  bool GatherChanges(LineChanges& changes);
 
   // --- warnings before a statement prints (warnings.cpp) -------------------
   std::vector<std::string> StatementWarnings() const;
@@ -119,7 +135,9 @@ class Finrpt : public LedgerClientProgram {
   std::array<std::string, 5> memo_{};  // lines 1 to 4
   int bypass_ = 0;                      // 5 while an automatic grouping runs, 4 past its first prompt
 
-  std::vector<int> side_;  // per account: 1 summary, 2 detail; negative when masked out
+  std::vector<int> side_;    // per account: 1 summary, 2 detail; negative when masked out
+  std::vector<int> lineOf_;  // per account: its statement line, read once at the load
+  std::array<std::vector<std::size_t>, kLineSlots + 1> accountsOn_{};  // by line
   std::string mask_;       // the department mask of the last grouping, empty for none
   bool maskMatchesNone_ = false;
   int layoutVariant_ = 1;

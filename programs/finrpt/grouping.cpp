@@ -20,11 +20,6 @@ void Finrpt::Consolidate() {
   Print("Consolidation process in now in effect for these A/C series :");
   MessageArea(510, 570);
 
-  std::array<std::vector<std::size_t>, kLineSlots + 1> byLine;
-  for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
-    const int line = LoadedChart().accounts[i].Line();
-    if (line >= 1 && line <= kLineSlots && Included(i)) byLine[static_cast<std::size_t>(line)].push_back(i);
-  }
 
   const int lastBs = grouping_.lastBalanceSheetLine;
   // The last balance-sheet line carries the year's earnings: minus the sum of
@@ -40,7 +35,8 @@ void Finrpt::Consolidate() {
     if (line == nullptr) continue;
     PrintAt(12, 5, std::to_string(j) + " - " + line->description.str() + "        ");
     const StatementGroup* incomeGroup = j > lastBs ? grouping_.IncomeGroupOf(j) : nullptr;
-    for (std::size_t i : byLine[static_cast<std::size_t>(j)]) {
+    for (std::size_t i : AccountsOn(j)) {
+      if (!Included(i)) continue;
       const ChartAccount& a = LoadedChart().accounts[i];
       const bool detail = side_[i] == 2;
       if (detail) {
@@ -117,7 +113,7 @@ void Finrpt::UnmatchedAccounts() {
   double total = 0;
   for (std::size_t i = 0; i < LoadedChart().accounts.size(); ++i) {
     const ChartAccount& a = LoadedChart().accounts[i];
-    const int line = a.Line();
+    const int line = lineOf_[i];
     if (line == 0 || !Included(i) || lines_.Exists(line)) continue;
     if (!(std::fabs(a.balance) > 0.01 || std::fabs(a.periodChange) > 0.01)) continue;
     if (!started) {

@@ -19,8 +19,10 @@ std::vector<std::string> Finrpt::StatementWarnings() const {
   std::vector<std::string> warnings;
   int unnumbered = 0;
   std::string example;
-  for (const ChartAccount& a : LoadedChart().accounts) {
-    if (a.Line() != 0 || !HasAmounts(a)) continue;
+  const std::vector<ChartAccount>& accounts = LoadedChart().accounts;
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    const ChartAccount& a = accounts[i];
+    if (lineOf_[i] != 0 || !HasAmounts(a)) continue;
     if (unnumbered++ == 0) example = TrimRight(a.number.view());
   }
   if (unnumbered > 0) {
@@ -32,8 +34,9 @@ std::vector<std::string> Finrpt::StatementWarnings() const {
   const int lastLine = grouping_.incomeStatement.empty() ? grouping_.lastBalanceSheetLine
                                                          : grouping_.incomeStatement.back().endLine;
   int uncovered = 0;
-  for (const ChartAccount& a : LoadedChart().accounts) {
-    if (a.Line() <= lastLine || !lines_.Exists(a.Line()) || !HasAmounts(a)) continue;
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    const ChartAccount& a = accounts[i];
+    if (lineOf_[i] <= lastLine || !lines_.Exists(lineOf_[i]) || !HasAmounts(a)) continue;
     if (uncovered++ == 0) example = TrimRight(a.number.view());
   }
   if (uncovered > 0) {

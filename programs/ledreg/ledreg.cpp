@@ -9,13 +9,6 @@
 
 namespace kp {
 
-namespace {
-
-constexpr int kChartFile = 1;
-constexpr int kTransactionFile = 2;
-
-}  // namespace
-
 // --- the scan ---------------------------------------------------------------------
 
 // Walks the transaction file and hands each line to the report that runs,
@@ -64,7 +57,7 @@ class Ledreg::Scan : public TransactionVisitor {
  private:
   void Index(const TransactionEntry& entry, const TransactionLine& line) {
     if (!(haveLast_ && line.account == lastAccount_)) {
-      const long found = p_.FindRecord(line.account);
+      const long found = p_.files_.accounts.Find(line.account);
       if (found == 0) throw MissingAccount{line.account};
       lastAccount_ = line.account;
       lastRecord_ = found;
@@ -87,22 +80,6 @@ class Ledreg::Scan : public TransactionVisitor {
   long lastRecord_ = 0;
 };
 
-// The balance warning through the frame's window routines.
-class Ledreg::WarningScreen : public BalanceWarningScreen {
- public:
-  explicit WarningScreen(Ledreg& p) : p_(p) {}
-  void ClearScreen() override { p_.kv.ClearScreen(); }
-  void OpenWindow(std::string_view title) override { p_.OpenWindow(title); }
-  void Lines(std::string_view text) override { p_.MessageLines(text); }
-  void MessageAt(std::string_view text) override { p_.MessageAt(text); }
-  void Print(std::string_view text) override { p_.Print(text); }
-  void NewLine() override { p_.kv.NewLine(); }
-  void CloseWindow() override { p_.CloseWindow(); }
-
- private:
-  Ledreg& p_;
-};
-
 Ledreg::FileStamp Ledreg::StampOf(const std::string& path) {
   FileStamp stamp;
   if (path.empty()) return stamp;
@@ -116,7 +93,7 @@ Ledreg::FileStamp Ledreg::StampOf(const std::string& path) {
 
 // --- frame ------------------------------------------------------------------------
 
-Ledreg::Ledreg(Service& service) : Program(service, "LEDREG"), line_(service, printer) {}
+Ledreg::Ledreg(Service& service) : LedgerClientProgram(service, "LEDREG"), line_(service, printer) {}
 
 std::vector<std::string> Ledreg::OptionLabels() const {
   return {"Change Client/System Date",   "Print General Ledger (Audit Trail)",  "Print Check Register",
@@ -156,53 +133,27 @@ void Ledreg::RunOption(int option) {
 }
 
 void Ledreg::LoadClient() {
-  chartLoaded_ = false;
   indexLoaded_ = false;
   index_.Clear();
-  bool ask = true;
-  for (;;) {
-    if (ask) AskClientCode();
-    Open(ChartFileName(clientCode, PeriodCode()), kChartFile, kChartRecordLength);
-    if (files.Count(kChartFile) == 0) {
-      // Opening a missing chart left an empty file: remove it and let the
-      // user pick another client or date (the dialog asks for the client).
-      files.Delete(kChartFile);
-      ClientDateDialog();
-      ask = false;
-      continue;
-    }
-    if (!clientCode.empty() && clientCode.size() <= 2) {
-      kv.PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode[0]));
-      if (clientCode.size() == 2) kv.PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode[1]));
-    }
-    const ChartRead read = LoadChart(files.Path(kChartFile));
-    companyName = read.chart.header.CompanyName();
-    kv.PutSharedValue(kValCompanyName, companyName);
-    chartLoaded_ = true;
-    clientState = 1;
-    WarningScreen screen(*this);
-    ShowBalanceWarning(CheckBalance(read.chart), companyName, screen);
-    return;
-  }
-}
-
-void Ledreg::EnsureChart() {
-  if (!chartLoaded_) LoadClient();
+  LedgerClientProgram::LoadClient();
 }
 
 bool Ledreg::OpenLedgerFiles() {
-  const std::string chartName = ChartFileName(clientCode, PeriodCode());
-  Open(chartName, kChartFile, kChartRecordLength);
-  Open("C" + clientCode + PeriodCode() + ".GL2", kTransactionFile, kBlockSize);
+  const std::filesystem::path chartPath = FilePath(1, CurrentChartName());
+  const std::filesystem::path gl2Path = FilePath(2, "C" + clientCode + PeriodCode() + ".GL2");
   files_ = LedgerFiles{};
-  // Stamps before the reads: a file written meanwhile shows as changed later.
-  files_.chartStamp = StampOf(files.Path(kChartFile));
-  files_.gl2Stamp = StampOf(files.Path(kTransactionFile));
-  if (files.IsOpen(kChartFile)) files_.chart = LoadChart(files.Path(kChartFile)).chart;
-  KeyChart();
-  if (files.IsOpen(kTransactionFile) && files.Count(kTransactionFile) > 0) {
-    if (auto bytes = ReadWholeFile(files.Path(kTransactionFile))) files_.gl2 = std::move(*bytes);
+  {
+    // The posting replaces the chart and the transaction file together:
+    // both are read from the same posting.
+    FileSetLock posting;
+    posting.Take(LedgerFileSet(chartPath.parent_path(), clientCode), LockMode::kShared);
+    // Stamps before the reads: a file written meanwhile shows as changed later.
+    files_.chartStamp = StampOf(chartPath);
+    files_.gl2Stamp = StampOf(gl2Path);
+    if (auto bytes = ReadWholeFile(chartPath)) files_.chart = ReadChart(*bytes).chart;
+    if (auto bytes = ReadWholeFile(gl2Path)) files_.gl2 = std::move(*bytes);
   }
+  files_.accounts = AccountIndex(files_.chart.accounts);
   files_.blocks = static_cast<long>(files_.gl2.size() / kBlockSize);
   if (files_.blocks == 0) {
     NoTransactions();
@@ -215,70 +166,14 @@ void Ledreg::NoTransactions() { MessageReply("There are no transactions on file 
 
 void Ledreg::CloseLedgerFiles() { files_ = LedgerFiles{}; }
 
-// --- account search ---------------------------------------------------------------
-
-Ledreg::AccountKey::AccountKey(const AccountNumber& a) {
-  for (int i = 0; i < 8; ++i) high = (high << 8) | static_cast<unsigned char>(a.bytes[static_cast<std::size_t>(i)]);
-  low = static_cast<std::uint16_t>((static_cast<unsigned char>(a.bytes[8]) << 8) | static_cast<unsigned char>(a.bytes[9]));
-}
-
-void Ledreg::KeyChart() {
-  LedgerFiles& f = files_;
-  f.keys.reserve(f.chart.accounts.size());
-  for (const ChartAccount& a : f.chart.accounts) {
-    f.keys.emplace_back(a.number);
-    if (f.keys.size() > 1 && !(f.keys[f.keys.size() - 2] < f.keys.back())) {
-      f.ascending = false;
-    }
-  }
-  if (f.ascending) {
-    std::size_t size = 16;
-    while (size < 2 * f.keys.size()) size *= 2;
-    f.table.assign(size, 0);
-    f.tableMask = size - 1;
-    for (std::size_t i = 0; i < f.keys.size(); ++i) {
-      std::size_t slot = f.keys[i].Hash() & f.tableMask;
-      while (f.table[slot] != 0) slot = (slot + 1) & f.tableMask;
-      f.table[slot] = static_cast<std::uint32_t>(i + 2);
-    }
-  }
-}
-
-long Ledreg::FindRecord(const AccountNumber& account, long* lowerBound) const {
-  const AccountKey wanted(account);
-  const std::vector<AccountKey>& keys = files_.keys;
-  if (files_.ascending && lowerBound == nullptr && !files_.table.empty()) {
-    for (std::size_t slot = wanted.Hash() & files_.tableMask;; slot = (slot + 1) & files_.tableMask) {
-      const std::uint32_t r = files_.table[slot];
-      if (r == 0) return 0;
-      if (keys[r - 2] == wanted) return r;
-    }
-  }
-  // Records 2 to the last, probed as the chart's search does.
-  long low = 1;
-  long high = LastRecord() + 1;
-  long found = 0;
-  while (high - low > 1) {
-    const long mid = (low + high) / 2;
-    const AccountKey& key = keys[static_cast<std::size_t>(mid - 2)];
-    if (key < wanted) {
-      low = mid;
-    } else if (wanted < key) {
-      high = mid;
-    } else {
-      found = mid;
-      break;
-    }
-  }
-  if (lowerBound != nullptr) *lowerBound = low;
-  return found;
-}
-
 void Ledreg::RunScan() {
   checksTotal_ = 0;
   registerTotal_ = 0;
   Scan scan(*this);
-  ScanTransactions(files_.gl2, scan);
+  // The index of all accounts keeps positions; the amounts are read as the
+  // lines are printed.
+  const LineFields fields = type_ == ReportType::kAllAccounts ? LineFields::kAccountOnly : LineFields::kAll;
+  ScanTransactions(files_.gl2, scan, fields);
 }
 
 }  // namespace kp

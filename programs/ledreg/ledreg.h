@@ -13,11 +13,12 @@
 #include "ledger/chart.h"
 #include "ledger/transactions.h"
 #include "programs/ledreg/audit_index.h"
+#include "programs/common/ledger_client.h"
 #include "programs/common/report_line.h"
 
 namespace kp {
 
-class Ledreg : public Program {
+class Ledreg : public LedgerClientProgram {
  public:
   explicit Ledreg(Service& service);
 
@@ -31,7 +32,6 @@ class Ledreg : public Program {
 
  private:
   class Scan;
-  class WarningScreen;
   // Raised inside the index scan by a line whose account is not in the chart.
   struct MissingAccount {
     AccountNumber account;
@@ -45,31 +45,15 @@ class Ledreg : public Program {
     std::filesystem::file_time_type written{};
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
   };
-  // An account number as two integers that order as its bytes do.
-  struct AccountKey {
-    std::uint64_t high = 0;
-    std::uint16_t low = 0;
-    explicit AccountKey(const AccountNumber& a);
-    std::size_t Hash() const {
-      return static_cast<std::size_t>((high ^ (std::uint64_t{low} << 48) ^ (high >> 29)) * 0x9E3779B97F4A7C15ULL >> 20);
-    }
-    friend auto operator<=>(const AccountKey&, const AccountKey&) = default;
-  };
   struct LedgerFiles {
     Chart chart;
-    std::vector<AccountKey> keys;  // of chart.accounts
-    bool ascending = true;         // keys strictly ascending
-    // For a chart in order, where the binary search finds exactly the
-    // accounts it holds: record numbers by key, open addressing, 0 free.
-    std::vector<std::uint32_t> table;
-    std::size_t tableMask = 0;
+    AccountIndex accounts;  // of chart
     std::vector<std::uint8_t> gl2;
     long blocks = 0;
     FileStamp chartStamp, gl2Stamp;
   };
   static FileStamp StampOf(const std::string& path);
 
-  void EnsureChart();
   // Opens the chart and the transaction file and reads both. False (after
   // the message) when there are no transactions.
   bool OpenLedgerFiles();
@@ -112,20 +96,14 @@ class Ledreg : public Program {
     LinePrinted(lines);
   }
   LineBuilder& Col(int n) { return line_.Tab(reportMargin + n); }
-  long LastRecord() const { return static_cast<long>(files_.chart.accounts.size()) + 1; }
-  // Keys and, for a chart in order, the table of files_.chart's accounts.
-  void KeyChart();
-  // The chart's binary search: the record holding the account, 0 when absent;
-  // lowerBound gets the search's final lower bound.
-  long FindRecord(const AccountNumber& account, long* lowerBound = nullptr) const;
+  long LastRecord() const { return files_.chart.LastAccountRecord(); }
   const ChartAccount* FindAccount(const AccountNumber& account) const {
-    const long r = FindRecord(account);
+    const long r = files_.accounts.Find(account);
     return r == 0 ? nullptr : &files_.chart.accounts[static_cast<std::size_t>(r - 2)];
   }
   bool IsCash(const AccountNumber& account) const { return account == files_.chart.header.cashAccount; }
 
   // Program state kept between menu choices.
-  bool chartLoaded_ = false;
   bool indexLoaded_ = false;
   AuditIndex index_;
   FileStamp indexChart_, indexGl2_;

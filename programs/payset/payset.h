@@ -31,7 +31,7 @@ class Payset : public PayrollProgram {
  protected:
   std::vector<std::string> OptionLabels() const override;
   void RunOption(int option) override;
-  bool WritesValue26() const override { return true; }
+  bool ClearsStatementFlag() const override { return true; }
 
  private:
   // start_from_scratch.cpp

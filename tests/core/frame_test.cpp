@@ -126,7 +126,8 @@ TEST_F(FrameTest, AProgramNamedAtRegistrationStartsAtOnce) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(Count(kShowMenu), 0);
   ASSERT_EQ(service.started.size(), 1u);
-  EXPECT_EQ(service.started[0], (dir / "LEDREG").string());
+  // A program on the program drive is its lower-case executable.
+  EXPECT_EQ(service.started[0], (dir / "ledreg").string());
   EXPECT_EQ(service.ValueText(kValNextProgram), "LEDREG");
 }
 
@@ -134,7 +135,7 @@ TEST_F(FrameTest, ReturnToProgramMenuHandsOverWithTheSharedValues) {
   service.Reply("4");
   Run();
   ASSERT_EQ(service.started.size(), 1u);
-  EXPECT_EQ(service.started[0], (dir / "MENU").string());
+  EXPECT_EQ(service.started[0], (dir / "menu").string());
   EXPECT_EQ(service.ValueText(kValNextProgram), "MENU");
   EXPECT_EQ(service.ValueText(kValCompanyName), "Test Company");
   // The program loaded no client: the session keeps the one it had.
@@ -158,7 +159,7 @@ TEST_F(FrameTest, KeyClass4StartsTheNamedProgram) {
   service.Reply("FINRPT", 4);
   Run();
   ASSERT_EQ(service.started.size(), 1u);
-  EXPECT_EQ(service.started[0], (dir / "FINRPT").string());
+  EXPECT_EQ(service.started[0], (dir / "finrpt").string());
 }
 
 TEST_F(FrameTest, ARepliedNumberWithCommandLettersIsNoOption) {

@@ -208,6 +208,51 @@ TEST(Chart, ManyAccountsAreReadAndFound) {
   EXPECT_EQ(read.chart.Find("999999"), nullptr);
 }
 
+// The index finds what the chart's binary search finds, in order or not.
+TEST(AccountIndex, FindsWhatTheSearchFinds) {
+  const auto accountsOf = [](const std::vector<std::string>& numbers) {
+    std::vector<ChartAccount> accounts(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) accounts[i].number = AccountNumber::From(numbers[i]);
+    return accounts;
+  };
+  std::vector<std::string> many;
+  for (int i = 0; i < 3000; ++i) many.push_back(std::to_string(100000 + i * 3));
+  const std::vector<std::vector<std::string>> charts = {
+      {},
+      {"1000"},
+      many,
+      {"1000", "\x80" "ACCT", "\xFF" "X"},              // bytes above 0x7F sort last
+      {"1000", "3000", "2000", "4000", "5000", "0100"},  // out of order: some are missed
+      {"1000", "1000", "2000"},                           // a repeated number
+  };
+  const std::vector<std::string> absent = {"0", "1001", "999999", "ZZZZ", "100001"};
+  for (const std::vector<std::string>& numbers : charts) {
+    const std::vector<ChartAccount> accounts = accountsOf(numbers);
+    const AccountIndex index(accounts);
+    EXPECT_EQ(index.LastRecord(), static_cast<long>(numbers.size()) + 1);
+    std::vector<std::string> wanted = numbers;
+    wanted.insert(wanted.end(), absent.begin(), absent.end());
+    for (const std::string& w : wanted) {
+      const AccountNumber number = AccountNumber::From(w);
+      const AccountSearch plain = SearchAccounts(2, index.LastRecord(), number.view(), [&](long r) {
+        return accounts[static_cast<std::size_t>(r - 2)].number.view();
+      });
+      const AccountSearch search = index.Search(number);
+      EXPECT_EQ(search.found, plain.found) << w;
+      EXPECT_EQ(search.low, plain.low) << w;
+      EXPECT_EQ(index.Find(number), plain.found) << w;
+    }
+  }
+  // In order, every account is found at its record.
+  const AccountIndex index(accountsOf(many));
+  EXPECT_TRUE(index.ascending());
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    EXPECT_EQ(index.Find(AccountNumber::From(many[i])), Chart::RecordOf(i)) << many[i];
+  }
+  EXPECT_FALSE(AccountIndex(accountsOf(charts[4])).ascending());
+  EXPECT_EQ(AccountIndex(accountsOf(charts[4])).Find(AccountNumber::From("0100")), 0);  // the search misses it
+}
+
 TEST(Chart, WriterRefusesAnEmptySlotAccount) {
   Chart chart = SmallChart();
   chart.accounts[1].status = 0;
@@ -227,18 +272,6 @@ TEST(Chart, SaveAndLoad) {
 
 // --- balance check ----------------------------------------------------------------
 
-class RecordingScreen : public BalanceWarningScreen {
- public:
-  void ClearScreen() override { calls.push_back("clear"); }
-  void OpenWindow(std::string_view title) override { calls.push_back("open " + std::string(title)); }
-  void Lines(std::string_view text) override { calls.push_back("lines " + std::string(text)); }
-  void MessageAt(std::string_view text) override { calls.push_back("at " + std::string(text)); }
-  void Print(std::string_view text) override { calls.push_back("print " + std::string(text)); }
-  void NewLine() override { calls.push_back("newline"); }
-  void CloseWindow() override { calls.push_back("close"); }
-  std::vector<std::string> calls;
-};
-
 TEST(BalanceCheck, ThresholdAndMasks) {
   struct Case {
     double total;
@@ -255,26 +288,6 @@ TEST(BalanceCheck, ThresholdAndMasks) {
     EXPECT_EQ(check.warn(), c.warn) << c.total;
     EXPECT_EQ(check.mask(), c.mask) << c.total;
   }
-}
-
-TEST(BalanceCheck, WarningWindowTextsAndOrder) {
-  RecordingScreen screen;
-  ShowBalanceWarning(CheckBalance(-4000.01), "HARBOR MARINE", screen);
-  const std::vector<std::string> expected = {
-      "clear",
-      "open Warning",
-      "lines The Chart of Accounts for this company,|    HARBOR MARINE",
-      "at     is not in balance.  Please check before proceeding. |    |       The balance is  ;",
-      "print " + FormatUsing("$$#####,###.##-   ", -4000.01),
-      "newline",
-      "newline",
-      "lines Press ENTER to continue ::",
-      "close"};
-  EXPECT_EQ(screen.calls, expected);
-
-  RecordingScreen quiet;
-  ShowBalanceWarning(CheckBalance(0.004), "HARBOR MARINE", quiet);
-  EXPECT_TRUE(quiet.calls.empty());
 }
 
 TEST(BalanceCheck, UnbalancedChartTotal) {

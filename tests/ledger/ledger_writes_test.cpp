@@ -9,6 +9,7 @@
 #include "core/file_layer.h"
 #include "ledger/chart.h"
 #include "ledger/journal.h"
+#include "ledger/journal_stream.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
 
@@ -118,6 +119,40 @@ TEST_F(PostingSweep, AKillAtAnyCallLeavesTheOldFilesOrTheNewForTheNextReader) {
   }
 }
 
+// glpost's own path: the journal read with its entries set aside in scratch
+// files, then each file streamed into the set's temporaries.
+TEST_F(PostingSweep, AKillAtAnyCallOfTheStreamedPostingLeavesTheOldFilesOrTheNew) {
+  const auto post = [&] {
+    JournalFilePosting posting(kDemo, YearMonth{2026, 6}, nullptr, dir.path());
+    posting.Write("DM");
+  };
+  WriteOld(false);
+  long calls = 0;
+  {
+    FaultyFiles counter;
+    const UseFileSystem use(counter);
+    post();
+    calls = counter.calls();
+  }
+  ExpectOldOrNew(false, 0);
+  // Over the old files (the first sweep above covers a fresh folder).
+  for (long n = 1; n <= calls; ++n) {
+    WriteOld(false);
+    const int status = test::RunInChild([&] {
+      FaultyFiles faults;
+      faults.KillAt(n);
+      const UseFileSystem use(faults);
+      post();
+    });
+    EXPECT_EQ(status, FaultyFiles::kKilled) << n;
+    // A kill between a scratch file's creation and the removal of its name
+    // leaves that name: a temporary of the layer, which the next reader of
+    // the set takes away as it takes away any whose writer is gone.
+    RemoveStaleTemporaries(dir.path());
+    ExpectOldOrNew(false, n);
+  }
+}
+
 TEST(ChartWrites, AFailureAtAnyCallLeavesTheOldChartAndNoTemporary) {
   test::TempDir dir;
   Chart chart;
@@ -153,7 +188,7 @@ TEST(ChartWrites, AFailureAtAnyCallLeavesTheOldChartAndNoTemporary) {
 }
 
 TEST(GlpostMessages, AnOverLongFieldIsQuotedInAShortExcerpt) {
-  const std::string huge(50'000'000, 'd');
+  const std::string huge(50'000'000, 'd');  // NOLINT(bugprone-string-constructor): meant
   const std::string journal = "; client: TS\n; company: Test Supply\n; fiscal-year-end: 6\n"
                               "account 1010 Cash  ; line: 1\naccount 4010 Sales  ; line: 50\n\n"
                               "2025-07-01 (S1) " + huge + "  ; code: SA\n    1010 Cash  5\n    4010 Sales\n\n"

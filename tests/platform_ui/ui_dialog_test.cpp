@@ -64,341 +64,6 @@ TEST_F(DialogTest, ChooseOutput) {
   EXPECT_GE(screen.FindRow("Printer (lp is not installed)"), 0);
 }
 
-TEST_F(DialogTest, DateDialogRefusesAnInvalidDateThenTakesAValidOne) {
-  {
-    VirtualConsole con;
-    Ui u(con);
-    con.PushKeys("1");
-    con.PushKeys("13/45/88\r");
-    EXPECT_THROW(u.ClientDateDialog("", "03/31/88"), NoMoreKeys);
-    EXPECT_GE(con.FindRow("Not a valid date"), 0);
-    EXPECT_EQ(con.beeps, 1);
-  }
-  screen.PushKeys("1");
-  screen.PushKeys("13/45/88\r");
-  screen.PushKeys("4/30/88\r");
-  const EntryAnswer a = ui.ClientDateDialog("", "03/31/88");
-  EXPECT_EQ(a.text, "04/30/88");
-  EXPECT_FALSE(a.escape);
-  EXPECT_EQ(screen.FindRow("Not a valid date"), -1);
-}
-
-TEST_F(DialogTest, DateDialogOtherAnswers) {
-  screen.PushKeys("2");
-  EXPECT_EQ(ui.ClientDateDialog("", "03/31/88").text, "");
-  screen.PushKeys("\x1b");
-  EXPECT_TRUE(ui.ClientDateDialog("", "03/31/88").escape);
-  screen.PushKeys("1\x1b");
-  EXPECT_TRUE(ui.ClientDateDialog("", "03/31/88").escape);
-  // ENTER on the date shown keeps it.
-  screen.PushKeys("1\r");
-  EXPECT_EQ(ui.ClientDateDialog("", "03/31/88").text, "03/31/88");
-  // The dialog text is shown.
-  RunUntilWaiting([&] { ui.ClientDateDialog("The chart of accounts is empty.", "03/31/88"); });
-  EXPECT_GE(screen.FindRow("The chart of accounts is empty."), 0);
-}
-
-TEST(NormaliseDate, Forms) {
-  struct Case {
-    const char* typed;
-    const char* date;
-  };
-  const Case cases[] = {
-      {"03/31/88", "03/31/88"}, {"3/31/88", "03/31/88"}, {" 1-2-90 ", "01/02/90"}, {"033188", "03/31/88"},
-      {"12.31.1999", "12/31/99"}, {"02/29/88", "02/29/88"}, {"02/29/00", "02/29/00"},
-      {"02/29/89", ""}, {"04/31/88", ""}, {"13/01/88", ""}, {"00/10/88", ""}, {"01/00/88", ""},
-      {"1/1/8", ""}, {"", ""}, {"03/31", ""}, {"ab/cd/ef", ""}, {"3/31/88/1", ""}, {"123/1/88", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Ui::NormaliseDate(c.typed), c.date) << c.typed;
-}
-
-class ViewerTest : public UiTest {
- protected:
-  ViewerTest() {
-    for (int i = 1; i <= 60; ++i) {
-      char line[32];
-      std::snprintf(line, sizeof line, "Line %02d of the report", i);
-      lines.push_back(line);
-    }
-    lines[40] += "   NET INCOME";
-  }
-  // The report line shown on the first text row.
-  std::string TopLine() const { return screen.RowText(1).substr(0, 7); }
-  void View(const std::vector<Key>& keys) {
-    for (const Key& k : keys) screen.PushKey(k);
-    RunUntilWaiting([&] { ui.ViewReport("Balance Sheet", lines); });
-  }
-  std::vector<std::string> lines;
-};
-
-TEST_F(ViewerTest, PagingStopsAtBothEnds) {
-  struct Case {
-    std::vector<Key> keys;
-    std::string top;
-  };
-  const Key down{Key::kDown, 0}, up{Key::kUp, 0}, pgdn{Key::kPageDown, 0}, pgup{Key::kPageUp, 0};
-  const Case cases[] = {
-      {{}, "Line 01"},
-      {{up, pgup}, "Line 01"},
-      {{down, down}, "Line 03"},
-      {{pgdn}, "Line 24"},
-      {{pgdn, pgdn, pgdn, down}, "Line 38"},  // the last page shows lines 38-60
-      {{K(Key::kEnd)}, "Line 38"},
-      {{K(Key::kEnd), pgup}, "Line 15"},
-      {{K(Key::kEnd), K(Key::kHome)}, "Line 01"},
-  };
-  for (const Case& c : cases) {
-    VirtualConsole con;
-    Ui u(con);
-    for (const Key& k : c.keys) con.PushKey(k);
-    EXPECT_THROW(u.ViewReport("Balance Sheet", lines), NoMoreKeys);
-    EXPECT_EQ(con.RowText(1).substr(0, 7), c.top);
-    EXPECT_EQ(con.RowText(23).substr(0, 7), c.top == "Line 38" ? "Line 60" : con.RowText(23).substr(0, 7));
-  }
-}
-
-TEST_F(ViewerTest, SearchFindsAndRepeatsAndSaysWhenNothingMatches) {
-  screen.PushKeys("/net income\r");
-  View({});
-  EXPECT_EQ(screen.FindRow("NET INCOME"), 4);  // line 41 on the last page, lines 38-60
-  EXPECT_NE(screen.BgAt(4, 0), 0);             // marked
-  EXPECT_EQ(screen.BgAt(5, 0), 0);
-
-  VirtualConsole con;
-  Ui u(con);
-  con.PushKeys("/Line 1\r");  // lines 10-19 match
-  con.PushKeys("nn");
-  EXPECT_THROW(u.ViewReport("T", lines), NoMoreKeys);
-  EXPECT_EQ(con.RowText(1).substr(0, 7), "Line 12");
-
-  VirtualConsole none;
-  Ui v(none);
-  none.PushKeys("/no such text\r");
-  EXPECT_THROW(v.ViewReport("T", lines), NoMoreKeys);
-  EXPECT_NE(none.RowText(24).find("Not found: no such text"), std::string::npos);
-  EXPECT_EQ(none.beeps, 1);
-  EXPECT_EQ(none.RowText(1).substr(0, 7), "Line 01");
-}
-
-TEST_F(ViewerTest, TheMatchIsMarkedAndCapitalNSearchesBackward) {
-  // Lines 10-19 match "Line 1": / finds 10, n 11, N back to 10, N wraps to 19.
-  struct Case {
-    std::string keys;
-    std::string top;
-    std::string note;
-  };
-  const Case cases[] = {
-      {"/Line 1\r", "Line 10", ""},
-      {"/Line 1\rn", "Line 11", ""},
-      {"/Line 1\rnN", "Line 10", ""},
-      {"/Line 1\rN", "Line 19", "Search went on from the bottom"},
-      {"/Line 1\rNn", "Line 10", "Search went on from the top"},
-  };
-  for (const Case& c : cases) {
-    VirtualConsole con;
-    Ui u(con);
-    con.PushKeys(c.keys);
-    EXPECT_THROW(u.ViewReport("T", lines), NoMoreKeys);
-    EXPECT_EQ(con.RowText(1).substr(0, 7), c.top) << c.keys;
-    if (!c.note.empty()) {
-      EXPECT_NE(con.RowText(24).find(c.note), std::string::npos) << c.keys;
-    }
-  }
-  // The matched text stands out from the rest of its line.
-  screen.PushKeys("/net income\r");
-  View({});
-  const int row = screen.FindRow("NET INCOME"), col = screen.FindInRow(row, "NET INCOME");
-  ASSERT_GE(col, 0);
-  EXPECT_NE(screen.BgAt(row, col), screen.BgAt(row, 0));
-  EXPECT_EQ(screen.BgAt(row, col + 9), screen.BgAt(row, col));
-  EXPECT_NE(screen.BgAt(row, col + 10), screen.BgAt(row, col));
-}
-
-TEST_F(ViewerTest, F1ListsTheKeys) {
-  screen.PushKey(F(1));
-  View({});
-  EXPECT_GE(screen.FindRow("Keys of the report viewer"), 0);
-  EXPECT_GE(screen.FindRow("the match before"), 0);
-}
-
-TEST_F(ViewerTest, SearchWrapsToTheTop) {
-  screen.PushKey(K(Key::kEnd));
-  screen.PushKeys("/Line 02\r");
-  View({});
-  EXPECT_EQ(TopLine(), "Line 02");
-}
-
-TEST_F(ViewerTest, LeavingRestoresTheScreen) {
-  ui.Title("SOMETHING UNDER THE VIEWER");
-  const std::string before = screen.ScreenText();
-  for (const char* leave : {"q", "\x1b", "Q"}) {
-    screen.PushKey(K(Key::kPageDown));
-    screen.PushKeys(leave);
-    ui.ViewReport("Balance Sheet", lines);
-    EXPECT_EQ(screen.ScreenText(), before);
-  }
-}
-
-TEST_F(ViewerTest, WideLinesScrollSideways) {
-  lines[0] = std::string(100, '.') + "END";
-  View({K(Key::kRight), K(Key::kRight), K(Key::kRight)});
-  EXPECT_EQ(screen.FindInRow(1, "END"), 77);  // scrolled by the widest line less one screen: 23
-}
-
-class MessageTest : public UiTest {};
-
-TEST_F(MessageTest, WarningWindowPlacesTheValueAfterTheText) {
-  ui.ClearWork();
-  const std::string before = screen.ScreenText();
-  ui.OpenWindow("Warning");
-  const int titleRow = screen.FindRow("Warning");
-  ASSERT_GE(titleRow, 0);
-  ui.MessageLines("The Chart of Accounts for this company,|    ACME CORPORATION", false);
-  const int pos = ui.MessagePosition(0, "    is not in balance.  Please check before proceeding. |    |       The balance is  ;");
-  const int row = pos / 100, col = pos % 100;
-  EXPECT_EQ(row, titleRow + 5);
-  EXPECT_EQ(screen.FindInRow(row, "The balance is  ") + 16, col);
-  EXPECT_EQ(screen.FindInRow(titleRow + 2, "ACME CORPORATION"), screen.FindInRow(titleRow + 1, "The") + 4);
-  ui.Locate(row, col);
-  ui.Print("$1,234.00");
-  ui.NewLine();
-  ui.NewLine();
-  screen.PushKeys("\r");
-  EXPECT_EQ(ui.MessageLines("Press ENTER to continue ::", true).text, "");
-  EXPECT_EQ(screen.FindRow("Press ENTER to continue ::"), row + 2);
-  ui.CloseWindow();
-  EXPECT_EQ(screen.ScreenText(), before);
-}
-
-TEST_F(MessageTest, LongWindowLinesWrapAtWords) {
-  ui.OpenWindow("Action required before Financials can be printed");
-  screen.PushKeys("\x1b");
-  const EntryAnswer a = ui.MessageLines(
-      "You should review a print-out of the Chart of Accounts to resolve mismatches. Press ENTER to print an "
-      "error listing, or Esc to return to the Menu :",
-      true);
-  EXPECT_TRUE(a.escape);
-  const int first = screen.FindRow("You should review");
-  ASSERT_GE(first, 0);
-  // Each line breaks between words and starts at the window's left edge.
-  const int left = screen.FindInRow(first, "You");
-  EXPECT_EQ(screen.FindInRow(first + 1, "mismatches. Press"), left);
-  EXPECT_EQ(screen.FindInRow(first + 2, "to the Menu :"), left);
-}
-
-TEST_F(MessageTest, AreasKeepTheirLines) {
-  ui.Title("Send Trial Balance Data to LOTUS 1-2-3");
-  const int area = ui.MessageArea(303, 677, "Note");
-  EXPECT_EQ(area, 1);
-  EXPECT_EQ(ui.CursorRow(), 3);
-  EXPECT_EQ(ui.CursorCol(), 3);
-  ui.Print("This routine allows you to create an ASCII type data file which can be");
-  ui.AreaNewLine();
-  ui.Print("  read by the 1-2-3 spreadsheet system and most word processors,");
-  ui.NewLine();  // inside an area: its next line
-  EXPECT_EQ(screen.FindInRow(3, "This routine"), 3);
-  EXPECT_EQ(screen.FindInRow(4, "  read by"), 3);
-  EXPECT_EQ(ui.CursorRow(), 5);
-  EXPECT_EQ(screen.FindInRow(2, "Note"), 38);
-  EXPECT_EQ(screen.FindInRow(2, "┌"), 1);
-  // MessageBox 9 in the area: printed on its current line.
-  EXPECT_EQ(ui.MessagePosition(area, "Total :"), 5 * 100 + 3 + 7);
-  // Placing the cursor elsewhere leaves the area.
-  ui.Locate(12, 0);
-  ui.NewLine();
-  EXPECT_EQ(ui.CursorRow(), 13);
-  EXPECT_EQ(ui.CursorCol(), 0);
-}
-
-TEST_F(MessageTest, AFullAreaScrolls) {
-  ui.ClearWork();
-  ui.MessageArea(510, 570);
-  ui.Print("first");
-  ui.AreaNewLine();
-  ui.Print("second");
-  EXPECT_EQ(screen.FindInRow(5, "second"), 10);
-  EXPECT_EQ(screen.FindRow("first"), -1);
-  // Line ends printed inside an area count as its lines too.
-  ui.MessageArea(1020, 1260);
-  ui.Print("a\r\nb");
-  ui.AreaNewLine();
-  ui.Print("c");
-  ui.AreaNewLine();
-  ui.Print("d");
-  EXPECT_EQ(screen.FindInRow(10, "b"), 20);
-  EXPECT_EQ(screen.FindInRow(11, "c"), 20);
-  EXPECT_EQ(screen.FindInRow(12, "d"), 20);
-}
-
-TEST_F(MessageTest, ALineEndAfterTheLastLineKeepsTheFirstInView) {
-  ui.ClearWork();
-  ui.MessageArea(303, 677, "Note");  // four lines, rows 3 to 6
-  for (const char* line : {"one", "two", "three", "four"}) {
-    ui.Print(line);
-    ui.AreaNewLine();
-  }
-  EXPECT_EQ(screen.FindInRow(3, "one"), 3);
-  EXPECT_EQ(screen.FindInRow(6, "four"), 3);
-  // Only more text scrolls the area.
-  ui.Print("five");
-  EXPECT_EQ(screen.FindRow("one"), -1);
-  EXPECT_EQ(screen.FindInRow(3, "two"), 3);
-  EXPECT_EQ(screen.FindInRow(6, "five"), 3);
-}
-
-TEST_F(MessageTest, MessageReplyForms) {
-  // Timed: no key within the time.
-  EXPECT_EQ(ui.MessageReply("Report grouping must be performed prior to printing financials.", 1, false, 0).text, "");
-  // Typed.
-  screen.PushKeys("1010\r");
-  EXPECT_EQ(ui.MessageReply("Acct. Number : ", 0, true, 10).text, "1010");
-  // Waits for ENTER; other keys beep; Esc.
-  screen.PushKeys("x\r");
-  EXPECT_EQ(ui.MessageReply("There are no transactions on file to print for this period :", 0, false, 0).text, "");
-  EXPECT_EQ(screen.beeps, 1);
-  screen.PushKeys("\x1b");
-  EXPECT_TRUE(ui.MessageReply("Now ready to return to the Menu.", 0, false, 0).escape);
-  screen.PushKeys("\x03");
-  EXPECT_TRUE(ui.MessageReply("{13}", 0, true, 5).ctrlC);
-}
-
-TEST_F(DialogTest, ChooseClientByListOrTypedCode) {
-  const std::vector<std::pair<std::string, std::string>> clients = {
-      {"AB", "ACME CORPORATION"}, {"CD", "CANDID DENTAL"}, {"Z1", "ZEBRA ONE LTD"}};
-  struct Case {
-    std::vector<Key> keys;
-    std::string text;
-    int beeps;
-  };
-  const Key enter{Key::kEnter, 13};
-  auto c = [](char ch) { return Key::Char(static_cast<unsigned char>(ch)); };
-  const Case cases[] = {
-      {{enter}, "AB", 0},
-      {{K(Key::kDown), K(Key::kDown), K(Key::kDown), enter}, "Z1", 0},
-      {{c('c'), c('d'), enter}, "CD", 0},
-      {{c('x'), c('y'), c('z'), enter}, "XY", 1},  // a new code, cut to the width
-      {{c('q'), K(Key::kBackspace), enter}, "AB", 0},
-      // Keys never become data: F-keys and the key-set characters are
-      // refused with a beep, and the code goes on as typed.
-      {{F(1), F(2), enter}, "AB", 2},
-      {{c('@'), c('c'), c('['), c('d'), enter}, "CD", 2},
-      {{c('z'), c('*'), c('|'), c('1'), enter}, "Z1", 2},
-  };
-  for (const Case& k : cases) {
-    for (const Key& key : k.keys) screen.PushKey(key);
-    const int beeps = screen.beeps;
-    EXPECT_EQ(ui.ChooseClient(clients, 2).text, k.text);
-    EXPECT_EQ(screen.beeps - beeps, k.beeps) << k.text;
-  }
-  screen.PushKey(F(1));
-  RunUntilWaiting([&] { ui.ChooseClient(clients, 2); });
-  EXPECT_GE(screen.FindRow("F-keys choose no client"), 0);
-  screen.PushKeys("\x1b");
-  EXPECT_TRUE(ui.ChooseClient(clients, 2).escape);
-  screen.PushKeys("\r");
-  EXPECT_EQ(ui.ChooseClient({}, 2).text, "");
-}
-
 TEST_F(DialogTest, NoticeWaitsForAKeyAndRestores) {
   const std::string before = screen.ScreenText();
   screen.PushKeys(" ");
@@ -408,6 +73,50 @@ TEST_F(DialogTest, NoticeWaitsForAKeyAndRestores) {
   const int row = screen.FindRow("Report saved as");
   ASSERT_GE(row, 0);
   EXPECT_EQ(screen.FindRow("REPORTS/FINRPT-001.TXT"), row + 1);
+}
+
+class ViewerTest : public UiTest {
+ protected:
+  ViewerTest() {
+    for (int i = 1; i <= 60; ++i) lines.push_back("Line " + std::to_string(100 + i).substr(1) + " of the report");
+  }
+  std::vector<std::string> lines;
+};
+
+TEST_F(ViewerTest, LeavingRestoresTheScreen) {
+  ui.Title("SOMETHING UNDER THE VIEWER");
+  const std::string before = screen.ScreenText();
+  for (const char* leave : {"q", "\x1b", "Q"}) {
+    screen.PushKey(K(Key::kPageDown));
+    screen.PushKeys(leave);
+    ui.ViewReport("Balance Sheet", lines);
+    EXPECT_EQ(screen.ScreenText(), before);
+    EXPECT_FALSE(ui.stopAsked());
+  }
+}
+
+TEST_F(ViewerTest, TheSearchIsKeptFromOneReportToTheNext) {
+  screen.PushKeys("/Line 42\rq");
+  ui.ViewReport("Balance Sheet", lines);
+  screen.PushKeys("/");
+  RunUntilWaiting([&] { ui.ViewReport("Income Statement", lines); });
+  EXPECT_NE(screen.RowText(24).find("Search for: Line 42"), std::string::npos);
+}
+
+TEST_F(ViewerTest, CtrlCClosesTheViewerAndStopsTheProgramAtTheNextEntry) {
+  const std::string before = screen.ScreenText();
+  screen.PushKeys("\x03");
+  ui.ViewReport("Balance Sheet", lines);
+  EXPECT_EQ(screen.ScreenText(), before);
+  EXPECT_TRUE(ui.stopAsked());
+  // A report asked for after the stop is not shown.
+  ui.ViewReport("Balance Sheet", lines);
+  EXPECT_EQ(screen.ScreenText(), before);
+  // The next entry ends with Ctrl+C without a key typed.
+  const EntryAnswer a = ui.ReadField(5, 0, 10);
+  EXPECT_TRUE(a.ctrlC);
+  EXPECT_FALSE(ui.stopAsked());
+  EXPECT_EQ(screen.KeysLeft(), 0u);
 }
 
 }  // namespace

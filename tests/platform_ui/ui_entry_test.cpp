@@ -1,5 +1,4 @@
 #include <string>
-#include <vector>
 
 #include "tests/platform_ui/ui_fixture.h"
 
@@ -29,44 +28,21 @@ TEST_F(EntryTest, AFieldToTheEndOfTheRowStopsAtTheFrameItIsIn) {
   EXPECT_EQ(CountBorders(after), CountBorders(before));
 }
 
-TEST_F(EntryTest, FieldEditing) {
-  struct Case {
-    const char* name;
-    int width;
-    std::string initial;
-    std::vector<Key> keys;
-    std::string text;
-    int beeps;
-  };
-  const Key left{Key::kLeft, 0}, right{Key::kRight, 0}, home{Key::kHome, 0}, end{Key::kEnd, 0},
-      bs{Key::kBackspace, 8}, del{Key::kDelete, 0}, ins{Key::kInsert, 0};
-  auto c = [](char ch) { return Key::Char(static_cast<unsigned char>(ch)); };
-  const Case cases[] = {
-      {"insert in the middle", 10, "", {c('a'), c('c'), left, c('b')}, "abc", 0},
-      {"backspace", 10, "", {c('a'), c('b'), c('c'), bs, bs, c('x')}, "ax", 0},
-      {"backspace at the start", 10, "", {c('a'), home, bs}, "a", 1},
-      {"delete under the cursor", 10, "", {c('a'), c('b'), c('c'), home, del, right, del}, "b", 0},
-      {"delete at the end", 10, "", {c('a'), del}, "a", 1},
-      {"width limit", 3, "", {c('1'), c('2'), c('3'), c('4')}, "123", 1},
-      {"insert stops at the width", 3, "", {c('a'), c('b'), c('c'), home, c('x')}, "abc", 1},
-      {"overwrite", 5, "", {c('a'), c('b'), c('c'), home, ins, c('X'), c('Y')}, "XYc", 0},
-      {"overwrite at the width", 3, "", {ins, c('a'), c('b'), c('c'), c('d')}, "abc", 1},
-      {"typing replaces the initial text", 8, "03/31/88", {c('0'), c('4')}, "04", 0},
-      {"editing keys keep the initial text", 8, "03/31/88", {bs, c('9')}, "03/31/89", 0},
-      {"home then type inserts", 8, "1/1/88", {home, c('0')}, "01/1/88", 0},
-      {"initial longer than the field is cut", 4, "ABCDEFG", {end}, "ABCD", 0},
-      {"other keys are refused", 5, "", {c('a'), Key{Key::kUp, 0}, Key{Key::kPageDown, 0}}, "a", 2},
-  };
-  for (const Case& k : cases) {
-    VirtualConsole con;
-    Ui u(con);
-    for (const Key& key : k.keys) con.PushKey(key);
-    con.PushKeys("\r");
-    const EntryAnswer a = u.ReadField(5, 10, k.width, k.initial);
-    EXPECT_EQ(a.text, k.text) << k.name;
-    EXPECT_FALSE(a.escape || a.ctrlC) << k.name;
-    EXPECT_EQ(con.beeps, k.beeps) << k.name;
-  }
+// The editing keys themselves: field_editor_test.cpp.
+TEST_F(EntryTest, AnOfferedTextStartsTheNextFieldOnly) {
+  ui.OfferEntry("1010");
+  screen.PushKeys("\r");
+  EXPECT_EQ(ui.ReadField(5, 0, 10).text, "1010");
+  screen.PushKeys("\r");
+  EXPECT_EQ(ui.ReadField(5, 0, 10).text, "");  // used once
+  ui.OfferEntry("1010");
+  screen.PushKeys("2\r");
+  EXPECT_EQ(ui.ReadField(5, 0, 10).text, "2");  // typing replaces it
+  ui.OfferEntry("1010");
+  screen.PushKeys("\r");
+  EXPECT_EQ(ui.ReadField(5, 0, 10, "03/31/88").text, "03/31/88");  // a field's own text comes first
+  screen.PushKeys("\r");
+  EXPECT_EQ(ui.ReadField(5, 0, 10).text, "");
 }
 
 TEST_F(EntryTest, EscCtrlCAndFunctionKeysEndAField) {

@@ -1,6 +1,8 @@
 // The scripted service of the tests: answers every input call from a queue of
-// replies, records every call, and keeps the shared values, the drive map
-// and what the program printed on the screen and the printer.
+// replies, records every call, and keeps what the program printed on the
+// screen and the printer. The shared values, the drive map, the file names,
+// the report headings and the calls with no effect are the service core's,
+// answered as the real service answers them.
 #pragma once
 
 #include <deque>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "core/service.h"
+#include "core/service_core.h"
 
 namespace kp::test {
 
@@ -35,10 +38,11 @@ struct ScriptExhausted : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class ScriptedService : public Service {
+class ScriptedService : public ServiceCore {
  public:
-  // A session with data drive A: and program drive B: at the given
-  // directories, the run flag set, and client "AB" dated 03/31/88.
+  // A fresh session (the values `DefaultValues` gives) with data drive A:
+  // and program drive B: at the given directories, the run flag set, and
+  // client "AB" of "Test Company" dated 03/31/88.
   ScriptedService(std::filesystem::path dataDir = {}, std::filesystem::path programDir = {});
 
   // Replies, taken in order by the input calls.
@@ -51,10 +55,10 @@ class ScriptedService : public Service {
 
   void SetValue(int n, std::string text, int number);
   void SetValue(int n, std::string text);  // number = Val(text)
-  const std::string& ValueText(int n) { return values_[n].text; }
-  void SetCell(int address, int byte) { cells_[address & 0xFFFF] = byte; }
-  int Cell(int address) { return cells_[address & 0xFFFF]; }
-  void MapDrive(char letter, std::filesystem::path dir) { drives_[letter] = std::move(dir); }
+  const std::string& ValueText(int n) const { return values_.Value(n).text; }
+  void SetCell(int address, int byte) { values_.SetCell(address, byte); }
+  int Cell(int address) const { return values_.Cell(address); }
+  void MapDrive(char letter, std::filesystem::path dir) { drives_.drives[letter] = std::move(dir); }
 
   bool present = true;
   bool installRegisters = false;
@@ -98,20 +102,28 @@ class ScriptedService : public Service {
   long FreeMemory() override { return 400000; }
 
  private:
-  struct Value {
-    std::string text;
-    int number = 0;
-  };
+  const SessionValues& Values() override { return values_; }
+  std::string UpdateValues(const std::function<void(SessionValues&)>& change) override {
+    change(values_);
+    return {};
+  }
+  const DriveMap& Drives() override { return drives_; }
+  std::string ProgramToStartAtOnce() override { return startAtOnce; }
+  Result Terminal(const Request& call) override;
+  Result Pace(const Request& call) override;
+  // An input call's answer: the next reply of the script.
+  Result Scripted(const Request& call);
+  // The screen calls' answers, as the real screen gives them.
+  static Result ScreenAnswer(const Request& call);
+  // A failure the test asked for (locateResults, lockResults); false when
+  // the call is answered as usual.
+  bool InjectedFailure(const RecordedCall& call, ServiceBlock& block);
   ScriptedReply NextReply(const RecordedCall& call);
-  std::string ResolveDrivePath(std::string_view driveCaretName, bool& ok);
 
   std::deque<ScriptedReply> replies_;
-  std::map<int, Value> values_;
-  std::map<int, int> cells_;
-  std::map<char, std::filesystem::path> drives_;
-  std::map<int, int> sharedCounts_;
+  SessionValues values_;
+  DriveMap drives_;
   int linePrintedCalls_ = 0;
-  std::string lastEntry_;  // what ReadKeyField gives back
 };
 
 }  // namespace kp::test

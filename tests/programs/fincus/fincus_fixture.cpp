@@ -6,7 +6,7 @@
 
 namespace kp::test {
 
-int PagingService::LinesOnPage() const {
+int PagingService::LinesOnPage() {
   int lines = 0;
   for (std::size_t i = pageStart_; i < printed.size(); ++i) {
     if (printed[i] == '\n' || (printed[i] == '\r' && (i + 1 >= printed.size() || printed[i + 1] != '\n'))) ++lines;
@@ -15,20 +15,11 @@ int PagingService::LinesOnPage() const {
 }
 
 void PagingService::Call(ServiceBlock& block, std::string& text) {
-  const std::uint8_t code = block.Code();
-  const int n = block.N();
-  const std::string in = block.HasText() ? text : std::string();
-  if (code == kPrintTitleLine) {
-    const int free = width_ - static_cast<int>(in.size());
-    PrinterWrite(std::string(static_cast<std::size_t>(free > 0 ? free / 2 : 0), ' ') + in + "\r\n");
-  }
-  if (code == kEndPrinting) {
+  if (block.Code() == kEndPrinting) {
     pageEnds_.push_back(printed.size());
     pageStart_ = printed.size();
   }
-  if (code == kSetReportWidth) width_ = (n >= 20 && n <= 250) ? n : 80;
   ScriptedService::Call(block, text);
-  if (code == kLinePrinted || code == kPageControl || code == kPrintTitleLine) block.SetN(LinesOnPage());
 }
 
 std::vector<std::vector<std::string>> PagingService::Pages() const {
@@ -104,7 +95,7 @@ void FincusTest::WriteChart(std::vector<Account> list) {
     change += a.change;
     balance += a.balance;
   }
-  list.push_back({"3900", 47, -change, -balance, "Balancing account"});
+  list.emplace_back("3900", 47, -change, -balance, "Balancing account");
   accounts = list;
   Chart chart;
   chart.header = ChartHeader::Make("Test Company", 12);

@@ -18,8 +18,8 @@
 namespace kp::test {
 
 // The scripted service, with the page's line count as the result of
-// LinePrinted (lines since the page began, title lines included) and title
-// lines written into the printer text centred over the report width.
+// LinePrinted and PrintTitleLine (lines since the page began, title lines
+// included), as the real service counts a report that makes its own pages.
 class PagingService : public ScriptedService {
  public:
   using ScriptedService::ScriptedService;
@@ -28,9 +28,8 @@ class PagingService : public ScriptedService {
   std::vector<std::vector<std::string>> Pages() const;
 
  private:
-  int LinesOnPage() const;
+  int LinesOnPage() override;
   std::size_t pageStart_ = 0;
-  int width_ = 80;
   std::vector<std::size_t> pageEnds_;
 };
 

@@ -1,0 +1,201 @@
+// The frame's screen side: replies and their checks, the cursor and texts on
+// the screen, entry fields, sub-menus and message windows.
+#include "core/basic_forms.h"
+#include "core/frame.h"
+#include "core/text.h"
+
+namespace kp {
+namespace {
+
+// The command keys: the F-keys' characters, backspace, Esc, carriage return.
+constexpr std::string_view kKeySet = "@*=\\_|{}[]\b\x1b\r";
+
+}  // namespace
+
+// --- replies ----------------------------------------------------------------
+
+bool Program::IsCommandKey(std::string_view entry) {
+  return entry.size() == 1 && kKeySet.find(entry[0]) != std::string_view::npos;
+}
+
+bool Program::RefuseCommandKey() {
+  if (!IsCommandKey(reply)) return false;
+  SignalInvalid();
+  return true;
+}
+
+const std::string& Program::TakeReply() {
+  const int result = kv.number();
+  reply = kv.text();
+  replyNumber = ReplyNumber(reply, result);
+  EscapeChecks();
+  return reply;
+}
+
+void Program::EscapeChecks() {
+  if (kv.escape() == kEscapePressed) {
+    kv.ClearEscape();
+    throw BackToMenu{};
+  }
+  if (reply.size() == 1 && reply[0] == kCtrlC) throw EmergencyStop{};
+}
+
+void Program::CallChecks() {
+  if (kv.text().size() == 1 && kv.text()[0] == kCtrlC) {
+    kv.ClearEscape();
+    throw EmergencyStop{};
+  }
+  if (kv.escape() == kEscapePressed) {
+    kv.ClearEscape();
+    throw BackToMenu{};
+  }
+}
+
+// --- screen -----------------------------------------------------------------
+
+void Program::PlaceCursor() {
+  const int screenColumn = column_ + windowColumn_ + 1;
+  const int screenRow = row_ + windowRow_ + 1;
+  kv.SetCursor(column_, row_);
+  if (screenColumn < 81 && screenRow < 25 && screenColumn >= 1 && screenRow >= 1) {
+    service_.Locate(screenRow, screenColumn);
+  } else {
+    kv.ClearScreen();
+  }
+}
+
+void Program::Print(std::string_view text) { service_.Print(text); }
+
+int Program::CentreText(std::string_view text) {
+  int column = (80 - static_cast<int>(text.size())) / 2 + centringExtra_ - 5;
+  if (column < 0) column = 0;
+  column_ = column;
+  endColumn_ = column + static_cast<int>(text.size());
+  centringExtra_ = 0;
+  return column;
+}
+
+void Program::PrintCentred(std::string_view text) {
+  CentreText(text);
+  PlaceCursor();
+  Print(text);
+}
+
+void Program::PrintCentredHeading(int row, std::string_view text) {
+  row_ = row;
+  column_ = 0;
+  PlaceCursor();
+  kv.HeadingTextMode();
+  PrintCentred(text);
+}
+
+void Program::PrintCentredBody(int row, std::string_view text) {
+  row_ = row;
+  column_ = 0;
+  PlaceCursor();
+  kv.BodyTextMode();
+  PrintCentred(text);
+}
+
+void Program::NormalColours() { service_.Color(normalFg_, normalBg_); }
+void Program::HighlightColours() { service_.Color(highlightFg_, highlightBg_); }
+
+// --- entry ------------------------------------------------------------------
+
+std::string Program::ReadLine() {
+  kv.ReadLine();
+  return TakeReply();
+}
+
+std::string Program::ReadField(int column, int row, int width) {
+  column_ = column;
+  row_ = row;
+  PlaceCursor();
+  kv.ReadField(width);
+  TakeReply();
+  if (column_ > 0) {
+    PlaceCursor();
+    // Shown unless it occurs within the key set (as INSTR finds it).
+    if (!reply.empty() && kKeySet.find(reply) == std::string_view::npos) Print(" " + reply);
+  }
+  column_ = 0;
+  row_ = 0;
+  return reply;
+}
+
+std::string Program::ReadOneKey() {
+  kv.ReadLine();
+  TakeReply();
+  kv.ReadKeyField();
+  TakeReply();
+  return reply;
+}
+
+void Program::SignalInvalid() {
+  kv.SignalInvalidEntry();
+  EscapeChecks();
+}
+
+std::string Program::UpperCase(std::string_view text) { return text::Upper(text); }
+
+double Program::SubMenu(std::string_view title, const std::vector<std::string>& items) {
+  kv.SubMenuBox(0, title);
+  for (std::size_t i = 0; i < items.size() && i < 15; ++i) kv.SubMenuBox(static_cast<int>(i + 1), items[i]);
+  return SubMenuAgain();
+}
+
+double Program::SubMenuAgain() {
+  kv.SubMenuBoxShow();
+  TakeReply();
+  return replyNumber;
+}
+
+void Program::OpenWindow(std::string_view title, int n) { kv.MessageBox(1, n, title); }
+
+void Program::CloseWindow() {
+  kv.MessageBox(1, 0, "");
+  NormalColours();
+}
+
+std::string Program::MessageReply(std::string_view text) {
+  kv.MessageBox(3, 0, text);
+  return TakeReply();
+}
+
+std::string Program::MessageLines(std::string_view text) {
+  kv.MessageBox(4, 0, text);
+  return TakeReply();
+}
+
+int Program::MessageRow(int row) {
+  row_ = kv.MessageBox(2, row, "");
+  return row_;
+}
+
+int Program::MessageDigit(std::string_view text) {
+  const int number = kv.MessageBox(7, 0, text);
+  NormalColours();
+  return number;
+}
+
+int Program::MessageArea(int topLeft, int bottomRight, std::string_view title) {
+  kv.SetCursor(topLeft, bottomRight);
+  messagePosition_ = kv.MessageBox(5, 0, title);
+  kv.SetCursor(column_, row_);
+  return messagePosition_;
+}
+
+void Program::AreaNewLine() { kv.MessageBox(6, 0, ""); }
+
+bool Program::MessageAt(std::string_view text) {
+  int result = kv.MessageBox(9, messagePosition_, text);
+  if (result > 100) {
+    service_.Locate(result / 100 + 1, result % 100 + 1);
+    return true;
+  }
+  if (result < 0) messagePosition_ = 0;
+  Print(kv.text());
+  return false;
+}
+
+}  // namespace kp
