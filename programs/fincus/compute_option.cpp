@@ -43,14 +43,14 @@ void Fincus::ComputeAllAmounts() {
 
   Open(reportName_, kReportFile, kCustomRecordLength, 7);
   if (bypassed) {
-    clientState = kComputed;
+    SetClientState(kComputed);
     return;
   }
   // One station computes a report at a time; the lock holds until the new
   // file is in place.
   FileLock lock;
   for (;;) {
-    const FileLock::Result locked = lock.TryLock(files.Path(kReportFile));
+    const FileLock::Result locked = lock.TryLock(files().Path(kReportFile));
     if (locked == FileLock::Result::kLocked) break;
     if (locked == FileLock::Result::kBusy) {
       StopWithLines(">>> The report file " + reportName_ +
@@ -87,7 +87,7 @@ void Fincus::ComputeAllAmounts() {
     StopWithLines(">>> " + reportName_ + ", " + e.what() + ".|    The report file was not changed. <<<");
   }
   WriteBack();
-  clientState = kComputed;
+  SetClientState(kComputed);
 }
 
 void Fincus::AskAmounts(long record) {
@@ -99,10 +99,10 @@ void Fincus::AskAmounts(long record) {
     LineBreak();
     Print("What is the current period amount ?");
     ReadLine();
-    const double current = ReplyValue(reply) / 100;
+    const double current = ReplyValue(reply()) / 100;
     Print("What is the year-to-date amount ?");
     ReadLine();
-    const double ytd = ReplyValue(reply) / 100;
+    const double ytd = ReplyValue(reply()) / 100;
     try {
       r.SetAmounts(current, ytd);
       return;
@@ -115,15 +115,15 @@ void Fincus::AskAmounts(long record) {
 void Fincus::VerifyInput() {
   Home();
   LineBreak();
-  PrintAt(reportMargin + 14, 1, "Please Verify The Following Input Data :");
-  PrintAt(reportMargin + 43, 3, "** Current **");
-  PrintAt(reportMargin + 58, 3, "*** Y-T-D ***");
+  PrintAt(reportMargin() + 14, 1, "Please Verify The Following Input Data :");
+  PrintAt(reportMargin() + 43, 3, "** Current **");
+  PrintAt(reportMargin() + 58, 3, "*** Y-T-D ***");
   for (long i = 1; i <= report_.lineCount && i <= report_.RecordCount(); ++i) {
     if (report_.Record(i).type() != kLineInput) continue;
     for (;;) {
       const CustomRecord& r = report_.Record(i);
       PrintAt(0, 4, Field(r.PrintedDescription(), 40));
-      PrintAt(reportMargin + 42, 4,
+      PrintAt(reportMargin() + 42, 4,
               FormatUsing(kVerifyMask, r.currentAmount()) + FormatUsing(kVerifyMask, r.ytdAmount()));
       StatusText("Press ENTER if this is correct (F1 to redo) :", 2);
       if (ReadOneKey() != "@") break;
@@ -136,7 +136,7 @@ void Fincus::WriteBack() {
   const std::vector<std::uint8_t> bytes = EncodeCustomReport(report_);
   // A failure goes to the error box, whose retry writes the file again; the
   // old file stands until the new one is wholly in place.
-  if (!ReplaceFile(files.Path(kReportFile), bytes)) throw BackToMenu{};
+  if (!ReplaceFile(files().Path(kReportFile), bytes)) throw BackToMenu{};
 }
 
 }  // namespace kp

@@ -51,9 +51,9 @@ bool Ledreg::IndexCurrent() const {
 
 bool Ledreg::BuildIndex() {
   At(1, 1);
-  kv.HeadingTextMode();
+  kv().HeadingTextMode();
   LineBreak();
-  Print(std::string(static_cast<std::size_t>(std::max(0, reportMargin + 13)), ' ') +
+  Print(std::string(static_cast<std::size_t>(std::max(0, reportMargin() + 13)), ' ') +
         "***** Loading File Records *****");
   indexLoaded_ = true;
   type_ = ReportType::kAllAccounts;
@@ -78,7 +78,7 @@ bool Ledreg::BuildIndex() {
 }
 
 void Ledreg::ShowDeletedAccount(const AccountNumber& account) {
-  kv.ClearScreen();
+  kv().ClearScreen();
   LineBreak();
   LineBreak();
   Print(">>> NOTE : Account " + account.str() + " has been deleted from the Chart of Accounts <<<");
@@ -89,8 +89,8 @@ void Ledreg::ShowDeletedAccount(const AccountNumber& account) {
 
 void Ledreg::StartAuditReport() {
   StartReport("General Ledger", kAuditHeading, "", "", "", kLedregReportWidth);
-  line_.Reset(printer);
-  progress_ = reportOption52 == 0;
+  line_.Reset(printer());
+  progress_ = reportOnScreen() == 0;
   grandTotal_ = 0;
   checksTotal_ = 0;
 }
@@ -190,7 +190,7 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
 
 void Ledreg::ChecksLine() {
   if (std::fabs(checksTotal_) < 0.0005) return;
-  Col(0).Text(statementDate);
+  Col(0).Text(statementDate());
   Col(11).Text("Total of Checks Written");
   Col(42).Text(Amount(checksTotal_));
   if (type_ == ReportType::kAllAccounts) {
@@ -238,7 +238,7 @@ void Ledreg::IndividualAccount() {
       account = &files_.chart.accounts[static_cast<std::size_t>(search.found - 2)];
       break;
     }
-    ShowAccountLookup(kv, files_.chart, typed.view(), search.low, [this] { NormalColours(); });
+    ShowAccountLookup(kv(), files_.chart, typed.view(), search.low, [this] { NormalColours(); });
   }
   selectedAccount_ = account->number;
   type_ = ReportType::kIndividualAccount;

@@ -86,7 +86,7 @@ class Ledreg : public LedgerClientProgram {
 
   void RunScan();
   // Text built since the last pacing call goes to the printer first.
-  void Flush() { line_.FlushTo(printer); }
+  void Flush() { line_.FlushTo(printer()); }
   void Page(int lines) {
     Flush();
     PageControl(lines);
@@ -95,7 +95,7 @@ class Ledreg : public LedgerClientProgram {
     Flush();
     LinePrinted(lines);
   }
-  LineBuilder& Col(int n) { return line_.Tab(reportMargin + n); }
+  LineBuilder& Col(int n) { return line_.Tab(reportMargin() + n); }
   long LastRecord() const { return files_.chart.LastAccountRecord(); }
   const ChartAccount* FindAccount(const AccountNumber& account) const {
     const long r = files_.accounts.Find(account);

@@ -69,7 +69,7 @@ class Ledytd::Progress : public YtdBuildProgress {
   std::string text_;
 };
 
-Ledytd::Ledytd(Service& service) : LedgerClientProgram(service, "LEDYTD"), line_(service, printer) {}
+Ledytd::Ledytd(Service& service) : LedgerClientProgram(service, "LEDYTD"), line_(service, printer()) {}
 
 std::vector<std::string> Ledytd::OptionLabels() const {
   return {"Change Client/System Date", "Create Y-T-D General Ledger File", "Print Y-T-D General Ledger",
@@ -100,7 +100,7 @@ FileSet Ledytd::YtdSet() {
     // The pair is replaced as one set, which lives in one folder.
     throw RunError(kErrPathAccess, LineName(), "the YTD index and line files must be in one folder");
   }
-  return FileSet{paths[0].parent_path(), "C" + clientCode + ".AA"};
+  return FileSet{paths[0].parent_path(), "C" + clientCode() + ".AA"};
 }
 
 void Ledytd::TakeLock(FileSetLock& lock, LockMode mode, bool wait) {
@@ -112,7 +112,7 @@ void Ledytd::TakeLock(FileSetLock& lock, LockMode mode, bool wait) {
 void Ledytd::CreateFiles() {
   EnsureChart();
   Home();
-  kv.HeadingTextMode();
+  kv().HeadingTextMode();
   LineBreak();
   LineBreak();
   Print("This option will create a new YTD General Ledger file.  It will delete");
@@ -161,7 +161,7 @@ void Ledytd::BuildAndReplace() {
       builder.StreamLinesTo(&sink);
       Progress progress(*this);
       for (const std::string& code : months) {
-        const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
+        const std::filesystem::path path = FilePath(2, "C" + clientCode() + code + ".GL2");
         const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
         if (!bytes) continue;
         if (bytes->empty()) continue;
@@ -219,7 +219,7 @@ void Ledytd::PrintLedger() {
   const YtdFiles ytd = LoadYtdFiles();
   if (ytd.empty()) {
     Home();
-    kv.HeadingTextMode();
+    kv().HeadingTextMode();
     LineBreak();
     LineBreak();
     Print("The YTD account analysis files have NOT been created.");
@@ -256,7 +256,7 @@ void Ledytd::WarnIfDamaged(const YtdFiles& ytd) {
 
 void Ledytd::PrintEntire(const YtdFiles& ytd) {
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
-  line_.Reset(printer);
+  line_.Reset(printer());
   grandTotal_ = 0;
   cutChains_.clear();
   for (const YtdProblem& p : ytd.fileProblems()) {
@@ -281,11 +281,11 @@ bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
   if (RefuseCommandKey()) return false;
   const AccountSearch search = ytd.FindAccount(wanted);
   if (!search) {
-    ShowAccountLookup(kv, current, wanted, search.low, [this] { NormalColours(); });
+    ShowAccountLookup(kv(), current, wanted, search.low, [this] { NormalColours(); });
     return false;
   }
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
-  line_.Reset(printer);
+  line_.Reset(printer());
   grandTotal_ = 0;
   cutChains_.clear();
   PrintAccount(ytd, search.found, false);

@@ -47,7 +47,7 @@ class PayrollProgram : public Program {
   void EnsurePayroll() {
     if (!payrollLoaded) LoadClient();
   }
-  std::string FileName(PayrollFile file) const { return PayrollFileName(file, clientCode, PeriodCode()); }
+  std::string FileName(PayrollFile file) const { return PayrollFileName(file, clientCode(), PeriodCode()); }
   // The path of a payroll file of the current client, through the service.
   std::string PathOf(PayrollFile file);
   // Opens a payroll file through the record files, under its file number.
@@ -93,7 +93,7 @@ class PayrollProgram : public Program {
     int margin_;
     std::string s_;
   };
-  Line NewLine() const { return Line(reportMargin); }
+  Line NewLine() const { return Line(reportMargin()); }
   void PrintLine(const Line& line);
   void PrintBlank();
 

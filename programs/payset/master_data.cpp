@@ -86,9 +86,9 @@ FormPage Payset::MasterPage(MasterRecord& m) {
 void Payset::MasterData() {
   EnsurePayroll();
   OpenFile(PayrollFile::kMaster);
-  files.LockRecord(1, 1);
-  files.Read(1, 1);
-  master = MasterRecord(MasterBytes::From(files.Buffer(1).data()));
+  files().LockRecord(1, 1);
+  files().Read(1, 1);
+  master = MasterRecord(MasterBytes::From(files().Buffer(1).data()));
   // The entries stay through a refusal and a redo until they are validated
   // or the user leaves with Esc.
   MasterRecord m = master;
@@ -105,16 +105,15 @@ void Payset::MasterData() {
     WriteMaster(m);
     break;
   }
-  files.UnlockRecord(1);
-  files.Close(1);
+  files().UnlockRecord(1);
+  files().Close(1);
 }
 
 void Payset::WriteMaster(const MasterRecord& m) {
-  files.Buffer(1).assign(m.bytes.begin(), m.bytes.end());
-  files.Write(1, 1);
+  files().Buffer(1).assign(m.bytes.begin(), m.bytes.end());
+  files().Write(1, 1);
   master = m;
-  companyName = TrimRight(m.companyName());
-  kv.PutSharedValue(kValCompanyName, companyName);
+  SetCompanyName(TrimRight(m.companyName()));
 }
 
 }  // namespace kp::payroll
