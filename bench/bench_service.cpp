@@ -31,15 +31,10 @@ BenchService::BenchService(std::filesystem::path dataDir, const std::filesystem:
     if (fd_ < 0) throw std::runtime_error("cannot create " + reportPath.string() + ": " + std::strerror(errno));
   }
   buffer_.reserve(kBufferSize);
+  values_ = DefaultValues();
   SetValue(kValClientCode, "BM");
   SetValue(kValCompanyName, "Benchmark Client");
-  SetValue(kValMenuProgram, "MENU");
   SetValue(kValRunFlag, "B", kRunFlagValue);
-  SetValue(kValReportMargin, "0");
-  SetValue(kValMultiUser, "", 0);
-  SetCell(kCellNormalFg, 7);
-  SetCell(kCellNormalBg, 1);
-  SetCell(kCellHighlightFg, 15);
 }
 
 void BenchService::FixClient(std::string_view code) {

@@ -27,8 +27,9 @@ struct ScriptMismatch : std::runtime_error {
 
 class BenchService : public ServiceCore {
  public:
-  // Data drive A: and program drive B: at dataDir; report text to
-  // reportPath (nothing is kept when it is empty).
+  // A fresh session with the run flag set and client "BM", data drive A:
+  // and program drive B: at dataDir; report text to reportPath (nothing is
+  // kept when it is empty).
   BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath);
   ~BenchService() override;
   BenchService(const BenchService&) = delete;

@@ -1,8 +1,6 @@
 #include "core/service_core.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 
 #include "core/errors.h"
@@ -11,20 +9,6 @@
 namespace kp {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string Today() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char date[16];
-  std::snprintf(date, sizeof date, "%02d/%02d/%02d", (tm.tm_mon + 1) % 100, tm.tm_mday % 100,
-                tm.tm_year % 100);
-  return date;
-}
-
-}  // namespace
 
 void ServiceCore::Call(ServiceBlock& block, std::string& text) {
   Request call{block.Code(), block.Sub(), block.N(), block.HasText() ? text : std::string(),
@@ -221,7 +205,7 @@ ReportHeadings ServiceCore::HeadingsOfReport() {
   ReportHeadings h = headings_;
   h.company = v.Value(kValCompanyName).text;
   h.margin = ReportMargin();
-  h.runDate = Today();
+  h.runDate = TodaysDate();
   h.client = v.Value(kValClientCode).text;
   h.period = v.Value(kValPeriodSettings).text.substr(0, 4);
   return h;

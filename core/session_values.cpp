@@ -1,5 +1,8 @@
 #include "core/session_values.h"
 
+#include <cstdio>
+#include <ctime>
+
 #include "core/basic_forms.h"
 #include "core/paths.h"
 #include "core/service.h"
@@ -46,6 +49,37 @@ void SessionValues::Put(int n, const std::string& text) {
     settings.replace(0, 4, text.substr(0, 2) + text.substr(6, 2));
     SetText(kValPeriodSettings, settings);
   }
+}
+
+std::string TodaysDate() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char date[16];
+  std::snprintf(date, sizeof date, "%02d/%02d/%02d", (tm.tm_mon + 1) % 100, tm.tm_mday % 100,
+                tm.tm_year % 100);
+  return date;
+}
+
+SessionValues DefaultValues() {
+  SessionValues v;
+  const std::string date = TodaysDate();
+  const std::string period = date.substr(0, 2) + date.substr(6, 2);
+  v.Set(kValClientCode, "", 0);
+  v.Set(kValCompanyName, "", 0);
+  v.Set(kValMenuIdentity, "1", 1);
+  v.Set(kValStatementDate, date, static_cast<int>(Val(date)));
+  v.Set(kValPeriodSettings, period, static_cast<int>(Val(period)));
+  v.Set(kValMenuProgram, "MENU", 0);
+  v.Set(kValRunFlag, "", 0);
+  v.Set(kValReportMargin, "0", 0);
+  v.Set(kValCustomLineLimit, "99", 99);
+  v.Set(kValReserved, "0", 0);
+  v.Set(kValMultiUser, "", 0);
+  v.SetCell(kCellNormalFg, 7);
+  v.SetCell(kCellNormalBg, 1);
+  v.SetCell(kCellHighlightFg, 15);
+  return v;
 }
 
 int SessionValues::Cell(int address) const {

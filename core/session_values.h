@@ -34,6 +34,13 @@ struct SessionValues {
   void SetCell(int address, int byte) { cells[address & 0xFFFF] = byte & 0xFF; }
 };
 
+// Today as MM/DD/YY.
+std::string TodaysDate();
+
+// Values as they are before anyone sets them: today's date and period, the
+// menu name "MENU", white on blue, no client, the run flag not set.
+SessionValues DefaultValues();
+
 // Drive letters A to J and the directories they stand for.
 struct DriveMap {
   std::map<char, std::filesystem::path> drives;

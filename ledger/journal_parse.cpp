@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <cstdint>
+#include <cstring>
 
 #include "core/errors.h"
 #include "core/file_layer.h"
@@ -48,9 +49,19 @@ class NameIndex {
   struct Slot {
     std::size_t index = kNone;
   };
+  // Eight bytes at a time: names are some thirty characters.
   static std::size_t Hash(std::string_view s) {
-    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
-    for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+      h ^= h >> 32;
+    }
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, s.size() - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
   void Place(std::size_t index) {

@@ -42,8 +42,12 @@ void Encode(const std::vector<JournalAccount>& accounts, const JournalTransactio
   r[1] = static_cast<std::uint8_t>(t.code);
   std::memcpy(r + 2, t.reference.data(), 4);
   t.description.Store(r + 6);
-  const std::string digits = t.date.Digits();
-  std::memcpy(r + 26, digits.data(), 6);
+  std::uint8_t* digit = r + 26;  // as JournalDate::Digits, without a string made
+  for (int v : {t.date.month, t.date.day, t.date.year}) {
+    v = ((v % 100) + 100) % 100;
+    *digit++ = static_cast<std::uint8_t>('0' + v / 10);
+    *digit++ = static_cast<std::uint8_t>('0' + v % 10);
+  }
   r[32] = static_cast<std::uint8_t>(t.date.day);
   std::uint8_t* line = r + kRecordHead;
   for (const JournalPosting& p : t.postings) {
@@ -123,7 +127,11 @@ class JournalFilePosting::Months : public JournalReceiver {
     } else if (index > end_) {
       ++result_.laterTransactions;
     } else {
-      Month& m = months_[index];
+      if (last_ == nullptr || lastIndex_ != index) {
+        last_ = &months_[index];
+        lastIndex_ = index;
+      }
+      Month& m = *last_;
       Add(m.change, journal, t);
       ++m.entries;
       if (!dir_.empty()) Spill(m, journal, t);
@@ -203,6 +211,7 @@ class JournalFilePosting::Months : public JournalReceiver {
       for (std::size_t a = 0; a < m.change.size(); ++a) opening_[a] += m.change[a];
       result_.openingTransactions += m.entries;
       months_.erase(months_.begin());
+      last_ = nullptr;
     }
     start_ = std::max(start_, start);
   }
@@ -251,6 +260,8 @@ class JournalFilePosting::Months : public JournalReceiver {
   StreamedPosting& result_;
   std::vector<long long> opening_;
   std::map<int, Month> months_;
+  Month* last_ = nullptr;  // the month of the transaction before
+  int lastIndex_ = 0;
   std::size_t accounts_ = 0;
   std::vector<YearMonth> fiscal_;
 };

@@ -219,7 +219,8 @@ KvService::ClientDateFacts KvService::ClientFacts() {
       list += " ...";
       break;
     }
-    list += (list.empty() ? "" : " ") + p.substr(0, 2) + "/" + p.substr(2, 2);
+    if (!list.empty()) list += ' ';
+    list.append(p, 0, 2).append("/").append(p, 2, 2);
   }
   const std::string nearest = NearestPeriod(periods, period);
   facts.suggestedDate = PeriodEndDate(nearest);

@@ -44,32 +44,6 @@ std::string WriteFileAtomically(const fs::path& path, const std::string& content
   }
 }
 
-SessionValues DefaultValues() {
-  SessionValues v;
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char date[16];
-  std::snprintf(date, sizeof date, "%02d/%02d/%02d", (tm.tm_mon + 1) % 100, tm.tm_mday % 100, tm.tm_year % 100);
-  char period[8];
-  std::snprintf(period, sizeof period, "%02d%02d", (tm.tm_mon + 1) % 100, tm.tm_year % 100);
-  v.Set(kValClientCode, "", 0);
-  v.Set(kValCompanyName, "", 0);
-  v.Set(kValMenuIdentity, "1", 1);
-  v.Set(kValStatementDate, date, static_cast<int>(Val(date)));
-  v.Set(kValPeriodSettings, period, static_cast<int>(Val(period)));
-  v.Set(kValMenuProgram, "MENU", 0);
-  v.Set(kValRunFlag, "", 0);
-  v.Set(kValReportMargin, "0", 0);
-  v.Set(kValCustomLineLimit, "99", 99);
-  v.Set(kValReserved, "0", 0);
-  v.Set(kValMultiUser, "", 0);
-  v.SetCell(kCellNormalFg, 7);
-  v.SetCell(kCellNormalBg, 1);
-  v.SetCell(kCellHighlightFg, 15);
-  return v;
-}
-
 // --- text forms -------------------------------------------------------------------
 
 namespace {
@@ -214,8 +188,8 @@ std::optional<DriveMap> ParseDrives(const std::string& text) {
     if (line == "end") return i + 1 == lines.size() ? std::optional<DriveMap>(map) : std::nullopt;
     auto letterAt = [&](std::size_t pos) -> char {
       if (line.size() <= pos) return 0;
-      char c = line[pos];
-      return (c >= 'A' && c <= 'J') ? c : 0;
+      const char c = line[pos];
+      return (c >= 'A' && c <= 'J') ? c : '\0';
     };
     if (line.rfind("data ", 0) == 0 && line.size() == 6 && letterAt(5)) {
       map.dataDrive = line[5];

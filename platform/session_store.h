@@ -23,6 +23,7 @@ namespace kp::platform {
 
 // The values, cells and drive map are the service core's; the store keeps
 // them in the session home.
+using kp::DefaultValues;
 using kp::DriveMap;
 using kp::SessionValues;
 using kp::SharedEntry;
@@ -45,9 +46,6 @@ std::filesystem::path DefaultSessionHome();
 // one. Returns an error text, empty on success.
 std::string WriteFileAtomically(const std::filesystem::path& path, const std::string& content);
 
-// Values as they are before anyone sets them: today's date and period, the
-// menu name "MENU", white on blue, no client.
-SessionValues DefaultValues();
 
 // The text forms of the files, exposed for tests.
 std::string FormatValues(const SessionValues& values);

@@ -150,7 +150,7 @@ bool Ledreg::OpenLedgerFiles() {
     // Stamps before the reads: a file written meanwhile shows as changed later.
     files_.chartStamp = StampOf(chartPath);
     files_.gl2Stamp = StampOf(gl2Path);
-    files_.chart = ReadClientChart(chartPath, clientCode()).chart;
+    if (auto bytes = ReadWholeFile(chartPath)) files_.chart = ReadChart(*bytes).chart;
     if (auto bytes = ReadWholeFile(gl2Path)) files_.gl2 = std::move(*bytes);
   }
   files_.accounts = AccountIndex(files_.chart.accounts);
@@ -170,7 +170,10 @@ void Ledreg::RunScan() {
   checksTotal_ = 0;
   registerTotal_ = 0;
   Scan scan(*this);
-  ScanTransactions(files_.gl2, scan);
+  // The index of all accounts keeps positions; the amounts are read as the
+  // lines are printed.
+  const LineFields fields = type_ == ReportType::kAllAccounts ? LineFields::kAccountOnly : LineFields::kAll;
+  ScanTransactions(files_.gl2, scan, fields);
 }
 
 }  // namespace kp

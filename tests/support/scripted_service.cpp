@@ -9,17 +9,12 @@ ScriptedService::ScriptedService(std::filesystem::path dataDir, std::filesystem:
   if (programDir.empty()) programDir = dataDir;
   MapDrive('A', dataDir);
   MapDrive('B', programDir);
+  values_ = DefaultValues();
   SetValue(kValClientCode, "AB");
   SetValue(kValCompanyName, "Test Company");
   SetValue(kValStatementDate, "03/31/88");
   SetValue(kValPeriodSettings, "0388");
-  SetValue(kValMenuProgram, "MENU");
   SetValue(kValRunFlag, "B", kRunFlagValue);
-  SetValue(kValReportMargin, "0");
-  SetValue(kValMultiUser, "", 0);
-  SetCell(kCellNormalFg, 7);
-  SetCell(kCellNormalBg, 1);
-  SetCell(kCellHighlightFg, 15);
 }
 
 ScriptedService& ScriptedService::Reply(std::string text, int number) {

@@ -40,8 +40,9 @@ struct ScriptExhausted : std::runtime_error {
 
 class ScriptedService : public ServiceCore {
  public:
-  // A session with data drive A: and program drive B: at the given
-  // directories, the run flag set, and client "AB" dated 03/31/88.
+  // A fresh session (the values `DefaultValues` gives) with data drive A:
+  // and program drive B: at the given directories, the run flag set, and
+  // client "AB" of "Test Company" dated 03/31/88.
   ScriptedService(std::filesystem::path dataDir = {}, std::filesystem::path programDir = {});
 
   // Replies, taken in order by the input calls.

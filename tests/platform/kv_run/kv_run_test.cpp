@@ -47,6 +47,7 @@ Outcome Exec(const std::vector<std::string>& argv, const fs::path& scratch, cons
     ::dup2(devnull, 0);
     if (!path.empty()) ::setenv("PATH", path.c_str(), 1);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execv(args[0], args.data());

@@ -330,7 +330,7 @@ TEST_F(AuditTrail, ManyAccountsAndLines) {
     const int a = (e * 7) % accounts;
     const int b = (e * 13 + 5) % accounts;
     const double amount = (e % 97) + 0.25 * (e % 4);
-    posts.push_back({a, b});
+    posts.emplace_back(a, b);
     linesOf[a].push_back(amount);
     linesOf[b].push_back(-amount);
   }
@@ -384,11 +384,10 @@ TEST_F(AuditTrail, ProgressDisplayFollowsReportOnScreen) {
     a.number = AccountNumber::From("1000");
     c.accounts.push_back(a);
     SaveChart(other / "CAB0388.GL1", c);
-    std::vector<PostedEntry> posted;
     PostedEntry e;
     e.code = 5;
     e.lines = {{AccountNumber::From("1000"), 1}, {AccountNumber::From("1000"), -1}};
-    for (int i = 0; i < 5; ++i) posted.push_back(e);  // 72 bytes each: three fit a block
+    const std::vector<PostedEntry> posted(5, e);  // 72 bytes each: three fit a block
     WriteBytes(other / "CAB0388.GL2", WriteTransactionFile(posted));
     service.Reply("2").Reply("AB").Reply("1").Reply("3").Reply("6");
     Ledreg program(service);
