@@ -120,7 +120,6 @@ class Program : public ErrorHandler {
   std::string ReadField(int column, int row, int width);
   std::string ReadOneKey();
   void SignalInvalid();
-  static std::string UpperCase(std::string_view text);
   // Sub-menu box: title and items; returns the reply number.
   double SubMenu(std::string_view title, const std::vector<std::string>& items);
   double SubMenuAgain();
@@ -197,7 +196,7 @@ class Program : public ErrorHandler {
   int reportMargin() const { return reportMargin_; }
   // Shared value 28 asks for shared files and record locks.
   bool multiUser() const { return multiUser_ > 0; }
-  // The client code is fixed by the session (cells 94 on): never asked for.
+  // The client code is fixed by the session: never asked for.
   bool clientFixed() const { return fixedClient_ == 1; }
   // What the program has of its client: 0 none; the higher states are the
   // program's own (the frame sets 0 when the client or date changes).

@@ -136,8 +136,6 @@ void Program::SignalInvalid() {
   EscapeChecks();
 }
 
-std::string Program::UpperCase(std::string_view text) { return text::Upper(text); }
-
 double Program::SubMenu(std::string_view title, const std::vector<std::string>& items) {
   kv_.SubMenuBox(0, title);
   for (std::size_t i = 0; i < items.size() && i < 15; ++i) kv_.SubMenuBox(static_cast<int>(i + 1), items[i]);

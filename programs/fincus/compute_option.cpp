@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/basic_forms.h"
+#include "core/text.h"
 #include "programs/fincus/computation.h"
 #include "programs/fincus/fincus.h"
 #include "programs/fincus/write_back.h"
@@ -26,18 +27,18 @@ void Fincus::ComputeAllAmounts() {
   LineBreak();
   LineBreak();
   Print("Press F2 to bypass calculations :");
-  const std::string bypass = UpperCase(ReadOneKey());
+  const std::string bypass = text::Upper(ReadOneKey());
   const bool bypassed = bypass == "S" || bypass == "*";
   int inputMode = 0;
   if (!bypassed) {
     LineBreak();
     LineBreak();
     Print("Do you want to re-enter any input amounts ?");
-    if (UpperCase(ReadOneKey()).starts_with("Y")) {
+    if (text::Upper(ReadOneKey()).starts_with("Y")) {
       LineBreak();
       LineBreak();
       Print("Do you want to re-enter all input figures ?");
-      inputMode = UpperCase(ReadOneKey()).starts_with("Y") ? 2 : 1;
+      inputMode = text::Upper(ReadOneKey()).starts_with("Y") ? 2 : 1;
     }
   }
 

@@ -7,6 +7,7 @@
 
 #include "core/basic_forms.h"
 #include "core/report.h"
+#include "core/text.h"
 #include "programs/fincus/fincus.h"
 
 namespace kp {
@@ -111,7 +112,7 @@ int Fincus::AskPage() {
   Home();
   for (int i = 0; i < 4; ++i) LineBreak();
   PrintAt(14, 4, "Do you want to print all pages (Y/N)  ?");
-  std::string answer = UpperCase(ReadOneKey());
+  std::string answer = text::Upper(ReadOneKey());
   while (answer.starts_with("N")) {
     PrintAt(14, 5, "What Page Do You Want To Print ?");
     ReadLine();
@@ -120,7 +121,7 @@ int Fincus::AskPage() {
     const std::string held = reply();
     SignalInvalid();
     // Decided again from the reply text the signal leaves.
-    answer = UpperCase(kv().text().empty() ? held : kv().text());
+    answer = text::Upper(kv().text().empty() ? held : kv().text());
   }
   return 0;
 }

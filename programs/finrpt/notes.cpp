@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/report.h"
 #include "core/file_layer.h"
+#include "core/text.h"
 #include "programs/finrpt/finrpt.h"
 
 namespace kp {
@@ -112,7 +113,7 @@ void Finrpt::PrintNotes() {
     std::string drive;
     for (;;) {
       Print("What drive is " + name + " on ?");
-      const std::string key = UpperCase(ReadDriveLetter());
+      const std::string key = text::Upper(ReadDriveLetter());
       LineBreak();
       if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'J') {
         drive = key;

@@ -2,6 +2,7 @@
 
 #include "core/file_layer.h"
 
+#include "core/text.h"
 #include "ledger/chart.h"
 #include "programs/ledexp/export_csv.h"
 #include "programs/ledexp/export_xlsx.h"
@@ -44,7 +45,7 @@ void Ledexp::ShowNote() {
 
 std::string Ledexp::Ask(int row, std::string_view question) {
   PrintAt(0, row - 1, question);
-  return UpperCase(TrimRight(ReadOneKey()));
+  return text::Upper(TrimRight(ReadOneKey()));
 }
 
 int Ledexp::TakeAnswer(int row, const std::string& answer, ExportOptions& o, std::string& current) {

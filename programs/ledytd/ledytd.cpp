@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/basic_forms.h"
+#include "core/text.h"
 #include "ledger/gl2_file_bytes.h"
 #include "programs/common/account_lookup.h"
 #include "programs/common/report_line.h"
@@ -123,7 +124,7 @@ void Ledytd::CreateFiles() {
   LineBreak();
   LineBreak();
   Print("Do you have a backup ? ");
-  if (UpperCase(ReadOneKey()) != "Y") {
+  if (text::Upper(ReadOneKey()) != "Y") {
     MessageReply("Returning to the Menu ...");
     return;
   }

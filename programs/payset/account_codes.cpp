@@ -2,6 +2,7 @@
 // fixed codes (gross pay, FICA, F.I.T., S.I.T., L.I.T.), whose description
 // stays; 6 to 20 are the client's own. The file is created here, with its
 // defaults, the first time the option runs.
+#include "core/text.h"
 #include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
@@ -45,7 +46,7 @@ FormPage Payset::AccountCodePage(int record, AccountCode& a) {
                       return true;
                     }};
   FormField code{"Linked code letter (NONE for none)", 4, letter, [this, &a](const std::string& t) {
-                   const std::string u = UpperCase(t);
+                   const std::string u = text::Upper(t);
                    if (u == "NONE") {
                      a.setCodeLetter('\0');
                      return true;

@@ -1,6 +1,7 @@
 // "Change Earnings/Deduction/Tax Codes": the code file, line by line (1 to
 // 11: the SUTA lines of the eight state/local tables, FICA employer and
 // employee, FUTA) and code by letter (A to Z).
+#include "core/text.h"
 #include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
@@ -94,7 +95,7 @@ void Payset::Codes() {
       PrintAt(column, row, name + c.Char(0) + " " + TrimRight(c.description()));
     }
     PrintAt(0, 21, "Line (1 to 11) or code letter (A to Z) to change, ENTER when done :");
-    const std::string typed = UpperCase(TrimRight(ReadField(69, 21, 2)));
+    const std::string typed = text::Upper(TrimRight(ReadField(69, 21, 2)));
     if (typed.empty()) break;
     int record = 0;
     if (typed.size() == 1 && IsCodeLetter(typed[0])) {

@@ -1,5 +1,6 @@
 // "Change Client P/R Master File Data": the master record of the client's
 // payroll (record 1 of the master file).
+#include "core/text.h"
 #include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
@@ -39,7 +40,7 @@ FormPage Payset::MasterPage(MasterRecord& m) {
       {"Password (NONE for no password)", 12,
        [&m] { return m.passwordCheck() == 0 ? std::string("(none)") : std::string("(set)"); },
        [&m](const std::string& t) {
-         if (UpperCase(t) == "NONE") {
+         if (text::Upper(t) == "NONE") {
            m.setPasswordCheck(0);
            return true;
          }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "payroll/employee_data.h"
 #include "programs/payset/payset.h"
 
@@ -64,7 +65,7 @@ bool Payset::AskNewClient() {
   }
   kv().ReadClientCode(2, "");
   TakeReply();
-  const std::string code = UpperCase(TrimRight(reply()));
+  const std::string code = text::Upper(TrimRight(reply()));
   if (code == "@" || code == "*") return false;  // F1 or F2: ask again
   if (code.empty() || code == "??") throw BackToMenu{};
   if (!IsPlainFileName("C" + code) || code.find('.') != std::string::npos) {
