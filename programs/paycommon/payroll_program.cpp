@@ -26,7 +26,7 @@ void PayrollProgram::OpenFile(PayrollFile file) {
 void PayrollProgram::Tell(std::string_view text) { MessageReply(text); }
 
 void PayrollProgram::LoadClient() {
-  payrollLoaded = false;
+  payrollLoaded_ = false;
   chart_.reset();
   AskClientCode();
   const std::string path = PathOf(PayrollFile::kMaster);
@@ -43,29 +43,29 @@ void PayrollProgram::LoadClient() {
   }
   OpenFile(PayrollFile::kMaster);
   files().Read(1, 1);
-  master = MasterRecord(MasterBytes::From(files().Buffer(1).data()));
+  master_ = MasterRecord(MasterBytes::From(files().Buffer(1).data()));
   files().Close(1);
-  if (!master.Plausible()) {
+  if (!master_.Plausible()) {
     Tell("Record 1 of " + FileName(PayrollFile::kMaster) + " is not a payroll master record.  The file is left as it is.");
     throw BackToMenu{};
   }
-  if (master.passwordCheck() != 0) AskPassword();
-  SetCompanyName(TrimRight(master.companyName()));
+  if (master_.passwordCheck() != 0) AskPassword();
+  SetCompanyName(TrimRight(master_.companyName()));
   if (clientCode().size() <= 2 && !clientCode().empty()) {
     kv().PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode()[0]));
     if (clientCode().size() == 2) kv().PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode()[1]));
   }
-  payrollLoaded = true;
+  payrollLoaded_ = true;
   SetClientState(1);
 }
 
 void PayrollProgram::AskPassword() {
-  ScreenTitle("Payroll of " + TrimRight(master.companyName()));
+  ScreenTitle("Payroll of " + TrimRight(master_.companyName()));
   const std::string prompt = "Payroll password :";
   for (;;) {
     PrintAt(0, 10, prompt + std::string(20, ' '));
     const std::string typed = ReadSecret(static_cast<int>(prompt.size()) + 1, 10, 20);
-    if (!typed.empty() && PasswordCheckValue(typed) == master.passwordCheck()) return;
+    if (!typed.empty() && PasswordCheckValue(typed) == master_.passwordCheck()) return;
     SignalInvalid();
   }
 }

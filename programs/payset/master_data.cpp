@@ -89,10 +89,10 @@ void Payset::MasterData() {
   OpenFile(PayrollFile::kMaster);
   files().LockRecord(1, 1);
   files().Read(1, 1);
-  master = MasterRecord(MasterBytes::From(files().Buffer(1).data()));
+  SetMaster(MasterRecord(MasterBytes::From(files().Buffer(1).data())));
   // The entries stay through a refusal and a redo until they are validated
   // or the user leaves with Esc.
-  MasterRecord m = master;
+  MasterRecord m = master();
   for (;;) {
     const FormPage page = MasterPage(m);
     ShowPage(page);
@@ -113,7 +113,7 @@ void Payset::MasterData() {
 void Payset::WriteMaster(const MasterRecord& m) {
   files().Buffer(1).assign(m.bytes.begin(), m.bytes.end());
   files().Write(1, 1);
-  master = m;
+  SetMaster(m);
   SetCompanyName(TrimRight(m.companyName()));
 }
 

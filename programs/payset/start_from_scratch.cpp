@@ -45,7 +45,7 @@ void Payset::StartFromScratch() {
   }
   CreateFiles();
 
-  payrollLoaded = true;
+  SetPayrollLoaded(true);
   SetClientState(1);
   PrintAt(0, 10, "The system will now allow you to change Master File Data.");
   PrintAt(0, 11, "You should change the Company Name, and possibly other information.");
@@ -57,7 +57,7 @@ void Payset::StartFromScratch() {
 }
 
 bool Payset::AskNewClient() {
-  payrollLoaded = false;
+  SetPayrollLoaded(false);
   kv().PutSharedValue(kValClientCode, "??");
   if (clientFixed()) {
     kv().PutSharedValue(kValClientCode, clientCode());
@@ -96,7 +96,7 @@ void Payset::CreateFiles() {
   files().Buffer(1).assign(m.bytes.begin(), m.bytes.end());
   files().Write(1, 1);
   files().Close(1);
-  master = m;
+  SetMaster(m);
 
   PrintAt(0, 4, "Creating Employee Data Files ...");
   OpenFile(PayrollFile::kEmployeeData);
