@@ -123,7 +123,7 @@ void Ledreg::PrintAllAccounts() {
   TransactionLine line;
   const long last = LastRecord();
   for (long r = 2; r <= last; ++r) {
-    const ChartAccount& account = files_.chart.accounts[static_cast<std::size_t>(r - 2)];
+    const ChartAccount& account = Accounts().accounts[static_cast<std::size_t>(r - 2)];
     AccountHeading(account);
     const std::span<const AuditIndex::Position> positions = index_.LinesOf(r);
     for (std::size_t k = 0; k < positions.size(); ++k) {
@@ -244,10 +244,10 @@ void Ledreg::IndividualAccount() {
     if (RefuseCommandKey()) continue;
     const AccountSearch search = files_.accounts.Search(typed);
     if (search) {
-      account = &files_.chart.accounts[static_cast<std::size_t>(search.found - 2)];
+      account = &Accounts().accounts[static_cast<std::size_t>(search.found - 2)];
       break;
     }
-    ShowAccountLookup(kv(), files_.chart, typed.view(), search.low, [this] { NormalColours(); });
+    ShowAccountLookup(kv(), Accounts(), typed.view(), search.low, [this] { NormalColours(); });
   }
   selectedAccount_ = account->number;
   type_ = ReportType::kIndividualAccount;

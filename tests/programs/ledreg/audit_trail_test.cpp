@@ -153,6 +153,39 @@ TEST_F(AuditTrail, ReusesTheIndexAndPrintsTheSameChecksTotalAgain) {
   EXPECT_EQ(all.substr(0, second), all.substr(second, third - second));
 }
 
+// Each report reads the chart as it is on disk then, not as the client load
+// read it: a chart rewritten between two reports (a name and a balance
+// changed, an account added) is what the second one prints.
+TEST_F(AuditTrail, ChartRewrittenAfterTheLoadIsWhatTheNextReportPrints) {
+  Sample();
+  StartWith("2");
+  kv.Reply("1").Reply("3");
+  kv.beforeMenuChoice = [&](int n) {
+    if (n != 2) return;
+    chart.accounts[4].name = FixedText<30>::From("Rent and Lease");
+    chart.accounts[4].balance = 650;
+    ChartAccount added;
+    added.number = AccountNumber::From("9500");
+    added.name = FixedText<30>::From("Suspense");
+    chart.accounts.push_back(added);
+    WriteChart();
+  };
+  kv.Reply("2").Reply("1").Reply("3").Reply("6");
+  Run();
+  const std::vector<std::string> lines = kv.PrintedLines();
+  std::vector<std::string> headings;
+  for (const std::string& l : lines) {
+    if (l.rfind("A/C #6000", 0) == 0 || l.rfind("A/C #9500", 0) == 0) headings.push_back(l);
+  }
+  const std::vector<std::string> expected = {"A/C #6000       - Rent                          ",
+                                             "A/C #6000       - Rent and Lease                ",
+                                             "A/C #9500       - Suspense                      "};
+  EXPECT_EQ(headings, expected);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), Totals(100, 600, " **")), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), Totals(100, 650, " **")), 1);
+  EXPECT_EQ(CountOnScreen("***** Loading File Records *****"), 2);
+}
+
 TEST_F(AuditTrail, AccountMissingFromTheChartStopsTheReportUntilTheIndexIsRebuilt) {
   Sample();
   Post(5, 0, "Stray", kDate, {{"7777", 1}, {"9000", -1}});
