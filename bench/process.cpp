@@ -52,6 +52,7 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
   const int in = OpenFor("/dev/null", false);
 
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 

@@ -47,9 +47,9 @@ constexpr std::array<Alias, 6> kAliases = {{
 }};
 
 void AppendByte(std::string& out, unsigned char b, bool controlsAsGlyphs) {
-  if (b >= 0x20 && b < 0x7F) {
-    out.push_back(static_cast<char>(b));
-  } else if (!controlsAsGlyphs && (b < 0x20 || b == 0x7F)) {
+  // ASCII passes as it is, its controls too unless they show as glyphs.
+  const bool control = b < 0x20 || b == 0x7F;
+  if (b < 0x80 && !(control && controlsAsGlyphs)) {
     out.push_back(static_cast<char>(b));
   } else {
     AppendUtf8(out, Cp437Glyph(b));

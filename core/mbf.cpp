@@ -1,6 +1,7 @@
 #include "core/mbf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -119,7 +120,7 @@ struct Scaled {
   int half = 0;
 };
 
-__extension__ typedef unsigned __int128 Wide;
+__extension__ using Wide = unsigned __int128;
 
 int BitLength(Wide v) {
   int bits = 0;
@@ -278,14 +279,17 @@ double FromMbfDouble(const std::uint8_t* bytes) {
   for (int i = 0; i < 6; ++i) {
     mantissa |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
   }
-  // 56 significant bits down to 53: to nearest, ties to even. A carry makes
-  // the top 2^53, which ldexp carries into the exponent.
+  // 56 significant bits down to 53: to nearest, ties to even.
   std::uint64_t kept = mantissa >> 3;
   const unsigned dropped = static_cast<unsigned>(mantissa & 7);
   if (dropped > 4 || (dropped == 4 && (kept & 1) != 0)) ++kept;
-  const double magnitude =
-      std::ldexp(static_cast<double>(kept), exponent - kMbfBias - 53);
-  return (bytes[6] & 0x80) != 0 ? -magnitude : magnitude;
+  // kept * 2^(exponent - bias - 53), built as the IEEE bits: every MBF
+  // exponent is a normal double's. The implied 1 (2^52) is taken off the
+  // fraction; a carry to 2^53 adds one to the exponent field by itself.
+  const std::uint64_t biased = static_cast<std::uint64_t>(exponent - kMbfBias - 1 + 1023);
+  std::uint64_t bits = (biased << 52) + kept - (std::uint64_t{1} << 52);
+  if ((bytes[6] & 0x80) != 0) bits |= std::uint64_t{1} << 63;
+  return std::bit_cast<double>(bits);
 }
 
 std::array<std::uint8_t, 4> ToMbfSingle(float value) {
@@ -355,7 +359,7 @@ MbfDouble MbfDifference(const MbfDouble& a, const MbfDouble& b) {
   if (x.exponent < y.exponent || (x.exponent == y.exponent && x.mantissa < y.mantissa)) std::swap(x, y);
   // 70 guard bits below each mantissa; what shifts out of the smaller one
   // leaves a sticky bit, which is all rounding needs of it.
-  __extension__ typedef unsigned __int128 U128;
+  __extension__ using U128 = unsigned __int128;
   constexpr int kGuard = 70;
   const U128 big = static_cast<U128>(x.mantissa) << kGuard;
   const int shift = x.exponent - y.exponent;

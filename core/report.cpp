@@ -37,9 +37,12 @@ ReportPrinter& ReportPrinter::EndLine() {
 void AppendReportText(std::string& out, std::string_view text) {
   const std::size_t from = out.size();
   out.append(text);
-  for (std::size_t i = from; i < out.size(); ++i) {
-    const auto c = static_cast<unsigned char>(out[i]);
-    if (c < 0x20 || c == 0x7F) out[i] = ' ';
+  // A select on every byte rather than a branch, which the compiler turns
+  // into vector code.
+  char* p = out.data() + from;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    p[i] = (c < 0x20 || c == 0x7F) ? ' ' : p[i];
   }
 }
 

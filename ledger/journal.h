@@ -106,6 +106,10 @@ JournalParse ParseJournal(std::string_view text, Cp437Lookup toCp437 = nullptr);
 JournalParse ParseJournalFile(const std::filesystem::path& path, Cp437Lookup toCp437 = nullptr,
                               JournalReceiver* receiver = nullptr);
 
+// A client code: one or two ASCII letters or digits (as given: upper case
+// it first where case does not matter).
+bool IsClientCode(std::string_view code);
+
 // The transaction code of a "code:" tag value: a number 1..100, or CK (also
 // CD) 1, SA 2, PR 3, DP 4, JE 5, MC 6, VR 7, either case.
 std::optional<int> TransactionCodeFromText(std::string_view text);

@@ -157,10 +157,7 @@ namespace {
 
 std::optional<std::string> ReadClient(std::string_view value, JournalHeader& h) {
   const std::string code = text::Upper(value);
-  if (code.empty() || code.size() > 2 ||
-      !std::all_of(code.begin(), code.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
-    return "the client code is one or two letters or digits";
-  }
+  if (!IsClientCode(code)) return "the client code is one or two letters or digits";
   h.client = code;
   return std::nullopt;
 }
@@ -347,6 +344,11 @@ std::optional<JournalError> CompleteTransaction(PendingTransaction& p, Cp437Look
 }  // namespace kp::journal_checks
 
 namespace kp {
+
+bool IsClientCode(std::string_view code) {
+  return !code.empty() && code.size() <= 2 &&
+         std::all_of(code.begin(), code.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
 
 std::string FormatJournalError(const JournalError& error) {
   return error.line > 0 ? "line " + std::to_string(error.line) + ": " + error.message : error.message;

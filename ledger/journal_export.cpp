@@ -9,46 +9,23 @@
 
 #include "core/errors.h"
 #include "core/mbf.h"
+#include "core/cp437.h"
 #include "core/file_layer.h"
+#include "ledger/journal_text.h"
 
 namespace kp {
 
 namespace {
 
+using journal_text::Money;
+
+std::string_view TrimRight(std::string_view s) { return text::TrimRight(s); }
+int DaysInMonth(YearMonth ym) { return journal_text::DaysInMonth(ym.year, ym.month); }
+
 std::string MonthText(YearMonth ym) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d/%02d", ym.month % 100, ym.year % 100);
   return text;
-}
-
-std::string Money(long long cents) {
-  const long long a = cents < 0 ? -cents : cents;
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "", a / 100, a % 100);
-  return text;
-}
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Where a text goes decides which bytes it must escape beyond the ones no
@@ -115,12 +92,6 @@ std::optional<long> PlainReferenceNumber(const Reference& r) {
 std::string CodeTag(int code) {
   static constexpr const char* kNames[] = {"", "CK", "SA", "PR", "DP", "JE", "MC", "VR"};
   return code >= 1 && code <= 7 ? kNames[code] : std::to_string(code);
-}
-
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-int DaysInMonth(YearMonth ym) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return ym.month == 2 && LeapYear(ym.year) ? 29 : kDays[ym.month - 1];
 }
 
 YearMonth PreviousMonth(YearMonth ym) { return ym.month == 1 ? YearMonth{ym.year - 1, 12} : YearMonth{ym.year, ym.month - 1}; }
@@ -478,114 +449,6 @@ class Exporter {
 
 JournalExport ExportJournal(std::string_view client, std::span<const LedgerMonth> months, GlyphOfByte glyph) {
   return Exporter(client, months, glyph).Run();
-}
-
-std::vector<std::string> RepostDifferences(std::string_view text, std::string_view client,
-                                           std::span<const LedgerMonth> months, Cp437Lookup lookup) {
-  std::vector<std::string> out;
-  const JournalParse parsed = ParseJournal(text, lookup);
-  if (!parsed.ok()) {
-    for (const JournalError& e : parsed.errors) out.push_back("the journal does not read back: " + FormatJournalError(e));
-    return out;
-  }
-  if (months.empty()) return out;
-  std::vector<LedgerFile> files;
-  try {
-    files = BuildLedgerFiles(PostJournal(parsed.journal, months.back().month), client);
-  } catch (const std::exception& e) {
-    out.push_back(std::string("the journal does not post: ") + e.what());
-    return out;
-  }
-  std::map<std::string, const std::vector<std::uint8_t>*> posted;
-  for (const LedgerFile& f : files) posted[f.name] = &f.bytes;
-  for (const LedgerMonth& m : months) {
-    const std::string code = PeriodCode(m.month);
-    const std::pair<std::string, const std::vector<std::uint8_t>*> pairs[] = {
-        {ChartFileName(client, code), &m.chart}, {TransactionFileName(client, code), &m.transactions}};
-    for (const auto& [name, original] : pairs) {
-      const auto it = posted.find(name);
-      if (it == posted.end()) {
-        out.push_back(name + ": not posted again");
-        continue;
-      }
-      const std::vector<std::uint8_t>& again = *it->second;
-      if (again == *original) continue;
-      const auto diff = std::mismatch(again.begin(), again.end(), original->begin(), original->end());
-      const long at = static_cast<long>(diff.first - again.begin());
-      out.push_back(name + ": posted again it differs from byte " + std::to_string(at) + " on (" +
-                    std::to_string(original->size()) + " bytes, posted again " + std::to_string(again.size()) + ")");
-    }
-  }
-  return out;
-}
-
-namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out;
-  for (char c : s) out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  return out;
-}
-
-// The file of that name in dir, matched without regard to case (files copied
-// from DOS media); empty when there is none.
-std::filesystem::path FindFile(const std::filesystem::path& dir, const std::string& name) {
-  if (std::filesystem::exists(dir / name)) return dir / name;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    if (Upper(e.path().filename().string()) == name) return e.path();
-  }
-  return {};
-}
-
-}  // namespace
-
-std::vector<YearMonth> ChartMonthsIn(const std::filesystem::path& dir, std::string_view client) {
-  std::vector<YearMonth> months;
-  std::error_code ec;
-  const std::string prefix = "C" + Upper(client);
-  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = Upper(e.path().filename().string());
-    if (name.size() != prefix.size() + 8 || !name.starts_with(prefix) || !name.ends_with(".GL1")) continue;
-    if (const std::optional<YearMonth> ym = ParsePeriod(name.substr(prefix.size(), 4))) months.push_back(*ym);
-  }
-  std::sort(months.begin(), months.end());
-  months.erase(std::unique(months.begin(), months.end()), months.end());
-  return months;
-}
-
-std::vector<LedgerMonth> LoadLedgerMonths(const std::filesystem::path& dir, std::string_view client,
-                                          YearMonth period, bool wholeYear) {
-  const auto load = [&](YearMonth ym) -> std::optional<LedgerMonth> {
-    const std::filesystem::path chart = FindFile(dir, ChartFileName(client, PeriodCode(ym)));
-    if (chart.empty()) return std::nullopt;
-    LedgerMonth m{ym, {}, {}};
-    m.chart = ReadWholeFile(chart).value_or(std::vector<std::uint8_t>());
-    const std::filesystem::path gl2 = FindFile(dir, TransactionFileName(client, PeriodCode(ym)));
-    if (!gl2.empty()) m.transactions = ReadWholeFile(gl2).value_or(std::vector<std::uint8_t>());
-    return m;
-  };
-  std::optional<LedgerMonth> last = load(period);
-  if (!last) {
-    const std::string name = ChartFileName(client, PeriodCode(period));
-    throw RunError(ENOENT, name, "no chart " + name + " in " + dir.string());
-  }
-  std::vector<LedgerMonth> months;
-  if (wholeYear) {
-    const ChartRead chart = ReadChart(last->chart);
-    for (YearMonth ym : FiscalMonthsThrough(chart.chart.header.YearEndMonth(), period)) {
-      if (ym == period) break;
-      std::optional<LedgerMonth> m = load(ym);
-      if (m) {
-        months.push_back(std::move(*m));
-      } else if (!months.empty()) {
-        const std::string name = ChartFileName(client, PeriodCode(ym));
-        throw RunError(ENOENT, name, "no chart " + name + " in " + dir.string() + ", between months that have one");
-      }
-    }
-  }
-  months.push_back(std::move(*last));
-  return months;
 }
 
 }  // namespace kp

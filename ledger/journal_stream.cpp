@@ -42,8 +42,12 @@ void Encode(const std::vector<JournalAccount>& accounts, const JournalTransactio
   r[1] = static_cast<std::uint8_t>(t.code);
   std::memcpy(r + 2, t.reference.data(), 4);
   t.description.Store(r + 6);
-  const std::string digits = t.date.Digits();
-  std::memcpy(r + 26, digits.data(), 6);
+  std::uint8_t* digit = r + 26;  // as JournalDate::Digits, without a string made
+  for (int v : {t.date.month, t.date.day, t.date.year}) {
+    v = ((v % 100) + 100) % 100;
+    *digit++ = static_cast<std::uint8_t>('0' + v / 10);
+    *digit++ = static_cast<std::uint8_t>('0' + v % 10);
+  }
   r[32] = static_cast<std::uint8_t>(t.date.day);
   std::uint8_t* line = r + kRecordHead;
   for (const JournalPosting& p : t.postings) {
@@ -90,7 +94,7 @@ struct Chunk {
 struct Month {
   std::vector<long long> change;
   std::size_t entries = 0;
-  File spill;
+  mutable File spill;  // read back by the month's writer, which changes nothing else
   long long spilled = 0;                                 // bytes in the file
   std::array<std::vector<std::uint8_t>, 32> pending;     // by day: bytes not yet in it
   std::vector<Chunk> chunks;                             // file order
@@ -123,7 +127,11 @@ class JournalFilePosting::Months : public JournalReceiver {
     } else if (index > end_) {
       ++result_.laterTransactions;
     } else {
-      Month& m = months_[index];
+      if (last_ == nullptr || lastIndex_ != index) {
+        last_ = &months_[index];
+        lastIndex_ = index;
+      }
+      Month& m = *last_;
       Add(m.change, journal, t);
       ++m.entries;
       if (!dir_.empty()) Spill(m, journal, t);
@@ -203,6 +211,7 @@ class JournalFilePosting::Months : public JournalReceiver {
       for (std::size_t a = 0; a < m.change.size(); ++a) opening_[a] += m.change[a];
       result_.openingTransactions += m.entries;
       months_.erase(months_.begin());
+      last_ = nullptr;
     }
     start_ = std::max(start_, start);
   }
@@ -211,12 +220,13 @@ class JournalFilePosting::Months : public JournalReceiver {
     if (!m.spill.is_open()) {
       // Another station tidying the folder may take a scratch file's name
       // before it is locked: then it is made again.
-      int err = 0;
-      for (int attempt = 0; attempt < 10; ++attempt) {
-        err = m.spill.TryCreateScratch(dir_);
-        if (err != ENOENT && err != EAGAIN) break;
-      }
-      if (err != 0) throw FileError(err, dir_, "create a scratch file in", "nothing was written");
+      Try("set the journal's entries aside in", [&] {
+        int err = 0;
+        for (int attempt = 0; attempt < 10 && (attempt == 0 || err == ENOENT || err == EAGAIN); ++attempt) {
+          err = m.spill.TryCreateScratch(dir_);
+        }
+        return err;
+      });
     }
     const auto day = static_cast<std::size_t>(t.date.day);
     Encode(journal.accounts, t, m.pending[day]);
@@ -226,18 +236,29 @@ class JournalFilePosting::Months : public JournalReceiver {
   void Flush(Month& m, std::size_t day) {
     std::vector<std::uint8_t>& bytes = m.pending[day];
     if (bytes.empty()) return;
-    if (!m.spill.WriteAt(bytes.data(), bytes.size(), m.spilled)) {
-      throw FileError(EIO, m.spill.path(), "write", "nothing was written");
-    }
+    Try("set the journal's entries aside in", [&] { return m.spill.TryWriteAt(bytes.data(), bytes.size(), m.spilled); });
     m.chunks.push_back({m.spilled, static_cast<std::uint32_t>(bytes.size()), static_cast<int>(day)});
     m.spilled += static_cast<long long>(bytes.size());
     bytes.clear();
   }
 
-  static void ReadSpill(const Month& m, std::uint8_t* data, long long length, long long offset) {
-    File& file = const_cast<File&>(m.spill);
-    if (file.ReadAt(data, static_cast<std::size_t>(length), offset) != static_cast<std::size_t>(length)) {
-      throw FileError(EIO, file.path(), "read", "nothing was written");
+  void ReadSpill(const Month& m, std::uint8_t* data, std::size_t length, long long offset) const {
+    Try("read the journal's entries back in", [&] {
+      std::size_t done = 0;
+      const int err = m.spill.TryReadAt(data, length, offset, done);
+      return err != 0 ? err : (done == length ? 0 : EIO);
+    });
+  }
+
+  // A scratch file's operation (0 or an errno) under the error convention;
+  // its failure is told by the folder, as the scratch file has no name.
+  template <class Operation>
+  void Try(const char* what, Operation&& operation) const {
+    for (;;) {
+      const int err = operation();
+      if (err == 0) return;
+      const FileError error(err, dir_, what, "nothing was written");
+      if (!RetryAfter(error)) throw error;
     }
   }
 
@@ -251,6 +272,8 @@ class JournalFilePosting::Months : public JournalReceiver {
   StreamedPosting& result_;
   std::vector<long long> opening_;
   std::map<int, Month> months_;
+  Month* last_ = nullptr;  // the month of the transaction before
+  int lastIndex_ = 0;
   std::size_t accounts_ = 0;
   std::vector<YearMonth> fiscal_;
 };

@@ -15,8 +15,15 @@ namespace kp::journal_text {
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Without leading and trailing blanks (spaces and tabs).
-inline std::string_view Trim(std::string_view s) { return text::Trim(s, text::kBlanks); }
+// Without leading and trailing blanks: text::Trim(s, text::kBlanks), with
+// the two blanks tested inline, as it runs several times on every line of
+// a journal of millions.
+inline std::string_view Trim(std::string_view s) {
+  std::size_t start = 0, end = s.size();
+  while (start < end && IsBlank(s[start])) ++start;
+  while (end > start && IsBlank(s[end - 1])) --end;
+  return s.substr(start, end - start);
+}
 
 inline std::string Lower(std::string_view s) { return text::Lower(s); }
 
@@ -29,6 +36,19 @@ inline std::size_t FieldEnd(std::string_view s) {
   }
   return s.size();
 }
+
+// A transaction line after its date: the date's text, and the rest split
+// at the comment's ";" into the head (a status mark taken off, then an
+// optional "(code)", then the description) and the comment.
+struct TransactionHead {
+  std::string_view date;
+  bool hasCode = false;
+  bool codeUnclosed = false;  // "(" without its ")": nothing else is read
+  std::string_view code;
+  std::string_view description;
+  std::optional<std::string_view> comment;  // after the ";"
+};
+TransactionHead SplitTransactionLine(std::string_view line);
 
 bool LeapYear(int year);
 int DaysInMonth(int year, int month);

@@ -8,6 +8,7 @@
 
 #include "core/cp437.h"
 #include "ledger/journal_text.h"
+#include "ledger/plain_journal_rules.h"
 
 namespace kp {
 
@@ -18,171 +19,17 @@ using journal_text::IsBlank;
 using journal_text::Lower;
 using journal_text::Trim;
 
-// CP437 bytes of UTF-8 text; empty when a character has none.
-std::optional<std::string> Cp437(std::string_view utf8) {
-  std::string out = Utf8ToCp437(utf8);
-  if (std::count(out.begin(), out.end(), '?') != std::count(utf8.begin(), utf8.end(), '?')) return std::nullopt;
-  for (unsigned char c : out) {
-    if (c < 32 || c == 127) return std::nullopt;
-  }
-  return out;
-}
-
-std::optional<JournalDate> ParseDate(std::string_view s) {
-  if (s.size() != 10) return std::nullopt;
-  const char sep = s[4];
-  if ((sep != '-' && sep != '/' && sep != '.') || s[7] != sep) return std::nullopt;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-  }
-  const auto num = [&](std::size_t at, std::size_t n) {
-    int v = 0;
-    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (s[i] - '0');
-    return v;
-  };
-  JournalDate d{num(0, 4), num(5, 2), num(8, 2)};
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > kDays[d.month - 1]) return std::nullopt;
-  const bool leap = (d.year % 4 == 0 && d.year % 100 != 0) || d.year % 400 == 0;
-  if (d.month == 2 && d.day == 29 && !leap) return std::nullopt;
-  return d;
-}
-
-struct Amount {
-  long long cents = 0;
-  std::string commodity;
-};
-
-// An amount as hledger prints it: a commodity symbol before or after the
-// number (with or without a blank), a sign before either, digit groups and
-// a decimal mark. The decimal mark is the last "." or "," when both occur;
-// a lone "," followed by other than three digits is one too. More than two
-// decimals are refused unless they are zeros.
-std::optional<Amount> ParseAmount(std::string_view s, std::string& why) {
-  s = Trim(s);
-  Amount a;
-  bool negative = false;
-  const auto sign = [&] {
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-      negative = s.front() == '-';
-      s.remove_prefix(1);
-      s = Trim(s);
-    }
-  };
-  const auto isNumberChar = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == ' '; };
-  sign();
-  std::size_t start = 0;
-  while (start < s.size() && !(s[start] >= '0' && s[start] <= '9') && s[start] != '-' && s[start] != '+') ++start;
-  std::string left(Trim(s.substr(0, start)));
-  s = Trim(s.substr(start));
-  sign();
-  std::size_t end = 0;
-  while (end < s.size() && isNumberChar(s[end])) ++end;
-  std::string_view number = Trim(s.substr(0, end));
-  std::string right(Trim(s.substr(end)));
-  if (!left.empty() && !right.empty()) {
-    why = "has a commodity on both sides";
-    return std::nullopt;
-  }
-  a.commodity = left.empty() ? right : left;
-  if (a.commodity.find_first_of("@=*") != std::string::npos) {
-    why = "holds a price or an assertion";
-    return std::nullopt;
-  }
-  if (number.empty()) {
-    why = "has no number";
-    return std::nullopt;
-  }
-  const std::size_t lastDot = number.rfind('.');
-  const std::size_t lastComma = number.rfind(',');
-  char mark = 0;
-  if (lastDot != std::string_view::npos && lastComma != std::string_view::npos) {
-    mark = lastDot > lastComma ? '.' : ',';
-  } else if (lastDot != std::string_view::npos) {
-    mark = std::count(number.begin(), number.end(), '.') == 1 ? '.' : 0;
-  } else if (lastComma != std::string_view::npos) {
-    mark = std::count(number.begin(), number.end(), ',') == 1 && number.size() - lastComma - 1 != 3 ? ',' : 0;
-  }
-  long long units = 0;
-  long long cents = 0;
-  int decimals = 0;
-  bool fraction = false;
-  int digits = 0;
-  for (char c : number) {
-    if (c == mark) {
-      fraction = true;
-    } else if (c >= '0' && c <= '9') {
-      if (!fraction) {
-        if (++digits > 12) {
-          why = "has more than 12 digits before the decimal mark";
-          return std::nullopt;
-        }
-        units = units * 10 + (c - '0');
-      } else if (decimals < 2) {
-        cents = cents * 10 + (c - '0');
-        ++decimals;
-      } else if (c != '0') {
-        why = "has fractions of a cent";
-        return std::nullopt;
-      }
-    }
-  }
-  if (decimals == 1) cents *= 10;
-  a.cents = (units * 100 + cents) * (negative ? -1 : 1);
-  return a;
-}
-
-std::string FirstComponent(std::string_view account) { return Lower(account.substr(0, account.find(':'))); }
+using plain_journal::Amount;
+using plain_journal::Cp437;
+using plain_journal::DefaultLine;
+using plain_journal::ParseAmount;
+using plain_journal::TypeBase;
+using journal_text::ParseDate;
 
 struct AccountUse {
   int firstLine = 0;
   char type = 0;
 };
-
-}  // namespace
-
-char AccountTypeOf(std::string_view account) {
-  static const std::map<std::string, char> kTypes = {
-      {"assets", 'A'},      {"asset", 'A'},    {"liabilities", 'L'}, {"liability", 'L'}, {"debts", 'L'},
-      {"equity", 'E'},      {"capital", 'E'},  {"income", 'I'},      {"revenue", 'I'},   {"revenues", 'I'},
-      {"expenses", 'X'},    {"expense", 'X'},
-  };
-  const auto it = kTypes.find(FirstComponent(account));
-  return it == kTypes.end() ? 0 : it->second;
-}
-
-namespace {
-
-// The default statement line of an account of that type; a few names make
-// the usual current-asset and liability lines plain.
-int DefaultLine(char type, std::string_view account) {
-  const std::string name = Lower(account);
-  const auto has = [&](std::string_view word) { return name.find(word) != std::string::npos; };
-  switch (type) {
-    case 'A':
-      if (has("cash") || has("bank") || has("checking") || has("savings")) return 1;
-      if (has("receivable")) return 3;
-      return 9;
-    case 'L':
-      return has("payable") ? 30 : 31;
-    case 'E':
-      return 47;
-    case 'I':
-      return 50;
-    default:
-      return 79;
-  }
-}
-
-int TypeBase(char type) {
-  switch (type) {
-    case 'A': return 1000;
-    case 'L': return 2000;
-    case 'E': return 3000;
-    case 'I': return 4000;
-    default: return 6000;
-  }
-}
 
 class PlainReader {
  public:
@@ -324,10 +171,8 @@ class PlainReader {
     Pending& p = *pending_;
     p.t.sourceLine = n;
     p.t.code = 5;
-    const std::size_t dateEnd = line.find_first_of(" \t;");
-    std::string_view dateText = line.substr(0, dateEnd);
-    std::string_view rest = dateEnd == std::string_view::npos ? std::string_view() : line.substr(dateEnd);
-    dateText = dateText.substr(0, dateText.find('='));  // a secondary date is not kept
+    const journal_text::TransactionHead head = journal_text::SplitTransactionLine(line);
+    const std::string_view dateText = head.date.substr(0, head.date.find('='));  // a secondary date is not kept
     const std::optional<JournalDate> date = ParseDate(dateText);
     if (!date) {
       Error(n, "\"" + std::string(dateText) + "\" is not a date of the form YYYY-MM-DD");
@@ -335,21 +180,14 @@ class PlainReader {
       return;
     }
     p.t.date = *date;
-    std::string_view head = Trim(rest.substr(0, rest.find(';')));
-    if (!head.empty() && (head.front() == '*' || head.front() == '!')) head = Trim(head.substr(1));
-    std::string reference;
-    if (!head.empty() && head.front() == '(') {
-      const std::size_t close = head.find(')');
-      if (close == std::string_view::npos) {
-        Error(n, "the transaction's code \"(...)\" is not closed");
-        p.bad = true;
-        return;
-      }
-      reference = std::string(Trim(head.substr(1, close - 1)));
-      head = Trim(head.substr(close + 1));
+    if (head.codeUnclosed) {
+      Error(n, "the transaction's code \"(...)\" is not closed");
+      p.bad = true;
+      return;
     }
+    const std::string reference(head.code);
     const std::optional<std::string> ref = Fitted(n, reference, 4, "code");
-    const std::optional<std::string> description = Fitted(n, std::string(head), 20, "description");
+    const std::optional<std::string> description = Fitted(n, std::string(head.description), 20, "description");
     if (!ref || !description) {
       p.bad = true;
       return;

@@ -66,7 +66,7 @@ std::string Where(long block, int entryNumber, int offset) {
 // Sink needs Block(block, count, entries), Entry(entry), Line(entry, line) and
 // Problem(problem).
 template <class Sink>
-long Scan(std::span<const std::uint8_t> file, Sink& sink) {
+long Scan(std::span<const std::uint8_t> file, Sink& sink, LineFields fields = LineFields::kAll) {
   const long blocks = static_cast<long>(file.size() / kBlockSize);
   std::uint32_t entryIndex = 0;
   std::uint32_t lineIndex = 0;
@@ -116,7 +116,11 @@ long Scan(std::span<const std::uint8_t> file, Sink& sink) {
       sink.Entry(entry);
       int lineOffset = offset + kEntryHeaderSize;
       for (int l = 0; l < lineCount; ++l, lineOffset += kLineSize) {
-        DecodeLine(block + lineOffset, line);
+        if (fields == LineFields::kAll) {
+          DecodeLine(block + lineOffset, line);
+        } else {
+          line.account = AccountNumber::FromBytes(block + lineOffset);
+        }
         line.entry = entryIndex;
         line.offset = static_cast<std::uint8_t>(lineOffset);
         sink.Line(entry, line);
@@ -168,9 +172,9 @@ MbfDouble StoredLineAmount(std::span<const std::uint8_t> file, const Transaction
   return MbfDouble::FromBytes(file.data() + at);
 }
 
-long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor) {
+long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor, LineFields fields) {
   VisitorSink sink{visitor};
-  return Scan(file, sink);
+  return Scan(file, sink, fields);
 }
 
 TransactionFile TransactionFile::FromBytes(std::vector<std::uint8_t> bytes) {

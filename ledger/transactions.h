@@ -62,7 +62,10 @@ struct FixedText {
   // descriptions).
   bool HasNul() const { return view().find('\0') != std::string_view::npos; }
 
-  friend bool operator==(const FixedText& a, const FixedText& b) { return a.bytes == b.bytes; }
+  // memcmp against 0, which the compiler inlines for a field this short.
+  friend bool operator==(const FixedText& a, const FixedText& b) {
+    return std::memcmp(a.bytes.data(), b.bytes.data(), N) == 0;
+  }
   friend std::strong_ordering operator<=>(const FixedText& a, const FixedText& b) {
     return std::memcmp(a.bytes.data(), b.bytes.data(), N) <=> 0;
   }
@@ -253,12 +256,17 @@ class TransactionVisitor {
   virtual void Problem(const TransactionProblem& /*problem*/) {}
 };
 
+// What a scan decodes of each line: all of it, or the account alone (the
+// amount stays 0), for a pass that only indexes the lines.
+enum class LineFields { kAll, kAccountOnly };
+
 // One pass over the bytes of a whole transaction file with the reading rules:
 // blocks 1..count (count = length / 256), entry count 0 skips a block, a line
 // count outside 1..16 or an entry that would run past byte 256 ends the block.
 // TransactionEntry::firstLine and TransactionLine::entry count the entries and
 // lines visited so far from 0. Returns the number of blocks.
-long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor);
+long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor,
+                      LineFields fields = LineFields::kAll);
 // A scanned line's amount as `file` stores it, for a program that carries
 // it into another file unchanged.
 MbfDouble StoredLineAmount(std::span<const std::uint8_t> file, const TransactionEntry& entry,

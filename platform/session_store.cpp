@@ -188,8 +188,8 @@ std::optional<DriveMap> ParseDrives(const std::string& text) {
     if (line == "end") return i + 1 == lines.size() ? std::optional<DriveMap>(map) : std::nullopt;
     auto letterAt = [&](std::size_t pos) -> char {
       if (line.size() <= pos) return 0;
-      char c = line[pos];
-      return (c >= 'A' && c <= 'J') ? c : 0;
+      const char c = line[pos];
+      return (c >= 'A' && c <= 'J') ? c : '\0';
     };
     if (line.rfind("data ", 0) == 0 && line.size() == 6 && letterAt(5)) {
       map.dataDrive = line[5];

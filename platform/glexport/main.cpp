@@ -2,7 +2,6 @@
 // files as a journal in the subset glpost reads, so the books move to
 // plain-text accounting tools and come back byte for byte.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "core/command_line.h"
 #include "core/errors.h"
 #include "core/file_layer.h"
+#include "core/text.h"
 #include "ledger/chart.h"
 #include "ledger/journal_export.h"
 #include "platform/cp437.h"
@@ -60,7 +60,7 @@ std::vector<std::string> ClientsIn(const std::filesystem::path& dir) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
     std::string name = e.path().filename().string();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    name = kp::text::Upper(name);
     if (name.size() < 10 || name.size() > 11 || name[0] != 'C' || !name.ends_with(".GL1")) continue;
     const std::string client = name.substr(1, name.size() - 9);
     if (!kp::ChartMonthsIn(dir, client).empty()) clients.push_back(client);
@@ -68,6 +68,37 @@ std::vector<std::string> ClientsIn(const std::filesystem::path& dir) {
   std::sort(clients.begin(), clients.end());
   clients.erase(std::unique(clients.begin(), clients.end()), clients.end());
   return clients;
+}
+
+// Exports the months and writes the journal; the exit status.
+int Export(const std::string& from, const std::string& to, const std::string& client, kp::YearMonth period,
+           bool single, bool quiet) {
+  const std::vector<kp::LedgerMonth> months = kp::LoadLedgerMonths(from, client, period, !single);
+  const kp::JournalExport exported = kp::ExportJournal(client, months, &kp::platform::Cp437Glyph);
+  for (const std::string& w : exported.warnings) std::fprintf(stderr, "glexport: warning: %s\n", w.c_str());
+  for (const std::string& e : exported.errors) std::fprintf(stderr, "glexport: %s\n", e.c_str());
+  if (!exported.ok()) {
+    std::fprintf(stderr, "glexport: %zu error(s); nothing written\n", exported.errors.size());
+    return 1;
+  }
+  for (const std::string& d : kp::RepostDifferences(exported.text, client, months, &kp::platform::CodePointToCp437)) {
+    std::fprintf(stderr, "glexport: warning: %s\n", d.c_str());
+  }
+  if (to.empty()) {
+    std::fwrite(exported.text.data(), 1, exported.text.size(), stdout);
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "glexport: cannot write the journal to standard output\n");
+      return 3;
+    }
+  } else {
+    kp::ReplaceFile(to, std::span(reinterpret_cast<const std::uint8_t*>(exported.text.data()), exported.text.size()));
+  }
+  if (!quiet) {
+    std::fprintf(stderr, "glexport: client %s, %s to %s: %zu months, %zu accounts, %zu transactions%s%s\n",
+                 client.c_str(), MonthText(months.front().month).c_str(), MonthText(months.back().month).c_str(),
+                 months.size(), exported.accounts, exported.transactions, to.empty() ? "" : " written to ", to.c_str());
+  }
+  return 0;
 }
 
 }  // namespace
@@ -93,7 +124,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "glexport: %s is not a directory\n", from.c_str());
     return 3;
   }
-  for (char& c : client) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  client = kp::text::Upper(client);
   if (client.empty()) {
     const std::vector<std::string> clients = ClientsIn(from);
     if (clients.size() != 1) {
@@ -102,10 +133,7 @@ int main(int argc, char** argv) {
     }
     client = clients.front();
   }
-  if (client.size() > 2 ||
-      !std::all_of(client.begin(), client.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
-    return Usage("the client code is one or two letters or digits");
-  }
+  if (!kp::IsClientCode(client)) return Usage("the client code is one or two letters or digits");
   std::optional<kp::YearMonth> period;
   if (!periodText.empty()) {
     period = kp::ParsePeriod(periodText);
@@ -118,42 +146,5 @@ int main(int argc, char** argv) {
     }
     period = months.back();
   }
-
-  try {
-    const std::vector<kp::LedgerMonth> months = kp::LoadLedgerMonths(from, client, *period, !single);
-    const kp::JournalExport exported = kp::ExportJournal(client, months, &kp::platform::Cp437Glyph);
-    for (const std::string& w : exported.warnings) std::fprintf(stderr, "glexport: warning: %s\n", w.c_str());
-    for (const std::string& e : exported.errors) std::fprintf(stderr, "glexport: %s\n", e.c_str());
-    if (!exported.ok()) {
-      std::fprintf(stderr, "glexport: %zu error(s); nothing written\n", exported.errors.size());
-      return 1;
-    }
-    for (const std::string& d :
-         kp::RepostDifferences(exported.text, client, months, &kp::platform::CodePointToCp437)) {
-      std::fprintf(stderr, "glexport: warning: %s\n", d.c_str());
-    }
-    if (to.empty()) {
-      std::fwrite(exported.text.data(), 1, exported.text.size(), stdout);
-      if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "glexport: cannot write the journal to standard output\n");
-        return 3;
-      }
-    } else {
-      kp::ReplaceFile(to, std::span(reinterpret_cast<const std::uint8_t*>(exported.text.data()),
-                                           exported.text.size()));
-    }
-    if (!quiet) {
-      std::fprintf(stderr, "glexport: client %s, %s to %s: %zu months, %zu accounts, %zu transactions%s%s\n",
-                   client.c_str(), MonthText(months.front().month).c_str(), MonthText(months.back().month).c_str(),
-                   months.size(), exported.accounts, exported.transactions, to.empty() ? "" : " written to ",
-                   to.c_str());
-    }
-    return 0;
-  } catch (const kp::RunError& e) {
-    std::fprintf(stderr, "glexport: %s\n", e.what());
-    return 3;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "glexport: %s; nothing written\n", e.what());
-    return 1;
-  }
+  return kp::cli::RunWork("glexport", [&] { return Export(from, to, client, *period, single, quiet); });
 }

@@ -2,8 +2,6 @@
 // writes it, one commodity, without the suite's tags) into a client's ledger
 // files, numbering the accounts and placing them on the default statement
 // lines by their type; a mapping file overrides any of it.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "core/command_line.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "ledger/gl2_file_bytes.h"
 #include "ledger/journal.h"
 #include "ledger/plain_journal.h"
@@ -62,122 +61,128 @@ std::optional<std::string> ReadText(const std::string& path) {
   return std::string(bytes->begin(), bytes->end());
 }
 
+struct Options {
+  std::string journalPath, to, mapPath, client, company, yearEnd, periodText;
+  kp::PlainImportOptions import;
+  bool check = false;
+  bool quiet = false;
+};
+
+// Reads the journal and the mapping and imports them, each error with its
+// file and line; the exit status when it cannot go on.
+std::optional<int> Read(Options& o, kp::PlainImport& imported) {
+  const std::optional<std::string> text = ReadText(o.journalPath);
+  if (!text) {
+    std::fprintf(stderr, "glimport: no journal %s\n", o.journalPath.c_str());
+    return 3;
+  }
+  if (!o.mapPath.empty()) {
+    const std::optional<std::string> map = ReadText(o.mapPath);
+    if (!map) {
+      std::fprintf(stderr, "glimport: no mapping file %s\n", o.mapPath.c_str());
+      return 3;
+    }
+    o.import.mapping = *map;
+  }
+  imported = kp::ImportPlainJournal(*text, o.import, &kp::platform::CodePointToCp437);
+  const auto report = [](const std::string& file, const kp::JournalError& e) {
+    if (e.line > 0) {
+      std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), e.line, e.message.c_str());
+    } else {
+      std::fprintf(stderr, "glimport: %s: %s\n", file.c_str(), e.message.c_str());
+    }
+  };
+  for (const kp::JournalError& e : imported.mappingErrors) report(o.mapPath, e);
+  for (const kp::JournalError& e : imported.errors) report(o.journalPath, e);
+  for (const std::string& w : imported.warnings) std::fprintf(stderr, "%s: warning: %s\n", o.journalPath.c_str(), w.c_str());
+  if (imported.ok()) return std::nullopt;
+  std::fprintf(stderr, "glimport: %zu error(s); nothing written\n", imported.errors.size() + imported.mappingErrors.size());
+  return 1;
+}
+
+// The command line's company, year end, client and period over the
+// journal's; a usage error when one is wrong or missing.
+std::optional<int> Settle(Options& o, kp::Journal& journal, std::optional<kp::YearMonth>& period) {
+  kp::JournalHeader& h = journal.header;
+  if (!o.company.empty()) {
+    const std::string bytes = kp::platform::Utf8ToCp437(o.company);
+    if (bytes.empty() || bytes.size() > 30 || bytes.find('*') != std::string::npos) {
+      return Usage("the company name is 1 to 30 characters without \"*\"");
+    }
+    h.company = bytes;
+  }
+  if (h.company.empty()) return Usage("no company name: give --company or \"; company:\" in the mapping");
+  if (!o.yearEnd.empty()) {
+    const int m = std::atoi(o.yearEnd.c_str());
+    if (m < 1 || m > 12 || o.yearEnd.find_first_not_of("0123456789") != std::string::npos) {
+      return Usage("the fiscal year-end month is 1 to 12");
+    }
+    h.yearEndMonth = m;
+  }
+  o.client = kp::text::Upper(o.client);
+  if (o.client.empty()) o.client = h.client;
+  if (o.client.empty()) return Usage("no client code: give --client or \"; client:\" in the mapping");
+  if (!kp::IsClientCode(o.client)) return Usage("the client code is one or two letters or digits");
+  if (!o.periodText.empty()) {
+    period = kp::ParsePeriod(o.periodText);
+    if (!period) return Usage("the period \"" + o.periodText + "\" is neither MMYY nor YYYY-MM");
+  } else {
+    for (const kp::JournalTransaction& t : journal.transactions) {
+      if (!period || *period < t.date.yearMonth()) period = t.date.yearMonth();
+    }
+  }
+  return std::nullopt;
+}
+
+int Import(Options& o) {
+  kp::PlainImport imported;
+  if (const std::optional<int> failed = Read(o, imported)) return *failed;
+  kp::Journal& journal = imported.journal;
+  std::optional<kp::YearMonth> period;
+  if (const std::optional<int> failed = Settle(o, journal, period)) return *failed;
+  if (!o.quiet) {
+    for (const std::string& a : imported.assumptions) std::printf("glimport: assumed %s\n", a.c_str());
+  }
+  const kp::Posting posting = kp::PostJournal(journal, *period);
+  for (const std::string& w : posting.warnings) std::fprintf(stderr, "glimport: warning: %s\n", w.c_str());
+  if (o.check) {
+    if (!o.quiet) {
+      std::printf("glimport: %s checked: %zu accounts, %zu transactions; nothing written\n", o.journalPath.c_str(),
+                  journal.accounts.size(), journal.transactions.size());
+    }
+    return 0;
+  }
+  if (!std::filesystem::is_directory(o.to)) {
+    std::fprintf(stderr, "glimport: %s is not a directory; nothing written\n", o.to.c_str());
+    return 3;
+  }
+  const std::vector<std::string> names = kp::WriteLedgerFiles(posting, o.client, o.to);
+  if (!o.quiet) {
+    std::printf("glimport: client %s: %zu accounts, %zu transactions posted through %02d/%02d into %zu files in %s\n",
+                o.client.c_str(), journal.accounts.size(), journal.transactions.size(), period->month,
+                period->year % 100, names.size(), o.to.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string journalPath, to, mapPath, client, company, yearEnd, periodText;
-  kp::PlainImportOptions options;
-  bool check = false;
-  bool quiet = false;
+  Options o;
   const std::optional<int> done = kp::cli::OptionParser("glimport", kUsage)
-                                      .Value("--to", to, "--to needs a directory")
-                                      .Value("--map", mapPath, "--map needs a file")
-                                      .Value("--client", client, "--client needs a code")
-                                      .Value("--company", company, "--company needs a name")
-                                      .Value("--fiscal-year-end", yearEnd, "--fiscal-year-end needs a month")
-                                      .Value("--period", periodText, "--period needs a month")
-                                      .Flag("--shorten", options.shorten)
-                                      .Flag("--check", check)
-                                      .Flag("--quiet", quiet)
-                                      .Operand(journalPath, "one journal only")
+                                      .Value("--to", o.to, "--to needs a directory")
+                                      .Value("--map", o.mapPath, "--map needs a file")
+                                      .Value("--client", o.client, "--client needs a code")
+                                      .Value("--company", o.company, "--company needs a name")
+                                      .Value("--fiscal-year-end", o.yearEnd, "--fiscal-year-end needs a month")
+                                      .Value("--period", o.periodText, "--period needs a month")
+                                      .Flag("--shorten", o.import.shorten)
+                                      .Flag("--check", o.check)
+                                      .Flag("--quiet", o.quiet)
+                                      .Operand(o.journalPath, "one journal only")
                                       .Parse(argc, argv);
   if (done) return *done;
-  if (journalPath.empty()) return Usage("the journal is missing");
-  if (to.empty() && !check) return Usage("--to DIR is missing");
-
-  try {
-    const std::optional<std::string> text = ReadText(journalPath);
-    if (!text) {
-      std::fprintf(stderr, "glimport: no journal %s\n", journalPath.c_str());
-      return 3;
-    }
-    if (!mapPath.empty()) {
-      const std::optional<std::string> map = ReadText(mapPath);
-      if (!map) {
-        std::fprintf(stderr, "glimport: no mapping file %s\n", mapPath.c_str());
-        return 3;
-      }
-      options.mapping = *map;
-    }
-    kp::PlainImport imported = kp::ImportPlainJournal(*text, options, &kp::platform::CodePointToCp437);
-    const auto report = [](const std::string& file, const kp::JournalError& e) {
-      if (e.line > 0) {
-        std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), e.line, e.message.c_str());
-      } else {
-        std::fprintf(stderr, "glimport: %s: %s\n", file.c_str(), e.message.c_str());
-      }
-    };
-    for (const kp::JournalError& e : imported.mappingErrors) report(mapPath, e);
-    for (const kp::JournalError& e : imported.errors) report(journalPath, e);
-    for (const std::string& w : imported.warnings) {
-      std::fprintf(stderr, "%s: warning: %s\n", journalPath.c_str(), w.c_str());
-    }
-    if (!imported.ok()) {
-      std::fprintf(stderr, "glimport: %zu error(s); nothing written\n",
-                   imported.errors.size() + imported.mappingErrors.size());
-      return 1;
-    }
-    kp::Journal& journal = imported.journal;
-    kp::JournalHeader& h = journal.header;
-    if (!company.empty()) {
-      const std::string bytes = kp::platform::Utf8ToCp437(company);
-      if (bytes.empty() || bytes.size() > 30 || bytes.find('*') != std::string::npos) {
-        return Usage("the company name is 1 to 30 characters without \"*\"");
-      }
-      h.company = bytes;
-    }
-    if (h.company.empty()) return Usage("no company name: give --company or \"; company:\" in the mapping");
-    if (!yearEnd.empty()) {
-      const int m = std::atoi(yearEnd.c_str());
-      if (m < 1 || m > 12 || yearEnd.find_first_not_of("0123456789") != std::string::npos) {
-        return Usage("the fiscal year-end month is 1 to 12");
-      }
-      h.yearEndMonth = m;
-    }
-    for (char& c : client) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (client.empty()) client = h.client;
-    if (client.empty()) return Usage("no client code: give --client or \"; client:\" in the mapping");
-    if (client.size() > 2 ||
-        !std::all_of(client.begin(), client.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
-      return Usage("the client code is one or two letters or digits");
-    }
-    std::optional<kp::YearMonth> period;
-    if (!periodText.empty()) {
-      period = kp::ParsePeriod(periodText);
-      if (!period) return Usage("the period \"" + periodText + "\" is neither MMYY nor YYYY-MM");
-    } else {
-      for (const kp::JournalTransaction& t : journal.transactions) {
-        if (!period || *period < t.date.yearMonth()) period = t.date.yearMonth();
-      }
-    }
-    if (!quiet) {
-      for (const std::string& a : imported.assumptions) std::printf("glimport: assumed %s\n", a.c_str());
-    }
-    const kp::Posting posting = kp::PostJournal(journal, *period);
-    for (const std::string& w : posting.warnings) std::fprintf(stderr, "glimport: warning: %s\n", w.c_str());
-    if (check) {
-      if (!quiet) {
-        std::printf("glimport: %s checked: %zu accounts, %zu transactions; nothing written\n", journalPath.c_str(),
-                    journal.accounts.size(), journal.transactions.size());
-      }
-      return 0;
-    }
-    if (!std::filesystem::is_directory(to)) {
-      std::fprintf(stderr, "glimport: %s is not a directory; nothing written\n", to.c_str());
-      return 3;
-    }
-    const std::vector<std::string> names = kp::WriteLedgerFiles(posting, client, to);
-    if (!quiet) {
-      std::printf("glimport: client %s: %zu accounts, %zu transactions posted through %02d/%02d into %zu files in %s\n",
-                  client.c_str(), journal.accounts.size(), journal.transactions.size(), period->month,
-                  period->year % 100, names.size(), to.c_str());
-    }
-    return 0;
-  } catch (const kp::RunError& e) {
-    std::fprintf(stderr, "glimport: %s\n", e.what());
-    return 3;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "glimport: %s; nothing written\n", e.what());
-    return 1;
-  }
+  if (o.journalPath.empty()) return Usage("the journal is missing");
+  if (o.to.empty() && !o.check) return Usage("--to DIR is missing");
+  return kp::cli::RunWork("glimport", [&] { return Import(o); });
 }

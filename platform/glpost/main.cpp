@@ -1,8 +1,6 @@
 // glpost: posts a client's text journal into the ledger files the programs
 // read (charts of accounts and period transaction files), standing in for the
 // posting programs of the old package.
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -55,91 +53,90 @@ std::string MonthText(kp::YearMonth ym) {
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   std::string journalPath;
   std::string to;
   std::string client;
   std::string periodText;
   bool check = false;
   bool quiet = false;
-  const std::optional<int> done = kp::cli::OptionParser("glpost", kUsage)
-                                      .Value("--to", to, "--to needs a directory")
-                                      .Value("--client", client, "--client needs a code")
-                                      .Value("--period", periodText, "--period needs a month")
-                                      .Flag("--check", check)
-                                      .Flag("--quiet", quiet)
-                                      .Operand(journalPath, "one journal only")
-                                      .Parse(argc, argv);
-  if (done) return *done;
-  if (journalPath.empty()) return Usage("the journal is missing");
-  if (to.empty() && !check) return Usage("--to DIR is missing");
+};
 
+// Each error with its journal line; the exit status when there is any.
+std::optional<int> ReportErrors(const std::string& journalPath, const kp::JournalParse& parsed) {
+  for (const kp::JournalError& e : parsed.errors) {
+    if (e.line > 0) {
+      std::fprintf(stderr, "%s:%d: %s\n", journalPath.c_str(), e.line, e.message.c_str());
+    } else {
+      std::fprintf(stderr, "glpost: %s\n", e.message.c_str());
+    }
+  }
+  if (parsed.ok()) return std::nullopt;
+  std::fprintf(stderr, "glpost: %zu error(s); nothing written\n", parsed.errors.size());
+  return parsed.errors.size() == 1 && parsed.errors[0].line == 0 ? 3 : 1;
+}
+
+// What --check and posting both say of the journal's transactions.
+std::string Counts(const kp::StreamedPosting& result) {
+  return Count(result.parse.journal.accounts.size(), "account") + ", " + Count(result.transactions, "transaction") +
+         " (" + std::to_string(result.entries) + " in the fiscal year through " + MonthText(*result.period) + ", " +
+         std::to_string(result.openingTransactions) + " opening, " + std::to_string(result.laterTransactions) +
+         " after the period left out)";
+}
+
+int Post(Options& o) {
   // The entries wait beside the ledger files until they are written; a run
   // that writes nothing reads and checks only.
-  const std::optional<kp::YearMonth> givenPeriod = kp::ParsePeriod(periodText);
-  const bool writes = !check && (periodText.empty() || givenPeriod) && std::filesystem::is_directory(to);
-  try {
-    kp::JournalFilePosting posting(journalPath, givenPeriod, &kp::platform::CodePointToCp437,
-                                   writes ? std::filesystem::path(to) : std::filesystem::path());
-    const kp::StreamedPosting& result = posting.result();
-    const kp::JournalParse& parsed = result.parse;
-    for (const kp::JournalError& e : parsed.errors) {
-      if (e.line > 0) {
-        std::fprintf(stderr, "%s:%d: %s\n", journalPath.c_str(), e.line, e.message.c_str());
-      } else {
-        std::fprintf(stderr, "glpost: %s\n", e.message.c_str());
-      }
-    }
-    if (!parsed.ok()) {
-      std::fprintf(stderr, "glpost: %zu error(s); nothing written\n", parsed.errors.size());
-      return parsed.errors.size() == 1 && parsed.errors[0].line == 0 ? 3 : 1;
-    }
-    const kp::Journal& journal = parsed.journal;
+  const std::optional<kp::YearMonth> givenPeriod = kp::ParsePeriod(o.periodText);
+  const bool writes = !o.check && (o.periodText.empty() || givenPeriod) && std::filesystem::is_directory(o.to);
+  kp::JournalFilePosting posting(o.journalPath, givenPeriod, &kp::platform::CodePointToCp437,
+                                 writes ? std::filesystem::path(o.to) : std::filesystem::path());
+  const kp::StreamedPosting& result = posting.result();
+  if (const std::optional<int> failed = ReportErrors(o.journalPath, result.parse)) return *failed;
 
-    for (char& c : client) c = kp::text::Upper(c);
-    if (client.empty()) client = journal.header.client;
-    if (client.empty()) return Usage("no client code: give --client or a \"; client:\" header");
-    if (client.size() > 2 ||
-        !std::all_of(client.begin(), client.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); })) {
-      return Usage("the client code is one or two letters or digits");
-    }
-    if (!periodText.empty() && !givenPeriod) {
-      return Usage("the period \"" + periodText + "\" is neither MMYY nor YYYY-MM");
-    }
-    if (!result.period) return Usage("the journal has no transactions: give --period");
-    const kp::YearMonth period = *result.period;
-
-    for (const std::string& w : result.warnings) std::fprintf(stderr, "glpost: warning: %s\n", w.c_str());
-    // --check and posting say the same of the journal's transactions.
-    const std::string counts = Count(journal.accounts.size(), "account") + ", " +
-                               Count(result.transactions, "transaction") + " (" + std::to_string(result.entries) +
-                               " in the fiscal year through " + MonthText(period) + ", " +
-                               std::to_string(result.openingTransactions) + " opening, " +
-                               std::to_string(result.laterTransactions) + " after the period left out)";
-    if (check) {
-      if (!quiet) std::printf("glpost: %s checked: %s; nothing written\n", journalPath.c_str(), counts.c_str());
-      return 0;
-    }
-    if (!writes) {
-      std::fprintf(stderr, "glpost: %s is not a directory; nothing written\n", to.c_str());
-      return 3;
-    }
-    const std::vector<std::string> names = posting.Write(client);
-    if (!quiet) {
-      std::printf("glpost: client %s, fiscal year from %s, posted through %s: %s, %s\n", client.c_str(),
-                  MonthText(result.fiscalYearStart).c_str(), MonthText(period).c_str(),
-                  Count(result.months, "month").c_str(), counts.c_str());
-      std::printf("glpost: wrote %zu files into %s: %s ... %s\n", names.size(), to.c_str(), names.front().c_str(),
-                  names.back().c_str());
-    }
-    return 0;
-  } catch (const kp::RunError& e) {
-    std::fprintf(stderr, "glpost: %s\n", e.what());
-    return 3;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "glpost: %s; nothing written\n", e.what());
-    return 1;
+  for (char& c : o.client) c = kp::text::Upper(c);
+  if (o.client.empty()) o.client = result.parse.journal.header.client;
+  if (o.client.empty()) return Usage("no client code: give --client or a \"; client:\" header");
+  if (!kp::IsClientCode(o.client)) return Usage("the client code is one or two letters or digits");
+  if (!o.periodText.empty() && !givenPeriod) {
+    return Usage("the period \"" + o.periodText + "\" is neither MMYY nor YYYY-MM");
   }
+  if (!result.period) return Usage("the journal has no transactions: give --period");
+
+  for (const std::string& w : result.warnings) std::fprintf(stderr, "glpost: warning: %s\n", w.c_str());
+  if (o.check) {
+    if (!o.quiet) std::printf("glpost: %s checked: %s; nothing written\n", o.journalPath.c_str(), Counts(result).c_str());
+    return 0;
+  }
+  if (!writes) {
+    std::fprintf(stderr, "glpost: %s is not a directory; nothing written\n", o.to.c_str());
+    return 3;
+  }
+  const std::vector<std::string> names = posting.Write(o.client);
+  if (!o.quiet) {
+    std::printf("glpost: client %s, fiscal year from %s, posted through %s: %s, %s\n", o.client.c_str(),
+                MonthText(result.fiscalYearStart).c_str(), MonthText(*result.period).c_str(),
+                Count(result.months, "month").c_str(), Counts(result).c_str());
+    std::printf("glpost: wrote %zu files into %s: %s ... %s\n", names.size(), o.to.c_str(), names.front().c_str(),
+                names.back().c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const std::optional<int> done = kp::cli::OptionParser("glpost", kUsage)
+                                      .Value("--to", o.to, "--to needs a directory")
+                                      .Value("--client", o.client, "--client needs a code")
+                                      .Value("--period", o.periodText, "--period needs a month")
+                                      .Flag("--check", o.check)
+                                      .Flag("--quiet", o.quiet)
+                                      .Operand(o.journalPath, "one journal only")
+                                      .Parse(argc, argv);
+  if (done) return *done;
+  if (o.journalPath.empty()) return Usage("the journal is missing");
+  if (o.to.empty() && !o.check) return Usage("--to DIR is missing");
+  return kp::cli::RunWork("glpost", [&] { return Post(o); });
 }

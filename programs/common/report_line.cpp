@@ -1,17 +1,44 @@
 #include "programs/common/report_line.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/basic_forms.h"
 
 namespace kp {
 
+void LineBuilder::TextIn(int& column, std::string_view text) {
+  if (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
+    column = 0;  // a whole line
+    return;
+  }
+  // Most other texts hold no line break: two library searches tell.
+  if (text.empty() || (std::memchr(text.data(), '\r', text.size()) == nullptr &&
+                       std::memchr(text.data(), '\n', text.size()) == nullptr)) {
+    column += static_cast<int>(text.size());
+    return;
+  }
+  std::size_t i = text.size();
+  while (i > 0 && text[i - 1] != '\r' && text[i - 1] != '\n') --i;
+  column = static_cast<int>(text.size() - i);
+}
+
+void LineBuilder::TabIn(std::string& text, int& column, int reportColumn) {
+  const int position = PrintPosition(reportColumn);
+  if (column + 1 > position) {
+    text += "\r\n";
+    column = 0;
+  }
+  if (column + 1 < position) {
+    text.append(static_cast<std::size_t>(position - 1 - column), ' ');
+    column = position - 1;
+  }
+}
+
 LineBuilder& LineBuilder::Text(std::string_view text) {
   Begin();
   text_.append(text);
-  std::size_t i = text.size();
-  while (i > 0 && text[i - 1] != '\r' && text[i - 1] != '\n') --i;
-  column_ = i == 0 ? column_ + static_cast<int>(text.size()) : static_cast<int>(text.size() - i);
+  TextIn(column_, text);
   return *this;
 }
 
@@ -24,12 +51,7 @@ LineBuilder& LineBuilder::Char(char c) {
 
 LineBuilder& LineBuilder::Tab(int column) {
   Begin();
-  const int position = PrintPosition(column);
-  if (column_ + 1 > position) EndLine();
-  if (column_ + 1 < position) {
-    text_.append(static_cast<std::size_t>(position - 1 - column_), ' ');
-    column_ = position - 1;
-  }
+  TabIn(text_, column_, column);
   return *this;
 }
 
@@ -52,19 +74,6 @@ void LineBuilder::FlushTo(ReportPrinter& printer) {
 
 namespace {
 
-// Digits of n, most significant first, into buf (no terminator); returns
-// the count. n >= 0.
-int Digits(std::uint64_t n, char* buf) {
-  char tmp[24];
-  int k = 0;
-  do {
-    tmp[k++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  for (int i = 0; i < k; ++i) buf[i] = tmp[k - 1 - i];
-  return k;
-}
-
 // Amounts up to this size print with the fast path: their cents come out of
 // one multiplication exactly as the general routine's decimal rounding gives
 // them, except near a half cent, where the general routine decides.
@@ -85,25 +94,28 @@ void AppendAmount(std::string& out, double amount) {
     out += FormatUsing(kAmountMask, amount);
     return;
   }
-  const auto cents = static_cast<std::uint64_t>(std::floor(scaled) + (fraction > 0.5 ? 1 : 0));
+  auto cents = static_cast<std::uint64_t>(std::floor(scaled) + (fraction > 0.5 ? 1 : 0));
   const bool negative = amount < 0 && cents != 0;
-  // "$" and the integer part with separators, right-justified in 12.
-  char digits[24];
-  const int n = Digits(cents / 100, digits);
-  char integer[24];
-  int len = 0;
-  integer[len++] = '$';
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) integer[len++] = ',';
-    integer[len++] = digits[i];
-  }
-  out.append(static_cast<std::size_t>(12 - len), ' ');
-  out.append(integer, static_cast<std::size_t>(len));
-  out += '.';
-  const auto fractionCents = static_cast<int>(cents % 100);
-  out += static_cast<char>('0' + fractionCents / 10);
-  out += static_cast<char>('0' + fractionCents % 10);
-  out += negative ? '-' : ' ';
+  // Right to left into the 16 columns: sign, two decimals, the point, the
+  // integer part with a separator every three digits, "$", blanks.
+  char field[16];
+  int at = 16;
+  field[--at] = negative ? '-' : ' ';
+  field[--at] = static_cast<char>('0' + cents % 10);
+  cents /= 10;
+  field[--at] = static_cast<char>('0' + cents % 10);
+  cents /= 10;
+  field[--at] = '.';
+  int digits = 0;
+  do {
+    if (digits > 0 && digits % 3 == 0) field[--at] = ',';
+    field[--at] = static_cast<char>('0' + cents % 10);
+    cents /= 10;
+    ++digits;
+  } while (cents != 0);
+  field[--at] = '$';
+  while (at > 0) field[--at] = ' ';
+  out.append(field, sizeof field);
 }
 
 std::string Amount(double amount) {
@@ -114,10 +126,15 @@ std::string Amount(double amount) {
 
 void AppendNumberMask(std::string& out, float number) {
   if (number >= 0 && number <= 999999 && number == std::floor(number)) {
-    char digits[24];
-    const int n = Digits(static_cast<std::uint64_t>(number), digits);
-    out.append(static_cast<std::size_t>(6 - n), ' ');
-    out.append(digits, static_cast<std::size_t>(n));
+    char field[6];
+    auto n = static_cast<std::uint32_t>(number);
+    int at = 6;
+    do {
+      field[--at] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    while (at > 0) field[--at] = ' ';
+    out.append(field, sizeof field);
     return;
   }
   out += FormatUsingSingle(kNumberMask, number);
@@ -126,11 +143,17 @@ void AppendNumberMask(std::string& out, float number) {
 void AppendPlainNumber(std::string& out, double value) {
   // Whole numbers of up to 15 digits print as sign and digits.
   if (value == std::floor(value) && std::fabs(value) < 1e15 && value != 0) {
-    char digits[24];
-    const int n = Digits(static_cast<std::uint64_t>(std::fabs(value)), digits);
-    out += value < 0 ? '-' : ' ';
-    out.append(digits, static_cast<std::size_t>(n));
-    out += ' ';
+    // Right to left: the blank, the digits, the sign.
+    char field[24];
+    auto n = static_cast<std::uint64_t>(std::fabs(value));
+    int at = sizeof field;
+    field[--at] = ' ';
+    do {
+      field[--at] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    field[--at] = value < 0 ? '-' : ' ';
+    out.append(field + at, sizeof field - static_cast<std::size_t>(at));
     return;
   }
   out += Str(value);
@@ -148,6 +171,11 @@ void AppendPlainSingle(std::string& out, float value) {
 }
 
 void AppendDate(std::string& out, std::string_view digits) {
+  if (digits.size() >= 6) {
+    const char date[8] = {digits[0], digits[1], '/', digits[2], digits[3], '/', digits[4], digits[5]};
+    out.append(date, sizeof date);
+    return;
+  }
   out.append(digits.substr(0, 2));
   out += '/';
   out.append(digits.substr(2, 2));

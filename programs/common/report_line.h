@@ -40,6 +40,14 @@ class LineBuilder {
 
   const std::string& text() const { return text_; }
   bool empty() const { return text_.empty(); }
+  // The column (from 0) the next text goes to.
+  int column() const { return column_; }
+
+  // The rules of Text() and Tab() for a line a caller builds in a string of
+  // its own and hands over with one Text(): `column` is where `text` ends
+  // and is moved on.
+  static void TextIn(int& column, std::string_view text);
+  static void TabIn(std::string& text, int& column, int reportColumn);
 
  private:
   void Begin() {

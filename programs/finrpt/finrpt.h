@@ -90,6 +90,12 @@ class Finrpt : public LedgerClientProgram {
 
   // --- balance sheet, income statement, schedules (statements.cpp) --------
   void PrintStatement(Kind kind);
+  // The balance sheet's second side: on a page of its own in layout 2.
+  void LiabilitiesHeading(const char* title);
+  // A group's lines from `firstLine` to its end line, its total and subtotal.
+  void PrintGroup(Kind kind, const StatementGroup& g, int firstLine);
+  void GroupTotal(Kind kind, const StatementGroup& g, const Amounts& sums);
+  void GroupSubtotal(Kind kind, const StatementGroup& g);
   void SupportSchedules();
   void PrintSchedule(int line);
   // "Specified F/S Lines": asked until a line with a schedule or ENTER alone.

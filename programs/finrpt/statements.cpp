@@ -114,91 +114,99 @@ void Finrpt::PrintStatement(Kind kind) {
     Col(25).Text("Assets").EndLine();
     PageControl(1);
   }
-
   int previous = isBalanceSheet ? 0 : grouping_.lastBalanceSheetLine;
   for (const StatementGroup& g : Groups(kind)) {
-    const double sign = g.Negated() ? -1 : 1;
-    Amounts sums;
-    bool printedAny = false;
-    bool headed = false;
-    double earlierFirst = 0;  // sum of |first amount| of the group's lines so far
-
-    if (isBalanceSheet && g.Type() == 2) {
-      if (layoutVariant_ == 2) {
-        EndReport();
-        kv.PutSharedValue(kValSecondPageSet, "", 2);
-        BeginStatement(kind, title);
-      } else {
-        printer.EndLine();
-      }
-      Col(20).Text("Liabilities and Equity").EndLine();
-      PageControl(layoutVariant_ == 2 ? 1 : 2);
-      dollar_.Restart();
-    }
-
-    const auto heading = [&] {
-      if (headed) return;
-      headed = true;
-      const std::string text = TrimRight(g.heading.view());
-      if (text.empty()) return;
-      printer.EndLine();
-      LineStart();
-      printer.Line(ReportText(text));
-      PageControl(2);
-    };
-    const auto print = [&](std::string_view text, const Amounts& a) {
-      heading();
-      PrintRow(kind, text, a, sign, false);
-      LinePrinted(1);
-      sums += a;
-      for (int level = 1; level <= 9; ++level) levels_[static_cast<std::size_t>(level)] += a;
-      printedAny = true;
-    };
-
-    for (int j = previous + 1; j <= g.endLine; ++j) {
-      const StatementLine* line = lines_.Find(j);
-      if (line == nullptr) continue;
-      const LineTotals& t = totals_[static_cast<std::size_t>(j)];
-      const Amounts a = LineAmounts(kind, t.balance, t.change);
-      bool show = NonZero(t.balance) || NonZero(t.change);
-      if (isBalanceSheet && !secondDate_ && !NonZero(a.first) && !NonZero(earlierFirst)) show = false;
-      earlierFirst += std::fabs(a.first);
-      if (show) print(line->description.view(), a);
-      if (!t.hasDetail) continue;
-      for (std::size_t i : AccountsOn(j)) {
-        if (side_[i] != 2) continue;
-        const ChartAccount& account = LoadedChart().accounts[i];
-        const Amounts d = LineAmounts(kind, account.balance, account.periodChange);
-        if (!NonZero(d.first) && !NonZero(d.second)) continue;
-        print(account.name.view(), d);
-      }
-    }
+    if (isBalanceSheet && g.Type() == 2) LiabilitiesHeading(title);
+    PrintGroup(kind, g, previous + 1);
     previous = g.endLine;
-
-    const std::string totalCaption = TrimRight(g.totalCaption.view());
-    if (!totalCaption.empty() && printedAny) {
-      Underline(kind, '-');
-      PrintRow(kind, "  " + totalCaption, sums, sign, true);
-      printer.EndLine();
-      PageControl(3);
-    }
-    const std::string subtotalCaption = TrimRight(g.subtotalCaption.view());
-    const int level = g.Level();
-    if (!subtotalCaption.empty() && level > 0) {
-      PrintRow(kind, "  " + subtotalCaption, levels_[static_cast<std::size_t>(level)],
-               g.SubtotalNegated() ? -1 : 1, true);
-      int count = 1;
-      if (level == 1) {
-        Underline(kind, '=');
-        ++count;
-      }
-      printer.EndLine();
-      printer.EndLine();
-      PageControl(count + 2);
-    }
-    if (g.ClearsLevel()) levels_[static_cast<std::size_t>(level)] = {};
   }
   EndStatement(kind);
+}
+
+void Finrpt::LiabilitiesHeading(const char* title) {
+  if (layoutVariant_ == 2) {
+    EndReport();
+    kv.PutSharedValue(kValSecondPageSet, "", 2);
+    BeginStatement(Kind::kBalanceSheet, title);
+  } else {
+    printer.EndLine();
+  }
+  Col(20).Text("Liabilities and Equity").EndLine();
+  PageControl(layoutVariant_ == 2 ? 1 : 2);
+  dollar_.Restart();
+}
+
+void Finrpt::PrintGroup(Kind kind, const StatementGroup& g, int firstLine) {
+  const double sign = g.Negated() ? -1 : 1;
+  Amounts sums;
+  bool printedAny = false;
+  bool headed = false;
+  double earlierFirst = 0;  // sum of |first amount| of the group's lines so far
+  const auto heading = [&] {
+    if (headed) return;
+    headed = true;
+    const std::string text = TrimRight(g.heading.view());
+    if (text.empty()) return;
+    printer.EndLine();
+    LineStart();
+    printer.Line(ReportText(text));
+    PageControl(2);
+  };
+  const auto print = [&](std::string_view text, const Amounts& a) {
+    heading();
+    PrintRow(kind, text, a, sign, false);
+    LinePrinted(1);
+    sums += a;
+    for (int level = 1; level <= 9; ++level) levels_[static_cast<std::size_t>(level)] += a;
+    printedAny = true;
+  };
+
+  for (int j = firstLine; j <= g.endLine; ++j) {
+    const StatementLine* line = lines_.Find(j);
+    if (line == nullptr) continue;
+    const LineTotals& t = totals_[static_cast<std::size_t>(j)];
+    const Amounts a = LineAmounts(kind, t.balance, t.change);
+    bool show = NonZero(t.balance) || NonZero(t.change);
+    if (kind == Kind::kBalanceSheet && !secondDate_ && !NonZero(a.first) && !NonZero(earlierFirst)) show = false;
+    earlierFirst += std::fabs(a.first);
+    if (show) print(line->description.view(), a);
+    if (!t.hasDetail) continue;
+    for (std::size_t i : AccountsOn(j)) {
+      if (side_[i] != 2) continue;
+      const ChartAccount& account = LoadedChart().accounts[i];
+      const Amounts d = LineAmounts(kind, account.balance, account.periodChange);
+      if (!NonZero(d.first) && !NonZero(d.second)) continue;
+      print(account.name.view(), d);
+    }
+  }
+  if (printedAny) GroupTotal(kind, g, sums);
+  GroupSubtotal(kind, g);
+}
+
+void Finrpt::GroupTotal(Kind kind, const StatementGroup& g, const Amounts& sums) {
+  const std::string caption = TrimRight(g.totalCaption.view());
+  if (caption.empty()) return;
+  Underline(kind, '-');
+  PrintRow(kind, "  " + caption, sums, g.Negated() ? -1 : 1, true);
+  printer.EndLine();
+  PageControl(3);
+}
+
+void Finrpt::GroupSubtotal(Kind kind, const StatementGroup& g) {
+  const std::string caption = TrimRight(g.subtotalCaption.view());
+  const int level = g.Level();
+  if (!caption.empty() && level > 0) {
+    PrintRow(kind, "  " + caption, levels_[static_cast<std::size_t>(level)], g.SubtotalNegated() ? -1 : 1, true);
+    int count = 1;
+    if (level == 1) {
+      Underline(kind, '=');
+      ++count;
+    }
+    printer.EndLine();
+    printer.EndLine();
+    PageControl(count + 2);
+  }
+  if (g.ClearsLevel()) levels_[static_cast<std::size_t>(level)] = {};
 }
 
 // --- support schedules -------------------------------------------------------------

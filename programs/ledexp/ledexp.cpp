@@ -47,6 +47,68 @@ std::string Ledexp::Ask(int row, std::string_view question) {
   return UpperCase(TrimRight(ReadOneKey()));
 }
 
+int Ledexp::TakeAnswer(int row, const std::string& answer, ExportOptions& o, std::string& current) {
+  const bool yes = answer != "N";
+  switch (row) {
+    case 10:
+      o.incomeOnly = yes;
+      break;
+    case 11:
+      o.lineFeed = yes;
+      current = DefaultName();
+      break;
+    case 12:
+      if (yes) return row + 2;  // the current name: no name to type
+      break;
+    case 13:
+      // An empty entry keeps the current name. A function key, a name
+      // that is not a DOS name (a path, say) and one too long are refused
+      // and the name asked again: the default is never written in place
+      // of a name the user typed.
+      if (!answer.empty()) {
+        const ExportName typed = CheckExportName(answer);
+        if (RefuseCommandKey()) return row;
+        if (typed.kind == ExportName::kInvalid) {
+          SignalInvalid();
+          return row;
+        }
+        if (typed.kind == ExportName::kTooLong) {
+          MessageReply("The file name " + answer + " is too long: a name has 1 to 8 characters,|"
+                       "and an extension up to 3. Please type a shorter one.");
+          return row;
+        }
+        current = typed.name;
+      }
+      break;
+    case 14:
+      o.lotus = yes;
+      if (yes && current.find('.') != std::string::npos && !EndsWith(current, ".PRN")) {
+        SignalInvalid();
+        At(0, 14);
+        kv.BodyTextMode();
+        return 12;
+      }
+      if (yes && !EndsWith(current, ".PRN")) current += ".PRN";
+      break;
+    case 15:
+      o.numbersAndNames = yes;
+      break;
+    case 16:
+      o.yearToDate = yes;
+      if (!o.numbersAndNames) return 18;  // no heading question
+      break;
+    case 17:
+      o.heading = yes;
+      break;
+    default:
+      o.form = answer == "C" ? ExportOptions::Form::kCsv
+               : answer == "X" ? ExportOptions::Form::kXlsx
+                               : ExportOptions::Form::kPrn;
+      break;
+  }
+  return row + 1;
+}
+
 ExportOptions Ledexp::AskOptions(std::string& fileName) {
   // The question of each row from 10 to 18, and where "@" goes back to.
   static constexpr std::string_view kQuestions[] = {
@@ -79,66 +141,7 @@ ExportOptions Ledexp::AskOptions(std::string& fileName) {
       row = back;
       continue;
     }
-    const bool yes = answer != "N";
-    switch (row) {
-      case 10:
-        o.incomeOnly = yes;
-        break;
-      case 11:
-        o.lineFeed = yes;
-        current = DefaultName();
-        break;
-      case 12:
-        if (yes) ++row;  // the current name: no name to type
-        break;
-      case 13:
-        // An empty entry keeps the current name. A function key, a name
-        // that is not a DOS name (a path, say) and one too long are refused
-        // and the name asked again: the default is never written in place
-        // of a name the user typed.
-        if (!answer.empty()) {
-          const ExportName typed = CheckExportName(answer);
-          if (RefuseCommandKey()) continue;
-          if (typed.kind == ExportName::kInvalid) {
-            SignalInvalid();
-            continue;
-          }
-          if (typed.kind == ExportName::kTooLong) {
-            MessageReply("The file name " + answer + " is too long: a name has 1 to 8 characters,|"
-                         "and an extension up to 3. Please type a shorter one.");
-            continue;
-          }
-          current = typed.name;
-        }
-        break;
-      case 14:
-        o.lotus = yes;
-        if (yes && current.find('.') != std::string::npos && !EndsWith(current, ".PRN")) {
-          SignalInvalid();
-          At(0, 14);
-          kv.BodyTextMode();
-          row = 12;
-          continue;
-        }
-        if (yes && !EndsWith(current, ".PRN")) current += ".PRN";
-        break;
-      case 15:
-        o.numbersAndNames = yes;
-        break;
-      case 16:
-        o.yearToDate = yes;
-        if (!o.numbersAndNames) row = 17;  // no heading question
-        break;
-      case 17:
-        o.heading = yes;
-        break;
-      default:
-        o.form = answer == "C" ? ExportOptions::Form::kCsv
-                 : answer == "X" ? ExportOptions::Form::kXlsx
-                                 : ExportOptions::Form::kPrn;
-        break;
-    }
-    ++row;
+    row = TakeAnswer(row, answer, o, current);
   }
   if (!o.numbersAndNames) o.heading = false;
   fileName = current;

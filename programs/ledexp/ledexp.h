@@ -23,6 +23,9 @@ class Ledexp : public LedgerClientProgram {
   void ShowNote();
   // The questions; returns the options and sets the file name.
   ExportOptions AskOptions(std::string& fileName);
+  // Takes the answer to the question on `row`; returns the row asked next
+  // (the same row when the answer is refused).
+  int TakeAnswer(int row, const std::string& answer, ExportOptions& o, std::string& current);
   // One question at column 1 of its row; the answer upper case.
   std::string Ask(int row, std::string_view question);
   std::string DefaultName() const { return "C" + PeriodCode() + clientCode; }

@@ -20,6 +20,28 @@ const std::string kAuditHeading = "  Date   Cd.  Trans. Description             
 // The reconciliation limit is a single-precision 0.05, a shade above it.
 const double kReconcileLimit = static_cast<double>(0.05F);
 
+constexpr int kAmountWidth = 16;  // what AppendAmount appends
+
+// A line's text before its amount: the date, the code and the reference as
+// the code prints it (nothing for codes that print none).
+void AppendLineHead(std::string& t, const TransactionEntry& entry) {
+  const int code = entry.code;
+  const bool numbered = IsCheckCode(code) || code == 7 || (TextCode(code) && entry.description.HasNul());
+  if (!numbered && !TextCode(code) && code != 10) return;
+  AppendDate(t, entry.date.view());
+  AppendPlainNumber(t, code);
+  if (numbered) {
+    AppendNumbered(t, IsCheckCode(code) ? "CK.#" : "VR.#", entry);
+  } else if (TextCode(code)) {
+    AppendReportText(t, entry.ReferenceText());
+    AppendReportText(t, entry.description.view());
+  } else {
+    AppendReportText(t, entry.description.view().substr(0, 18));
+    t += " #";
+    AppendPlainSingle(t, entry.ReferenceNumber());
+  }
+}
+
 void Prefetch(std::span<const std::uint8_t> file, AuditIndex::Position at) {
   const std::size_t block = static_cast<std::size_t>(at.block - 1) * kBlockSize;
   if (at.block < 1 || block + kBlockSize > file.size()) return;
@@ -101,7 +123,7 @@ void Ledreg::PrintAllAccounts() {
   TransactionLine line;
   const long last = LastRecord();
   for (long r = 2; r <= last; ++r) {
-    const ChartAccount& account = files_.chart.accounts[static_cast<std::size_t>(r - 2)];
+    const ChartAccount& account = Accounts().accounts[static_cast<std::size_t>(r - 2)];
     AccountHeading(account);
     const std::span<const AuditIndex::Position> positions = index_.LinesOf(r);
     for (std::size_t k = 0; k < positions.size(); ++k) {
@@ -139,51 +161,32 @@ void Ledreg::Mark(double periodChange, double total) {
 }
 
 void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const TransactionLine& line) {
-  const int code = entry.code;
-  if (IsCheckCode(code) && IsCash(line.account)) {
+  if (IsCheckCode(entry.code) && IsCash(line.account)) {
     // Checks on the cash account print as one total at its end.
     entriesTotal_ += line.amount;
     checksTotal_ += line.amount;
     return;
   }
+  // The whole line in one string, handed over with one Text(): the columns
+  // as Col() would move to them.
   std::string& t = scratch_;
   t.clear();
-  const auto appendHead = [&] {
-    AppendDate(t, entry.date.view());
-    AppendPlainNumber(t, code);
-  };
-  const auto appendNumbered = [&](std::string_view label) { AppendNumbered(t, label, entry); };
-  if (IsCheckCode(code)) {
-    appendHead();
-    appendNumbered("CK.#");
-  } else if (TextCode(code)) {
-    appendHead();
-    if (entry.description.HasNul()) {
-      appendNumbered("VR.#");
-    } else {
-      AppendReportText(t, entry.ReferenceText());
-      AppendReportText(t, entry.description.view());
-    }
-  } else if (code == 7) {
-    appendHead();
-    appendNumbered("VR.#");
-  } else if (code == 10) {
-    appendHead();
-    AppendReportText(t, entry.description.view().substr(0, 18));
-    t += " #";
-    AppendPlainSingle(t, entry.ReferenceNumber());
-  }
-  Col(0).Text(t);
-  Col(42);
-  t.clear();
+  int column = line_.column();
+  LineBuilder::TabIn(t, column, reportMargin);
+  const std::size_t head = t.size();
+  AppendLineHead(t, entry);
+  LineBuilder::TextIn(column, std::string_view(t).substr(head));
+  LineBuilder::TabIn(t, column, reportMargin + 42);
   AppendAmount(t, line.amount);
-  line_.Text(t);
+  column += kAmountWidth;
   if (type_ == ReportType::kAllAccounts) {
-    Col(75).Text(" *");
+    LineBuilder::TabIn(t, column, reportMargin + 75);
+    t += " *";
   } else {
-    line_.Char(' ');
+    t += ' ';
   }
-  line_.EndLine();
+  t += "\r\n";
+  line_.Text(t);
   entriesTotal_ += line.amount;
   Page(1);
 }
@@ -192,7 +195,9 @@ void Ledreg::ChecksLine() {
   if (std::fabs(checksTotal_) < 0.0005) return;
   Col(0).Text(statementDate);
   Col(11).Text("Total of Checks Written");
-  Col(42).Text(Amount(checksTotal_));
+  scratch_.clear();
+  AppendAmount(scratch_, checksTotal_);
+  Col(42).Text(scratch_);
   if (type_ == ReportType::kAllAccounts) {
     Col(75).Text(" *");
   } else {
@@ -205,8 +210,12 @@ void Ledreg::ChecksLine() {
 void Ledreg::AccountTotals(const ChartAccount& account, bool individual) {
   if (IsCash(account.number)) ChecksLine();
   Col(0).Text("********** Tot.Entries/Ending Bal.");
-  Col(42).Text(Amount(entriesTotal_));
-  Col(59).Text(Amount(account.balance));
+  scratch_.clear();
+  AppendAmount(scratch_, entriesTotal_);
+  Col(42).Text(scratch_);
+  scratch_.clear();
+  AppendAmount(scratch_, account.balance);
+  Col(59).Text(scratch_);
   Mark(account.periodChange, entriesTotal_);
   line_.EndLine();
   Page(1);
@@ -235,10 +244,10 @@ void Ledreg::IndividualAccount() {
     if (RefuseCommandKey()) continue;
     const AccountSearch search = files_.accounts.Search(typed);
     if (search) {
-      account = &files_.chart.accounts[static_cast<std::size_t>(search.found - 2)];
+      account = &Accounts().accounts[static_cast<std::size_t>(search.found - 2)];
       break;
     }
-    ShowAccountLookup(kv, files_.chart, typed.view(), search.low, [this] { NormalColours(); });
+    ShowAccountLookup(kv, Accounts(), typed.view(), search.low, [this] { NormalColours(); });
   }
   selectedAccount_ = account->number;
   type_ = ReportType::kIndividualAccount;

@@ -150,10 +150,15 @@ bool Ledreg::OpenLedgerFiles() {
     // Stamps before the reads: a file written meanwhile shows as changed later.
     files_.chartStamp = StampOf(chartPath);
     files_.gl2Stamp = StampOf(gl2Path);
-    files_.chart = ReadClientChart(chartPath, clientCode).chart;
+    const std::optional<std::vector<std::uint8_t>> chartBytes = ReadWholeFile(chartPath);
+    if (!chartBytes) {
+      files_.reread = Chart{};
+    } else if (*chartBytes != LoadedChartBytes()) {
+      files_.reread = ReadChart(*chartBytes).chart;
+    }
     if (auto bytes = ReadWholeFile(gl2Path)) files_.gl2 = std::move(*bytes);
   }
-  files_.accounts = AccountIndex(files_.chart.accounts);
+  files_.accounts = AccountIndex(Accounts().accounts);
   files_.blocks = static_cast<long>(files_.gl2.size() / kBlockSize);
   if (files_.blocks == 0) {
     NoTransactions();
@@ -170,7 +175,10 @@ void Ledreg::RunScan() {
   checksTotal_ = 0;
   registerTotal_ = 0;
   Scan scan(*this);
-  ScanTransactions(files_.gl2, scan);
+  // The index of all accounts keeps positions; the amounts are read as the
+  // lines are printed.
+  const LineFields fields = type_ == ReportType::kAllAccounts ? LineFields::kAccountOnly : LineFields::kAll;
+  ScanTransactions(files_.gl2, scan, fields);
 }
 
 }  // namespace kp

@@ -111,7 +111,7 @@ void Ledreg::EndRegister() {
   if (type_ == ReportType::kCheckRegister) {
     line_.Text(" \r \r ").EndLine();
     Page(3);
-    JournalLine(files_.chart.header.cashAccount, registerTotal_);
+    JournalLine(Accounts().header.cashAccount, registerTotal_);
     return;
   }
   line_.Text(" \r ");

@@ -80,7 +80,7 @@ TEST(FileLayerErrors, RetryRunsTheFailingOperationAgainAndContinueReportsFailure
 
 TEST(FileLayerErrors, ExcerptsCutAnOverLongFieldAndSayHowLongItWas) {
   EXPECT_EQ(Excerpt("short"), "short");
-  const std::string huge(50'000'000, 'x');
+  const std::string huge(50'000'000, 'x');  // NOLINT(bugprone-string-constructor): meant
   const std::string cut = Excerpt(huge);
   EXPECT_LT(cut.size(), 80u);
   EXPECT_NE(cut.find("50000000 characters"), std::string::npos) << cut;

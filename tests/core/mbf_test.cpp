@@ -66,6 +66,27 @@ TEST(Mbf, RoundTripsAreExact) {
   }
 }
 
+// The decoder builds the double's bits itself: the same value as the
+// rounded mantissa scaled by its power of two, over every exponent.
+TEST(Mbf, ReadingIsTheRoundedMantissaScaled) {
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    Bytes8 b;
+    const std::uint64_t r = random();
+    for (std::size_t k = 0; k < 8; ++k) b[k] = static_cast<std::uint8_t>(r >> (8 * k));
+    if (i < 512) b[7] = static_cast<std::uint8_t>(i % 256);  // every exponent, the extremes included
+    if (i % 7 == 0) b[0] |= 0x07;                            // carries into the exponent
+    std::uint64_t mantissa = (std::uint64_t{1} << 55) | (static_cast<std::uint64_t>(b[6] & 0x7F) << 48);
+    for (std::size_t k = 0; k < 6; ++k) mantissa |= static_cast<std::uint64_t>(b[k]) << (8 * k);
+    std::uint64_t kept = mantissa >> 3;
+    const unsigned dropped = static_cast<unsigned>(mantissa & 7);
+    if (dropped > 4 || (dropped == 4 && (kept & 1) != 0)) ++kept;
+    const double magnitude = std::ldexp(static_cast<double>(kept), b[7] - 128 - 53);
+    const double expected = b[7] == 0 ? 0.0 : ((b[6] & 0x80) != 0 ? -magnitude : magnitude);
+    ASSERT_EQ(FromMbfDouble(b.data()), expected) << i;
+  }
+}
+
 TEST(Mbf, ReadingRoundsTheExtraBitsToNearestEven) {
   // 1.0 with the three extra mantissa bits 100 (a tie) stays 1.0; 101 rounds up.
   Bytes8 b = ToMbfDouble(1.0);

@@ -121,6 +121,7 @@ TEST(CustomReportFile, ChecksNameBadPointersBasesRangesAndFormats) {
   const CustomReport report = Report({Rec(1, 0, kLineHeading), pointer, base, reversed, format, tooMany});
   const std::vector<CustomProblem> problems = CheckCustomReport(report, 2);
   std::vector<long> records;
+  records.reserve(problems.size());
   for (const CustomProblem& p : problems) records.push_back(p.record);
   EXPECT_EQ(records, (std::vector<long>{2, 3, 4, 5, 6}));
 }
@@ -251,8 +252,9 @@ Bytes ChartBytes(const std::vector<std::string>& numbers, int emptyAfter = 0) {
 
 TEST(AccountTables, LastAccountRecordAndMarks) {
   std::vector<std::string> numbers;
+  numbers.reserve(22);
   for (int i = 0; i < 20; ++i) numbers.push_back(std::to_string(1000 + 10 * i));
-  numbers.push_back(std::string(10, ' '));  // a blank number is no account
+  numbers.emplace_back(10, ' ');  // a blank number is no account
   std::string high(10, ' ');
   high[0] = static_cast<char>(255);
   numbers.push_back(high);

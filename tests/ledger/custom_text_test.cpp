@@ -119,7 +119,7 @@ TEST(CustomText, ErrorsNameTheirLine) {
       {"fielding\nformat 2 description 0 current 1 \"#\" current% 0 \"\" ytd 0 \"\" ytd% 0 \"\"\n", 2,
        "format 2 comes where format 1 is due"},
       {"fielding\nformat 1 description 0 current 1 \"#\"\n", 2, "gives description, current, current%, ytd and ytd%"},
-      {"page 1\n", 1, "\"fielding\" or \"report\" is due"},
+      {"page 1\n", 1, R"("fielding" or "report" is due)"},
       {"# nothing\nreport\n", 2, "the report section holds no lines"},
   };
   for (const ErrorCase& c : cases) {

@@ -188,7 +188,7 @@ TEST(ChartWrites, AFailureAtAnyCallLeavesTheOldChartAndNoTemporary) {
 }
 
 TEST(GlpostMessages, AnOverLongFieldIsQuotedInAShortExcerpt) {
-  const std::string huge(50'000'000, 'd');
+  const std::string huge(50'000'000, 'd');  // NOLINT(bugprone-string-constructor): meant
   const std::string journal = "; client: TS\n; company: Test Supply\n; fiscal-year-end: 6\n"
                               "account 1010 Cash  ; line: 1\naccount 4010 Sales  ; line: 50\n\n"
                               "2025-07-01 (S1) " + huge + "  ; code: SA\n    1010 Cash  5\n    4010 Sales\n\n"

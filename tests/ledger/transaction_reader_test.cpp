@@ -297,12 +297,14 @@ class CountingVisitor : public TransactionVisitor {
     EXPECT_EQ(l.entry, entries - 1);
     ++lines;
     total += l.amount;
+    accounts.push_back(l.account);
   }
   void Problem(const TransactionProblem&) override { ++problems; }
   long blocks = 0, blockCount = 0;
   std::uint32_t entries = 0, lines = 0;
   int problems = 0;
   double total = 0;
+  std::vector<AccountNumber> accounts;
 };
 
 TEST(TransactionFileRoundTrip, LargeGeneratedFile) {
@@ -361,6 +363,13 @@ TEST(TransactionFileRoundTrip, LargeGeneratedFile) {
   EXPECT_EQ(v.lines, lines);
   EXPECT_EQ(v.problems, 0);
   EXPECT_EQ(v.total, total);
+
+  // The pass that reads the accounts alone: the same lines, no amounts.
+  CountingVisitor accountsOnly;
+  EXPECT_EQ(ScanTransactions(file, accountsOnly, LineFields::kAccountOnly), f.blockCount());
+  EXPECT_EQ(accountsOnly.lines, lines);
+  EXPECT_EQ(accountsOnly.accounts, v.accounts);
+  EXPECT_EQ(accountsOnly.total, 0.0);
 }
 
 TEST(TransactionFileLoad, MissingFileIsFileNotFound) {

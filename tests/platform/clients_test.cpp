@@ -32,6 +32,7 @@ TEST(ClientsTest, ChartsOfThePeriodAreListedByCodeWithTheirCompanyNames) {
 
   const std::vector<ClientChart> clients = ListClients(data.path(), "0388");
   std::vector<std::pair<std::string, std::string>> got;
+  got.reserve(clients.size());
   for (const ClientChart& c : clients) got.emplace_back(c.code, c.company);
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"1", "Number One"}, {"AB", "Acme Ltd"}, {"Q", "(unreadable chart)"}, {"X", "Xylo Co"}};

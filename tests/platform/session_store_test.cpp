@@ -21,7 +21,7 @@ TEST(SessionValuesText, EveryByteOfATextSurvivesTheFile) {
   std::string allBytes;
   for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
   v.Set(1, allBytes, 0);
-  v.Set(2, "Quote \" and backslash \\ and \\x41", -5);
+  v.Set(2, R"(Quote " and backslash \ and \x41)", -5);
   v.Set(3, "", 32767);
   v.SetCell(91, 7);
   v.SetCell(kCellFixedClient1, 'A');

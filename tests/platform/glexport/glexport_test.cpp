@@ -230,7 +230,7 @@ ChartAccount Account(std::string_view number, std::string_view name, int line, l
 }
 
 std::vector<LedgerMonth> ForeignMonth(std::vector<PostedEntry> entries, std::vector<ChartAccount> accounts,
-                                      std::string company = "Caf\x82 Ol\x82 *") {
+                                      const std::string& company = "Caf\x82 Ol\x82 *") {
   Chart chart;
   chart.header = ChartHeader::Make("", 6);
   chart.header.nameField = FixedText<30>::From(company);

@@ -95,7 +95,7 @@ void FincusTest::WriteChart(std::vector<Account> list) {
     change += a.change;
     balance += a.balance;
   }
-  list.push_back({"3900", 47, -change, -balance, "Balancing account"});
+  list.emplace_back("3900", 47, -change, -balance, "Balancing account");
   accounts = list;
   Chart chart;
   chart.header = ChartHeader::Make("Test Company", 12);

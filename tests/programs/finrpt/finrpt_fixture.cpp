@@ -98,12 +98,12 @@ void FinrptTest::WriteClientGroupingBytes(const std::vector<std::uint8_t>& bytes
   WriteBytes(data / "CABRG.GL3", bytes);
 }
 
-void FinrptTest::ClientReplies(std::array<std::string, 4> memo) {
+void FinrptTest::ClientReplies(const std::array<std::string, 4>& memo) {
   kv.Reply("AB");
   for (const std::string& m : memo) kv.Reply(m);
 }
 
-void FinrptTest::StatementReplies(const std::string& option, std::array<std::string, 4> memo) {
+void FinrptTest::StatementReplies(const std::string& option, const std::array<std::string, 4>& memo) {
   kv.Reply(option);
   ClientReplies(memo);
   kv.Reply("");  // the automatic grouping's message

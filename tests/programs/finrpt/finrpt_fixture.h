@@ -52,10 +52,10 @@ class FinrptTest : public ::testing::Test {
   void WriteClientGroupingBytes(const std::vector<std::uint8_t>& bytes);
 
   // Replies of a client load: the client code and the four memo lines.
-  void ClientReplies(std::array<std::string, 4> memo = {});
+  void ClientReplies(const std::array<std::string, 4>& memo = {});
   // Replies of options 3 to 5 from the start: menu choice, client load, the
   // automatic grouping's message.
-  void StatementReplies(const std::string& option, std::array<std::string, 4> memo = {});
+  void StatementReplies(const std::string& option, const std::array<std::string, 4>& memo = {});
   // "Return to Program Menu" as the last reply.
   void EndReplies() { kv.Reply("6"); }
 

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 // A session home on the test's drives: client AB, 03/31/88, margin 0.
 fs::path MakeHome(const fs::path& root, const fs::path& data, const fs::path& program) {
-  const fs::path home = root / "home";
+  fs::path home = root / "home";
   platform::SessionStore store(home);
   EXPECT_EQ(store.CreateHome(), "");
   platform::DriveMap drives;

@@ -67,7 +67,7 @@ TEST_F(LedregGolden, RegistersAtMarginsZeroAndTwo) {
     for (int margin : {0, 2}) {
       SCOPED_TRACE(std::string(r.name) + " at margin " + std::to_string(margin));
       const std::string read = Print(r, margin);
-      EXPECT_EQ(read.find("\x87"), std::string::npos) << "no raw reference bytes";
+      EXPECT_EQ(read.find('\x87'), std::string::npos) << "no raw reference bytes";
       ExpectGolden("tests/programs/ledreg/golden/" + std::string(r.name) + "-m" + std::to_string(margin) + ".txt",
                    read);
     }

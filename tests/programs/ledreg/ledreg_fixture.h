@@ -71,7 +71,7 @@ class LedregFixture : public ::testing::Test {
     chart.accounts.push_back(a);
   }
   PostedEntry& Post(int code, float number, const std::string& description, const std::string& date,
-                    std::vector<Line> lines) {
+                    const std::vector<Line>& lines) {
     PostedEntry e;
     e.code = code;
     e.reference = ReferenceFromNumber(number);
@@ -82,8 +82,8 @@ class LedregFixture : public ::testing::Test {
     return entries.back();
   }
   PostedEntry& PostText(int code, const std::string& reference, const std::string& description,
-                        const std::string& date, std::vector<Line> lines) {
-    PostedEntry& e = Post(code, 0, description, date, std::move(lines));
+                        const std::string& date, const std::vector<Line>& lines) {
+    PostedEntry& e = Post(code, 0, description, date, lines);
     e.reference = ReferenceFromText(reference);
     return e;
   }

@@ -106,6 +106,18 @@ class LedytdPrintTest : public LedytdTest {
     return At(Start(std::string(date) + Str(code) + " " + middle), 42, Amount(amount)) + " ";
   }
   std::vector<std::string> Printed() const { return service.PrintedLines(); }
+  // Account 2000 of the fixture's ledger as it prints, the blank line after it too.
+  static std::vector<std::string> PayablesLedger() {
+    return {
+        Head("2000", "Payables"),
+        Begin(-400),
+        Line("01/15/88", 5, "JE12Opening entry       ", -100),
+        Line("02/10/88", 7, "Vr.#    77:Voucher             ", -400),
+        Star(),
+        Totals(-500, -900, true),
+        " ",
+    };
+  }
 };
 
 }  // namespace kp::test
