@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   if (args.count("--ops") != 0) {
     std::vector<std::string> wanted = SplitList(args["--ops"]);
     // The print reads what the build writes.
-    if (std::find(wanted.begin(), wanted.end(), "ytd-print") != wanted.end()) wanted.push_back("ytd-build");
+    if (std::find(wanted.begin(), wanted.end(), "ytd-print") != wanted.end()) wanted.emplace_back("ytd-build");
     const std::set<std::string> known(AllOps().begin(), AllOps().end());
     for (const std::string& op : wanted) {
       if (known.count(op) == 0) {

@@ -41,7 +41,7 @@ PeerRun Bench::RunPeer(const std::string& name, bool period, const fs::path& jou
   p.name = name;
   p.period = period;
   std::vector<std::string> argv = {"/usr/bin/" + name};
-  if (name == "ledger") argv.push_back("--args-only");
+  if (name == "ledger") argv.emplace_back("--args-only");
   argv.insert(argv.end(), {"-f", journal.string(), "reg"});
   if (period) argv.insert(argv.end(), {"-p", "2025-12"});
   const ChildResult r = RunChild(argv, ChildOptions{"/dev/null", work / (name + ".stderr"), peerTimeout});

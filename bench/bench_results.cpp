@@ -9,7 +9,7 @@ std::vector<std::string> YearPeriods() {
   for (int m = 1; m <= 12; ++m) {
     char code[8];
     std::snprintf(code, sizeof code, "%02d25", m);
-    p.push_back(code);
+    p.emplace_back(code);
   }
   return p;
 }

@@ -46,11 +46,13 @@ struct Series {
   }
   static std::vector<double> Walls(const std::vector<Sample>& v) {
     std::vector<double> w;
+    w.reserve(v.size());
     for (const Sample& s : v) w.push_back(s.wall);
     return w;
   }
   static std::vector<double> Cpus(const std::vector<Sample>& v) {
     std::vector<double> c;
+    c.reserve(v.size());
     for (const Sample& s : v) c.push_back(s.cpu);
     return c;
   }

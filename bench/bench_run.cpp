@@ -77,12 +77,12 @@ Sample Bench::RunLimit(const std::string& op, const fs::path& dir, const fs::pat
   fs::create_directories(out);
   std::vector<std::string> argv = {limit.string()};
   if (op == "noop") {
-    argv.push_back("noop");
+    argv.emplace_back("noop");
   } else if (op == "glpost") {
     argv.insert(argv.end(), {"journal", journal.string()});
   } else if (op == "audit" || op == "audit-kv" || op == "audit-year" || op == "check") {
-    argv.push_back("gl2");
-    if (op == "check") argv.push_back("--checks");
+    argv.emplace_back("gl2");
+    if (op == "check") argv.emplace_back("--checks");
     argv.push_back((out / (op + ".txt")).string());
     for (const std::string& f : Gl2Files(data, op == "audit-year")) argv.push_back(f);
   } else if (op == "ytd-build") {
