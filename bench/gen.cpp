@@ -225,6 +225,56 @@ class Generator {
   int check_ = 1000;
 };
 
+// Opening balances of the balance-sheet accounts, ten to a transaction,
+// each balanced against the first equity account.
+long AppendOpeningBalances(std::string& text, const Chart& chart, Generator& gen) {
+  long openingTransactions = 0;
+  std::vector<Line> group;
+  const int equity = chart.byKind[kEquity].front();
+  auto flush = [&] {
+    if (group.empty()) return;
+    long long total = 0;
+    for (const Line& x : group) total += x.cents;
+    text += "2024-12-31 (OB) Opening balances  ; code: JE\n";
+    for (const Line& x : group) Generator::Posting(text, chart, x);
+    Generator::Posting(text, chart, {equity, -total});
+    text += '\n';
+    group.clear();
+    ++openingTransactions;
+  };
+  for (std::size_t i = 0; i < chart.accounts.size(); ++i) {
+    const Account& a = chart.accounts[i];
+    if (a.kind == kEquity || a.kind == kRevenue || a.kind == kExpense) continue;
+    long long c = gen.Cents(10000, 50000000);
+    if (a.kind == kLiability || a.kind == kTax) c = -c;
+    group.push_back({static_cast<int>(i), c});
+    if (group.size() == 10) flush();
+  }
+  flush();
+  return openingTransactions;
+}
+
+// N lines spread evenly over the months; 2 to 11 lines an entry, mostly 2 to 4.
+// Returns the lines written; `transactions` counts the entries.
+long AppendMonths(std::string& text, Generator& gen, long lines, int months, long& transactions) {
+  long written = 0;
+  for (int m = 1; m <= months; ++m) {
+    long quota = lines / months + (m <= lines % months ? 1 : 0);
+    while (quota > 0) {
+      static const int kSizes[] = {2, 2, 2, 3, 3, 3, 4, 4, 5, 6, 8, 11};
+      int k = kSizes[gen.Int(0, static_cast<int>(std::size(kSizes)) - 1)];
+      if (k > quota) k = static_cast<int>(quota);
+      if (quota - k == 1) k = k < 11 ? k + 1 : k - 1;
+      if (k < 2) k = 2;  // only when a month's quota is a single line
+      text += gen.Transaction(m, k);
+      quota -= k;
+      written += k;
+      ++transactions;
+    }
+  }
+  return written;
+}
+
 int WriteJournal(const Args& args) {
   const long lines = args.Number("--lines", 10000);
   const int accountCount = static_cast<int>(args.Number("--accounts", 5000));
@@ -252,51 +302,10 @@ int WriteJournal(const Args& args) {
   }
   text += '\n';
 
-  // Opening balances of the balance-sheet accounts, ten to a transaction,
-  // each balanced against the first equity account.
-  long openingTransactions = 0;
-  {
-    std::vector<Line> group;
-    const int equity = chart.byKind[kEquity].front();
-    auto flush = [&] {
-      if (group.empty()) return;
-      long long total = 0;
-      for (const Line& x : group) total += x.cents;
-      text += "2024-12-31 (OB) Opening balances  ; code: JE\n";
-      for (const Line& x : group) Generator::Posting(text, chart, x);
-      Generator::Posting(text, chart, {equity, -total});
-      text += '\n';
-      group.clear();
-      ++openingTransactions;
-    };
-    for (std::size_t i = 0; i < chart.accounts.size(); ++i) {
-      const Account& a = chart.accounts[i];
-      if (a.kind == kEquity || a.kind == kRevenue || a.kind == kExpense) continue;
-      long long c = gen.Cents(10000, 50000000);
-      if (a.kind == kLiability || a.kind == kTax) c = -c;
-      group.push_back({static_cast<int>(i), c});
-      if (group.size() == 10) flush();
-    }
-    flush();
-  }
+  const long openingTransactions = AppendOpeningBalances(text, chart, gen);
 
-  // N lines spread evenly over the months; 2 to 11 lines an entry, mostly 2 to 4.
   long transactions = 0;
-  long written = 0;
-  for (int m = 1; m <= months; ++m) {
-    long quota = lines / months + (m <= lines % months ? 1 : 0);
-    while (quota > 0) {
-      static const int kSizes[] = {2, 2, 2, 3, 3, 3, 4, 4, 5, 6, 8, 11};
-      int k = kSizes[gen.Int(0, static_cast<int>(std::size(kSizes)) - 1)];
-      if (k > quota) k = static_cast<int>(quota);
-      if (quota - k == 1) k = k < 11 ? k + 1 : k - 1;
-      if (k < 2) k = 2;  // only when a month's quota is a single line
-      text += gen.Transaction(m, k);
-      quota -= k;
-      written += k;
-      ++transactions;
-    }
-  }
+  const long written = AppendMonths(text, gen, lines, months, transactions);
   const double t1 = Seconds();
   std::FILE* f = std::fopen(out.c_str(), "wb");
   if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {

@@ -25,34 +25,12 @@ namespace fs = std::filesystem;
 const fs::path kBin = KP_PROGRAM_DIR;
 const fs::path kDemo = KP_DEMO_PROGRAM;
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using Outcome = CommandOutcome;
 
 // Runs a program with arguments (no shell), with extra environment
 // settings, and collects its standard output and error.
 Outcome Exec(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-  TempDir scratch;
-  const fs::path outFile = scratch / "out";
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
-    int devnull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devnull, 0);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outFile)};
+  return RunCommand(argv, env);
 }
 
 class PlatformE2eTest : public testing::Test {

@@ -1,147 +1,29 @@
+// The YTD reader: what was written reads back, damaged chains are cut with
+// a reason, the lines come in index order from disk, a large ledger round trips.
 #include "ledger/ytd.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
-#include <filesystem>
-#include <utility>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "core/mbf.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
+#include "tests/ledger/ytd_fixture.h"
 
-namespace kp {
+namespace kp::test {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-YtdAccountRecord Account(std::string_view number, std::string_view name, double current = 0) {
-  YtdAccountRecord a;
-  a.account = AccountNumber::From(number);
-  a.name = FixedText<30>::From(name);
-  a.currentBalance = current;
-  return a;
-}
-
-YtdLineRecord LineOf(double amount, std::string_view description = "LINE", int code = 5) {
-  YtdLineRecord l;
-  l.date = FixedText<6>::From("013124");
-  l.amount = amount;
-  l.reference = ReferenceFromText("AB");
-  l.description = FixedText<20>::From(description);
-  l.code = static_cast<std::uint8_t>(code);
-  return l;
-}
-
-// Index: 1000, 2000, 3000, catch-all. Lines 1..6 appended as
-// 1000, 2000, 1000, catch-all, 1000, 2000.
-YtdWriter SmallLedger() {
-  YtdWriter w;
-  w.AddAccount(Account("1000", "CASH", 500));
-  w.AddAccount(Account("2000", "PAYABLES", -300));
-  w.AddAccount(Account("3000", "EQUITY", -200));
-  w.AddCatchAll();
-  const long order[] = {1, 2, 1, 4, 1, 2};
-  for (long i = 0; i < 6; ++i) w.AppendLine(order[i], LineOf(static_cast<double>(i + 1)));
-  return w;
-}
-
-void SetNext(Bytes& lineFile, long record, std::uint16_t next) {
-  lineFile[static_cast<std::size_t>(record - 1) * 64] = static_cast<std::uint8_t>(next & 0xFF);
-  lineFile[static_cast<std::size_t>(record - 1) * 64 + 1] = static_cast<std::uint8_t>(next >> 8);
-}
-
-TEST(YtdRecords, ByteLayout) {
-  YtdAccountRecord a = Account("4010", "SALES", -1250.5);
-  a.beginBalance = 99.0;
-  a.firstLine = 7;
-  a.lastLine = 40000;  // above 32767: stored as the unsigned 16-bit word
-  const YtdRecordBytes ab = EncodeYtdAccount(a);
-  EXPECT_EQ(std::string(ab.begin(), ab.begin() + 40), "4010      SALES                         ");
-  const auto begin = ToMbfDouble(99.0), current = ToMbfDouble(-1250.5);
-  EXPECT_TRUE(std::equal(begin.begin(), begin.end(), ab.begin() + 40));
-  EXPECT_TRUE(std::equal(current.begin(), current.end(), ab.begin() + 48));
-  EXPECT_EQ(GetInt16(ab.data() + 56), 7);
-  EXPECT_EQ(ab[58], 40000 & 0xFF);
-  EXPECT_EQ(ab[59], 40000 >> 8);
-  EXPECT_EQ((std::vector<std::uint8_t>(ab.begin() + 60, ab.end())), Bytes(4, 0));
-  const YtdAccountRecord ar = DecodeYtdAccount(ab.data());
-  EXPECT_EQ(ar.account, a.account);
-  EXPECT_EQ(ar.name, a.name);
-  EXPECT_EQ(ar.beginBalance, 99.0);
-  EXPECT_EQ(ar.currentBalance, -1250.5);
-  EXPECT_EQ(ar.firstLine, 7u);
-  EXPECT_EQ(ar.lastLine, 40000u);
-
-  YtdLineRecord l = LineOf(-42.25, "PAYROLL MARCH", 3);
-  l.next = 12;
-  l.reference = ReferenceFromNumber(1001.0f);
-  const YtdRecordBytes lb = EncodeYtdLine(l);
-  EXPECT_EQ(GetInt16(lb.data()), 12);
-  EXPECT_EQ(std::string(lb.begin() + 2, lb.begin() + 8), "013124");
-  EXPECT_EQ(FromMbfDouble(lb.data() + 8), -42.25);
-  EXPECT_EQ(FromMbfSingle(lb.data() + 16), 1001.0f);
-  EXPECT_EQ(std::string(lb.begin() + 20, lb.begin() + 40), "PAYROLL MARCH       ");
-  EXPECT_EQ(lb[40], 3);
-  EXPECT_EQ((std::vector<std::uint8_t>(lb.begin() + 41, lb.end())), Bytes(23, 0));
-  const YtdLineRecord lr = DecodeYtdLine(lb.data());
-  EXPECT_EQ(lr.next, 12u);
-  EXPECT_EQ(lr.amount, -42.25);
-  EXPECT_TRUE(lr.ReferenceIsNumber());
-  EXPECT_EQ(lr.ReferenceNumber(), 1001.0f);
-  EXPECT_EQ(lr.description, l.description);
-
-  YtdLineRecord tooFar = l;
-  tooFar.next = kMaxYtdLines + 1;
-  EXPECT_THROW(EncodeYtdLine(tooFar), LedgerFormatError);
-}
-
-TEST(YtdWriter, ChainsAndImages) {
-  const YtdWriter w = SmallLedger();
-  struct Want {
-    std::uint32_t first, last;
-  };
-  const Want want[] = {{1, 5}, {2, 6}, {0, 0}, {4, 4}};
-  for (long r = 1; r <= 4; ++r) {
-    EXPECT_EQ(w.account(r).firstLine, want[r - 1].first) << r;
-    EXPECT_EQ(w.account(r).lastLine, want[r - 1].last) << r;
-  }
-  const std::uint32_t next[] = {3, 6, 5, 0, 0, 0};
-  for (long n = 1; n <= 6; ++n) EXPECT_EQ(w.line(n).next, next[n - 1]) << n;
-
-  // Images: the records, then the end marker repeating the last one.
-  const Bytes index = w.IndexImage();
-  const Bytes lines = w.LineImage();
-  ASSERT_EQ(index.size(), 5u * 64);
-  ASSERT_EQ(lines.size(), 7u * 64);
-  for (const Bytes* f : {&index, &lines}) {
-    const std::size_t n = f->size() / 64 - 1;
-    EXPECT_EQ((*f)[n * 64], 0xFD);
-    EXPECT_EQ((*f)[n * 64 + 1], 0xFD);
-    EXPECT_TRUE(std::equal(f->begin() + static_cast<long>(n * 64 + 2), f->end(),
-                           f->begin() + static_cast<long>((n - 1) * 64 + 2)));
-  }
-  const YtdFiles f = YtdFiles::FromBytes(index, lines);
-  EXPECT_EQ(f.accountCount(), 4);
-  EXPECT_EQ(f.lineCount(), 6);
-  const YtdRecordBytes last = EncodeYtdLine(w.line(6));
-  EXPECT_TRUE(std::equal(last.begin(), last.end(), lines.begin() + 5 * 64));
-
-  EXPECT_TRUE(YtdWriter().IndexImage().empty());
-  YtdWriter bad;
-  EXPECT_THROW(bad.AppendLine(1, LineOf(1)), std::out_of_range);
-  EXPECT_THROW(bad.AddAccount(Account("\xFD\xFD" "12", "X")), LedgerFormatError);
-}
 
 TEST(YtdFiles, ReadsBackWhatWasWritten) {
   const YtdWriter w = SmallLedger();
-  test::TempDir dir;
-  test::WriteBytes(dir / "CAB.AA1", w.IndexImage());
-  test::WriteBytes(dir / "CAB.AA2", w.LineImage());
+  TempDir dir;
+  WriteBytes(dir / "CAB.AA1", w.IndexImage());
+  WriteBytes(dir / "CAB.AA2", w.LineImage());
   const YtdFiles f = YtdFiles::Load(dir / "CAB.AA1", dir / "CAB.AA2");
   ASSERT_EQ(f.accountCount(), 4);
   ASSERT_EQ(f.lineCount(), 6);
@@ -258,26 +140,6 @@ TEST(YtdFiles, OldLayoutFilesReadExactlyWhateverTheirUnusedBytesHold) {
   }
 }
 
-TEST(YtdRecords, CarriedAmountsKeepBytesNoDoubleHolds) {
-  // Full MBF mantissas: the three lowest bits are set, which a double drops.
-  const std::array<std::uint8_t, 8> balance{0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x1a, 0x8b};  // 1234.56
-  const std::array<std::uint8_t, 8> tenth{0xcd, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0x4c, 0x7d};    // 0.1
-  ASSERT_NE(ToMbfDouble(FromMbfDouble(balance.data())), balance);
-  ASSERT_NE(ToMbfDouble(FromMbfDouble(tenth.data())), tenth);
-  YtdAccountRecord a = Account("1000", "CASH");
-  a.currentBalance = MbfDouble::FromBytes(balance.data());
-  a.beginBalance = MbfDouble::FromBytes(tenth.data());
-  const YtdRecordBytes ab = EncodeYtdAccount(a);
-  EXPECT_TRUE(std::equal(balance.begin(), balance.end(), ab.begin() + 48));
-  EXPECT_TRUE(std::equal(tenth.begin(), tenth.end(), ab.begin() + 40));
-  EXPECT_EQ(EncodeYtdAccount(DecodeYtdAccount(ab.data())), ab);
-  YtdLineRecord l = LineOf(0);
-  l.amount = MbfDouble::FromBytes(tenth.data());
-  const YtdRecordBytes lb = EncodeYtdLine(l);
-  EXPECT_TRUE(std::equal(tenth.begin(), tenth.end(), lb.begin() + 8));
-  EXPECT_EQ(EncodeYtdLine(DecodeYtdLine(lb.data())), lb);
-  EXPECT_DOUBLE_EQ(DecodeYtdLine(lb.data()).amount, 0.1);
-}
 
 TEST(YtdFiles, RecordCountsFollowTheEndMarker) {
   // 10 records of 64 bytes, then the marker, then stale records.
@@ -315,113 +177,7 @@ TEST(YtdFiles, RecordCountsFollowTheEndMarker) {
   EXPECT_EQ(f.fileProblems()[0].lineRecord, 5);
 }
 
-TEST(YtdCatchAll, StaysLastAndCollectsUnknownAccounts) {
-  // Any account of digits, spaces and capital letters other than ten "Z"
-  // sorts before the catch-all.
-  const char* accounts[] = {"9999999999", "ZZZZZZZZZY", "ZZZZZZZZZ ", "Z", "          ", "A1 B2", "ZZZZZZZZZ0"};
-  const AccountNumber catchAll = CatchAllRecord().account;
-  for (const char* a : accounts) EXPECT_LT(AccountNumber::From(a), catchAll) << a;
-  EXPECT_EQ(CatchAllRecord().name, FixedText<30>::From("ACCOUNTS NOT FOUND"));
-  EXPECT_EQ(CatchAllRecord().beginBalance, 0.0);
-  EXPECT_EQ(CatchAllRecord().currentBalance, 0.0);
 
-  struct Case {
-    const char* description;
-    const char* account;
-    const char* kept;
-  };
-  const Case cases[] = {
-      {"OFFICE SUPPLIES MAR", "5100000000", "OFFICE SUPPLIE-51000"},
-      {"RENT", "77", "RENT          -77   "},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(NotFoundDescription(FixedText<20>::From(c.description), AccountNumber::From(c.account)).view(),
-              c.kept);
-  }
-}
-
-TEST(YtdWriter, LineFilesBeyondSixteenBits) {
-  YtdWriter w;
-  w.AddAccount(Account("1000", "CASH"));
-  w.AddCatchAll();
-  const long lines = 140000;  // past two FD FD low halves
-  for (long i = 0; i < lines; ++i) w.AppendLine(1 + (i % 2), LineOf(1));
-  const Bytes image = w.LineImage();
-  // Below 65536 the records keep the old layout: the high half is zero.
-  const auto at = [&](long record) { return image.data() + (record - 1) * kYtdRecordSize; };
-  EXPECT_EQ(at(1000)[41], 0);
-  EXPECT_EQ(at(1000)[42], 0);
-  // Above it the high halves are written: the last record of account 2
-  // before 65536 points past it.
-  bool highHalf = false;
-  for (long r = 65000; r <= 65535 && !highHalf; ++r) highHalf = at(r)[41] == 1 && at(r)[42] == 0;
-  EXPECT_TRUE(highHalf);
-  // No record before the end marker begins with the marker bytes.
-  const long records = static_cast<long>(image.size() / kYtdRecordSize) - 1;
-  for (long r = 1; r <= records; ++r) {
-    ASSERT_FALSE(at(r)[0] == 0xFD && at(r)[1] == 0xFD) << "record " << r;
-  }
-  const YtdFiles f = YtdFiles::FromBytes(w.IndexImage(), image);
-  EXPECT_EQ(f.lineCount(), records);
-  EXPECT_TRUE(f.wide());
-  EXPECT_TRUE(f.CheckChains().empty());
-  const YtdFiles::Chain a = f.WalkChain(1);
-  const YtdFiles::Chain b = f.WalkChain(2);
-  EXPECT_FALSE(a.problem);
-  EXPECT_EQ(a.records.size() + b.records.size(), static_cast<std::size_t>(lines));
-  EXPECT_EQ(f.account(2).lastLine, static_cast<std::uint32_t>(records));
-  for (std::uint32_t r : a.records) ASSERT_NE(r & 0xFFFF, static_cast<std::uint32_t>(kSkippedLowHalf));
-}
-
-// A sink that keeps what a streaming writer writes, and counts the stores
-// over bytes already written.
-class MemorySink : public YtdLineSink {
- public:
-  void Append(std::span<const std::uint8_t> bytes) override { file.insert(file.end(), bytes.begin(), bytes.end()); }
-  void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
-    ASSERT_LE(offset + bytes.size(), file.size());
-    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
-    ++stores;
-  }
-  void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) override {
-    ASSERT_LE(offset + bytes.size(), file.size());
-    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), bytes.size(), bytes.begin());
-  }
-  Bytes file;
-  int stores = 0;
-};
-
-TEST(YtdWriter, StreamingWritesTheSameBytesAsTheWholeImage) {
-  // A busy account on every other line, a rare one every 90,000 lines (its
-  // links reach back past the window, once above 65535), the catch-all
-  // now and then; long enough to pass the FD FD fillers and go wide.
-  for (const long lines : {5L, 200000L}) {
-    YtdWriter whole;
-    YtdWriter streamed;
-    MemorySink sink;
-    streamed.StreamLinesTo(&sink);
-    for (YtdWriter* w : {&whole, &streamed}) {
-      w->AddAccount(Account("1000", "CASH"));
-      w->AddAccount(Account("2000", "RARE"));
-      w->AddAccount(Account("3000", "OTHER"));
-      w->AddCatchAll();
-      for (long i = 0; i < lines; ++i) {
-        const long account = i % 90000 == 7 ? 2 : (i % 2 == 0 ? 1 : (i % 1000 == 1 ? 4 : 3));
-        w->AppendLine(account, LineOf(static_cast<double>(i % 977), "L" + std::to_string(i)));
-      }
-    }
-    streamed.FinishLines();
-    EXPECT_EQ(sink.file, whole.LineImage()) << lines;
-    EXPECT_EQ(streamed.IndexImage(), whole.IndexImage()) << lines;
-    if (lines > 100000) {
-      EXPECT_GE(sink.stores, 2);  // the rare account's links
-    }
-  }
-}
-
-// The entire ledger's way through a line file on disk (the lines sorted by
-// account through a temporary file) gives every chain exactly as the
-// chain walk of the same bytes does, and a damaged file falls back to it.
 TEST(YtdFiles, LinesInIndexOrderFromDiskMatchTheChainWalk) {
   YtdWriter w;
   w.AddAccount(Account("0500", "NO LINES"));
@@ -444,11 +200,11 @@ TEST(YtdFiles, LinesInIndexOrderFromDiskMatchTheChainWalk) {
   for (const auto& [damaged, readOnly] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
     // Damaged: a chain of a small account turns back to its first line.
     if (damaged) SetNext(lines, w.account(10).lastLine, static_cast<std::uint16_t>(w.account(10).firstLine));
-    test::TempDir dir;
-    test::WriteBytes(dir / "CAB.AA1", index);
-    test::WriteBytes(dir / "CAB.AA2", lines);
+    TempDir dir;
+    WriteBytes(dir / "CAB.AA1", index);
+    WriteBytes(dir / "CAB.AA2", lines);
     const YtdFiles walked = YtdFiles::FromBytes(index, lines);
-    test::FaultyFiles files;
+    FaultyFiles files;
     files.ReadOnly(readOnly);
     const UseFileSystem use(files);
     const YtdFiles loaded = YtdFiles::Load(dir / "CAB.AA1", dir / "CAB.AA2");
@@ -510,4 +266,4 @@ TEST(YtdRoundTrip, LargeLedger) {
 }
 
 }  // namespace
-}  // namespace kp
+}  // namespace kp::test

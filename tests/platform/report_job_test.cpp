@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
@@ -301,6 +302,20 @@ TEST(ReportJobTest, AStoppedFileEndsWithTheNoteAndTakesNoMoreText) {
   EXPECT_EQ(text.find("lost"), std::string::npos);
 }
 
+// The file system calls of a report printed whole with `print`, which
+// leaves all its 400 lines and no mark.
+long CountCalls(const std::function<void(ReportJob&)>& print) {
+  TempDir counted;
+  test::FaultyFiles counter;
+  ReportJob job(ReportJob::Device::kFile, Headings(), counter, nullptr);
+  EXPECT_EQ(job.Open(counted.path()), "");
+  print(job);
+  const std::string text = ReadText(job.path());
+  EXPECT_NE(text.find("line 400\n"), std::string::npos);
+  EXPECT_EQ(text.find(kUnfinishedReport), std::string::npos);
+  return counter.calls();
+}
+
 // A report cut short never passes for a whole one: killed at any write,
 // its name holds the mark alone; once finished, the whole report without it.
 TEST(ReportJobTest, AReportKilledAtAnyWriteLeavesOnlyTheMarkUnderItsName) {
@@ -308,17 +323,7 @@ TEST(ReportJobTest, AReportKilledAtAnyWriteLeavesOnlyTheMarkUnderItsName) {
     for (int i = 1; i <= 400; ++i) job.Write("line " + std::to_string(i) + "\r\n");
     job.Finish();
   };
-  TempDir counted;
-  test::FaultyFiles counter;
-  {
-    ReportJob job(ReportJob::Device::kFile, Headings(), counter, nullptr);
-    ASSERT_EQ(job.Open(counted.path()), "");
-    print(job);
-    const std::string text = ReadText(job.path());
-    EXPECT_NE(text.find("line 400\n"), std::string::npos);
-    EXPECT_EQ(text.find(kUnfinishedReport), std::string::npos);
-  }
-  for (long n = 1; n <= counter.calls(); ++n) {
+  for (long n = 1, calls = CountCalls(print); n <= calls; ++n) {
     TempDir spool;
     const int status = test::RunInChild([&] {
       test::FaultyFiles killer;
@@ -349,14 +354,7 @@ TEST(ReportJobTest, AFailureAtAnyCallStoppingTheReportLeavesItMarked) {
     for (int i = 1; i <= 400 && !job.stopped(); ++i) job.Write("line " + std::to_string(i) + "\r\n");
     job.Finish();
   };
-  TempDir counted;
-  test::FaultyFiles counter;
-  {
-    ReportJob job(ReportJob::Device::kFile, Headings(), counter, nullptr);
-    ASSERT_EQ(job.Open(counted.path()), "");
-    print(job);
-  }
-  for (long n = 1; n <= counter.calls(); ++n) {
+  for (long n = 1, calls = CountCalls(print); n <= calls; ++n) {
     TempDir spool;
     test::FaultyFiles faults;
     faults.FailAt(n, ENOSPC);

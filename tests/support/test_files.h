@@ -31,6 +31,17 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 std::string ReadText(const std::filesystem::path& path);
 void WriteText(const std::filesystem::path& path, const std::string& text);
 
+// What a program run by RunCommand did: its exit status (-1 when it did not
+// exit) and its standard output and error together.
+struct CommandOutcome {
+  int code = -1;
+  std::string out;
+};
+// Runs argv[0] (no shell) with standard input at /dev/null, so a program
+// that waited for a key shows as a hang, and with `env` ("NAME=VALUE")
+// added to its environment.
+CommandOutcome RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
 // Answers every error with a fixed choice and keeps the error numbers. With
 // menuAfter > 0 only that many errors get the choice; the next one goes back
 // to the menu (throws BackToMenu), as a user leaves an error that retrying

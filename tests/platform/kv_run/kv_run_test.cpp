@@ -4,11 +4,8 @@
 // with the reason.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/service.h"
@@ -28,34 +25,11 @@ namespace fs = std::filesystem;
 
 const fs::path kBin = KP_PROGRAM_DIR;
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
+using Outcome = CommandOutcome;
 
-// Runs a command (no shell) with standard input at /dev/null, so a job
-// that waited for a key would show as a hang here; output and errors
-// together.
-Outcome Exec(const std::vector<std::string>& argv, const fs::path& scratch, const std::string& path = "") {
-  const fs::path outFile = scratch / "exec.out";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
-    const int devnull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devnull, 0);
-    if (!path.empty()) ::setenv("PATH", path.c_str(), 1);
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outFile)};
+// Runs a command; `path`, when given, is its PATH.
+Outcome Exec(const std::vector<std::string>& argv, const std::string& path = "") {
+  return RunCommand(argv, path.empty() ? std::vector<std::string>{} : std::vector<std::string>{"PATH=" + path});
 }
 
 // A small client: cash, a receivable, a payable, capital, sales and rent,
@@ -126,8 +100,7 @@ class KvRunTest : public testing::Test {
       const fs::path journal = dir / (c.code + ".journal");
       WriteText(journal, Journal(c.code, c.company, c.cents));
       const Outcome posted = Exec({(kBin / "glpost").string(), journal.string(), "--client", c.code, "--period", "0626",
-                                   "--to", data.string(), "--quiet"},
-                                  dir.path());
+                                   "--to", data.string(), "--quiet"});
       ASSERT_EQ(posted.code, 0) << posted.out;
     }
     const Outcome setup = Kv({"setup", "--data", data.string(), "--programs", kBin.string(), "--client", "AA",
@@ -138,7 +111,7 @@ class KvRunTest : public testing::Test {
   Outcome Kv(std::vector<std::string> args, const std::string& path = "") {
     args.insert(args.begin(), {(kBin / "kv").string(), args.empty() ? "" : args[0], "--home", home.string()});
     args.erase(args.begin() + 4);  // the command went before --home
-    return Exec(args, dir.path(), path);
+    return Exec(args, path);
   }
 
   // The balance sheet of `code` as a user prints it at the terminal to a

@@ -26,7 +26,7 @@ inline constexpr std::string_view kMask = "$$##,###,###.##-";
 // A chart account of line "10".
 ChartAccount Account(const char* number, const char* name, double change, double balance);
 // A posted entry; a reference that is no number reads `referenceText`.
-PostedEntry Entry(int code, std::string_view description, std::vector<std::pair<const char*, double>> lines,
+PostedEntry Entry(int code, std::string_view description, const std::vector<std::pair<const char*, double>>& lines,
                   float reference = 0, const char* date = "031588", const char* referenceText = "JE12");
 
 class LedytdTest : public testing::Test {
@@ -106,6 +106,18 @@ class LedytdPrintTest : public LedytdTest {
     return At(Start(std::string(date) + Str(code) + " " + middle), 42, Amount(amount)) + " ";
   }
   std::vector<std::string> Printed() const { return service.PrintedLines(); }
+  // Account 2000 of the fixture's ledger as it prints, the blank line after it too.
+  static std::vector<std::string> PayablesLedger() {
+    return {
+        Head("2000", "Payables"),
+        Begin(-400),
+        Line("01/15/88", 5, "JE12Opening entry       ", -100),
+        Line("02/10/88", 7, "Vr.#    77:Voucher             ", -400),
+        Star(),
+        Totals(-500, -900, true),
+        " ",
+    };
+  }
 };
 
 }  // namespace kp::test

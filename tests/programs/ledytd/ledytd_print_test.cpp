@@ -4,8 +4,6 @@
 namespace kp::test {
 namespace {
 
-// --- printing ----------------------------------------------------------------------
-
 TEST_F(LedytdPrintTest, EntireLedgerWithTheCatchAllAndTheGrandTotal) {
   service.Reply("2").Reply("AB").Reply("Y").Reply("");
   service.Reply("3").Reply("1").Reply("").Escape().Reply("4");
@@ -16,7 +14,7 @@ TEST_F(LedytdPrintTest, EntireLedgerWithTheCatchAllAndTheGrandTotal) {
   // 3000, opened after January: no beginning balance, so out of balance.
   // The catch-all: 50 of account 7777, its own ending balance.
   const double grand = 700 - 900 + 200 + 50;
-  const std::vector<std::string> expected = {
+  std::vector<std::string> expected = {
       Head("1010", "Cash"),
       Begin(400),
       Line("01/15/88", 5, "JE12Opening entry       ", 100),
@@ -24,13 +22,10 @@ TEST_F(LedytdPrintTest, EntireLedgerWithTheCatchAllAndTheGrandTotal) {
       Star(),
       Totals(300, 700, true),
       " ",
-      Head("2000", "Payables"),
-      Begin(-400),
-      Line("01/15/88", 5, "JE12Opening entry       ", -100),
-      Line("02/10/88", 7, "Vr.#    77:Voucher             ", -400),
-      Star(),
-      Totals(-500, -900, true),
-      " ",
+  };
+  const std::vector<std::string> payables = PayablesLedger();
+  expected.insert(expected.end(), payables.begin(), payables.end());
+  expected.insert(expected.end(), {
       Head("3000", "New Account"),
       Begin(0),
       Star(),
@@ -45,7 +40,7 @@ TEST_F(LedytdPrintTest, EntireLedgerWithTheCatchAllAndTheGrandTotal) {
       " ",
       " ",
       At(At("", 44, "Grand Total :"), 58, Amount(grand)),
-  };
+  });
   EXPECT_EQ(Printed(), expected);
   const auto headings = service.CallsOf(kSetReportHeading);
   ASSERT_FALSE(headings.empty());
@@ -75,16 +70,7 @@ TEST_F(LedytdPrintTest, OneAccountAfterAnUnknownNumberShowsTheLookupList) {
   service.Reply("3").Reply("2").Reply("1999").Reply("", kKeyEsc).Reply("2000").Reply("").Escape().Reply("4");
   Ledytd program(service);
   program.Run();
-  const std::vector<std::string> expected = {
-      Head("2000", "Payables"),
-      Begin(-400),
-      Line("01/15/88", 5, "JE12Opening entry       ", -100),
-      Line("02/10/88", 7, "Vr.#    77:Voucher             ", -400),
-      Star(),
-      Totals(-500, -900, true),
-      " ",
-  };
-  EXPECT_EQ(Printed(), expected);
+  EXPECT_EQ(Printed(), PayablesLedger());
   EXPECT_NE(service.Shown().find("The account number entered *1999      *   "), std::string::npos);
   const auto prompts = service.CallsOf(kMessageBox);
   EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),

@@ -21,24 +21,9 @@ namespace fs = std::filesystem;
 const fs::path kBin = KP_PROGRAM_DIR;
 
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr) {
-  TempDir scratch;
-  const fs::path outFile = scratch / "out";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 1);
-    ::dup2(fd, 2);
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (out) *out = ReadText(outFile);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const CommandOutcome run = RunCommand(argv);
+  if (out) *out = run.out;
+  return run.code;
 }
 
 std::string TmuxPath() {
