@@ -73,9 +73,9 @@ bool Ledreg::IndexCurrent() const {
 
 bool Ledreg::BuildIndex() {
   At(1, 1);
-  kv.HeadingTextMode();
+  kv().HeadingTextMode();
   LineBreak();
-  Print(std::string(static_cast<std::size_t>(std::max(0, reportMargin + 13)), ' ') +
+  Print(std::string(static_cast<std::size_t>(std::max(0, reportMargin() + 13)), ' ') +
         "***** Loading File Records *****");
   indexLoaded_ = true;
   type_ = ReportType::kAllAccounts;
@@ -100,7 +100,7 @@ bool Ledreg::BuildIndex() {
 }
 
 void Ledreg::ShowDeletedAccount(const AccountNumber& account) {
-  kv.ClearScreen();
+  kv().ClearScreen();
   LineBreak();
   LineBreak();
   Print(">>> NOTE : Account " + account.str() + " has been deleted from the Chart of Accounts <<<");
@@ -111,8 +111,8 @@ void Ledreg::ShowDeletedAccount(const AccountNumber& account) {
 
 void Ledreg::StartAuditReport() {
   StartReport("General Ledger", kAuditHeading, "", "", "", kLedregReportWidth);
-  line_.Reset(printer);
-  progress_ = reportOption52 == 0;
+  line_.Reset(printer());
+  progress_ = reportOnScreen() == 0;
   grandTotal_ = 0;
   checksTotal_ = 0;
 }
@@ -172,15 +172,15 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
   std::string& t = scratch_;
   t.clear();
   int column = line_.column();
-  LineBuilder::TabIn(t, column, reportMargin);
+  LineBuilder::TabIn(t, column, reportMargin());
   const std::size_t head = t.size();
   AppendLineHead(t, entry);
   LineBuilder::TextIn(column, std::string_view(t).substr(head));
-  LineBuilder::TabIn(t, column, reportMargin + 42);
+  LineBuilder::TabIn(t, column, reportMargin() + 42);
   AppendAmount(t, line.amount);
   column += kAmountWidth;
   if (type_ == ReportType::kAllAccounts) {
-    LineBuilder::TabIn(t, column, reportMargin + 75);
+    LineBuilder::TabIn(t, column, reportMargin() + 75);
     t += " *";
   } else {
     t += ' ';
@@ -193,7 +193,7 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
 
 void Ledreg::ChecksLine() {
   if (std::fabs(checksTotal_) < 0.0005) return;
-  Col(0).Text(statementDate);
+  Col(0).Text(statementDate());
   Col(11).Text("Total of Checks Written");
   scratch_.clear();
   AppendAmount(scratch_, checksTotal_);
@@ -247,7 +247,7 @@ void Ledreg::IndividualAccount() {
       account = &Accounts().accounts[static_cast<std::size_t>(search.found - 2)];
       break;
     }
-    ShowAccountLookup(kv, Accounts(), typed.view(), search.low, [this] { NormalColours(); });
+    ShowAccountLookup(kv(), Accounts(), typed.view(), search.low, [this] { NormalColours(); });
   }
   selectedAccount_ = account->number;
   type_ = ReportType::kIndividualAccount;

@@ -93,7 +93,7 @@ Ledreg::FileStamp Ledreg::StampOf(const std::string& path) {
 
 // --- frame ------------------------------------------------------------------------
 
-Ledreg::Ledreg(Service& service) : LedgerClientProgram(service, "LEDREG"), line_(service, printer) {}
+Ledreg::Ledreg(Service& service) : LedgerClientProgram(service, "LEDREG"), line_(service, printer()) {}
 
 std::vector<std::string> Ledreg::OptionLabels() const {
   return {"Change Client/System Date",   "Print General Ledger (Audit Trail)",  "Print Check Register",
@@ -101,7 +101,7 @@ std::vector<std::string> Ledreg::OptionLabels() const {
 }
 
 void Ledreg::RunOption(int option) {
-  progress_ = kv.ReportOnScreen(0) == 0;
+  progress_ = kv().ReportOnScreen(0) == 0;
   // The files' contents are held for one option only.
   struct Release {
     Ledreg& p;
@@ -140,13 +140,13 @@ void Ledreg::LoadClient() {
 
 bool Ledreg::OpenLedgerFiles() {
   const std::filesystem::path chartPath = FilePath(1, CurrentChartName());
-  const std::filesystem::path gl2Path = FilePath(2, "C" + clientCode + PeriodCode() + ".GL2");
+  const std::filesystem::path gl2Path = FilePath(2, "C" + clientCode() + PeriodCode() + ".GL2");
   files_ = LedgerFiles{};
   {
     // The posting replaces the chart and the transaction file together:
     // both are read from the same posting.
     FileSetLock posting;
-    posting.Take(LedgerFileSet(chartPath.parent_path(), clientCode), LockMode::kShared);
+    posting.Take(LedgerFileSet(chartPath.parent_path(), clientCode()), LockMode::kShared);
     // Stamps before the reads: a file written meanwhile shows as changed later.
     files_.chartStamp = StampOf(chartPath);
     files_.gl2Stamp = StampOf(gl2Path);

@@ -89,7 +89,7 @@ class Ledreg : public LedgerClientProgram {
 
   void RunScan();
   // Text built since the last pacing call goes to the printer first.
-  void Flush() { line_.FlushTo(printer); }
+  void Flush() { line_.FlushTo(printer()); }
   void Page(int lines) {
     Flush();
     PageControl(lines);
@@ -98,7 +98,7 @@ class Ledreg : public LedgerClientProgram {
     Flush();
     LinePrinted(lines);
   }
-  LineBuilder& Col(int n) { return line_.Tab(reportMargin + n); }
+  LineBuilder& Col(int n) { return line_.Tab(reportMargin() + n); }
   // The chart the option works from.
   const Chart& Accounts() const { return files_.reread ? *files_.reread : LoadedChart(); }
   long LastRecord() const { return Accounts().LastAccountRecord(); }
