@@ -219,6 +219,19 @@ static float mbf_single(const uint8_t* b) {
   return (b[2] & 0x80) ? -v : v;
 }
 
+/* `a` in decimal after the `n` characters already in `tmp` (kept in reverse),
+ * with its sign, right-aligned in `width`. */
+static char* put_digits(char* p, char* tmp, int n, unsigned long long a, int neg, int width) {
+  do {
+    tmp[n++] = (char)('0' + a % 10);
+    a /= 10;
+  } while (a > 0);
+  if (neg) tmp[n++] = '-';
+  for (int i = n; i < width; ++i) *p++ = ' ';
+  while (n > 0) *p++ = tmp[--n];
+  return p;
+}
+
 /* Right-justified in `width` columns: digits, a point and two decimals, a
  * minus sign in front when negative. */
 static char* put_cents(char* p, double amount, int width) {
@@ -232,29 +245,13 @@ static char* put_cents(char* p, double amount, int width) {
   tmp[n++] = (char)('0' + a % 10);
   a /= 10;
   tmp[n++] = '.';
-  do {
-    tmp[n++] = (char)('0' + a % 10);
-    a /= 10;
-  } while (a > 0);
-  if (neg) tmp[n++] = '-';
-  for (int i = n; i < width; ++i) *p++ = ' ';
-  while (n > 0) *p++ = tmp[--n];
-  return p;
+  return put_digits(p, tmp, n, a, neg, width);
 }
 
 static char* put_int(char* p, long v, int width) {
   char tmp[24];
-  int n = 0;
   int neg = v < 0;
-  unsigned long a = (unsigned long)(neg ? -v : v);
-  do {
-    tmp[n++] = (char)('0' + a % 10);
-    a /= 10;
-  } while (a > 0);
-  if (neg) tmp[n++] = '-';
-  for (int i = n; i < width; ++i) *p++ = ' ';
-  while (n > 0) *p++ = tmp[--n];
-  return p;
+  return put_digits(p, tmp, 0, (unsigned long long)(neg ? -v : v), neg, width);
 }
 
 static char* put_bytes(char* p, const uint8_t* s, size_t n) {

@@ -16,8 +16,8 @@ std::string TrimRight(std::string_view text) { return std::string(text::TrimRigh
 std::string Field(std::string_view text, std::size_t width) { return text::FitLeft(text, width); }
 
 Program::Program(Service& service, std::string name, std::string version)
-    : kv(service), files(kv, *this), printer(service), service_(service), name_(std::move(name)),
-      version_(std::move(version)) {}
+    : service_(service), name_(std::move(name)), version_(std::move(version)), kv_(service), files_(kv_, *this),
+      printer_(service) {}
 
 // --- life -------------------------------------------------------------------
 
@@ -40,41 +40,56 @@ int Program::Run() {
   } catch (const HandOver& h) {
     return DoHandOver(h.next);
   } catch (const EmergencyStop&) {
-    files.Close(0);
-    kv.PutSharedValue(kValRunFlag, "");
+    files_.Close(0);
+    kv_.PutSharedValue(kValRunFlag, "");
     return kEmergencyStopExit;
   }
   return 0;
 }
 
+void Program::SetClientCode(std::string code) {
+  clientCode_ = std::move(code);
+  kv_.PutSharedValue(kValClientCode, clientCode_);
+}
+
+void Program::ReadSessionClient() {
+  kv_.GetSharedValue(kValClientCode);
+  clientCode_ = TrimRight(kv_.text());
+}
+
+void Program::SetCompanyName(std::string name) {
+  companyName_ = std::move(name);
+  kv_.PutSharedValue(kValCompanyName, companyName_);
+}
+
 void Program::ReadDates() {
-  kv.GetSharedValue(kValStatementDate);
-  statementDate = kv.text();
-  statementDateHeading = statementDate;
-  kv.GetSharedValue(kValPeriodSettings);
-  periodSettings = kv.text();
+  kv_.GetSharedValue(kValStatementDate);
+  statementDate_ = kv_.text();
+  statementDateHeading_ = statementDate_;
+  kv_.GetSharedValue(kValPeriodSettings);
+  periodSettings_ = kv_.text();
 }
 
 void Program::StartUp() {
-  kv.GetSharedValue(kValCompanyName);
-  companyName = kv.text();
-  kv.GetSharedValue(kValClientCode);
-  clientCode = kv.text();
+  kv_.GetSharedValue(kValCompanyName);
+  companyName_ = kv_.text();
+  kv_.GetSharedValue(kValClientCode);
+  clientCode_ = kv_.text();
   ReadDates();
-  clientState = 0;
-  kv.GetSharedValue(kValReportMargin);
-  reportMargin = kv.number();
-  kv.GetSharedValue(kValCustomLineLimit);
-  kv.GetSharedValue(kValReserved);
-  kv.GetSharedValue(kValDrives, 1);
-  drives[1] = kv.text();
-  kv.GetSharedValue(kValDrives, 0);
-  drives[0] = kv.text();
-  for (int i = 2; i <= 10; ++i) drives[i] = drives[1];
+  clientState_ = 0;
+  kv_.GetSharedValue(kValReportMargin);
+  reportMargin_ = kv_.number();
+  kv_.GetSharedValue(kValCustomLineLimit);
+  kv_.GetSharedValue(kValReserved);
+  kv_.GetSharedValue(kValDrives, 1);
+  drives_[1] = kv_.text();
+  kv_.GetSharedValue(kValDrives, 0);
+  drives_[0] = kv_.text();
+  for (int i = 2; i <= 10; ++i) drives_[i] = drives_[1];
 
-  const int fg = kv.PeekSharedByte(kCellNormalFg);
-  const int bg = kv.PeekSharedByte(kCellNormalBg);
-  const int hi = kv.PeekSharedByte(kCellHighlightFg);
+  const int fg = kv_.PeekSharedByte(kCellNormalFg);
+  const int bg = kv_.PeekSharedByte(kCellNormalBg);
+  const int hi = kv_.PeekSharedByte(kCellHighlightFg);
   const ScreenColours colours = ColoursFromCells(fg, bg, hi);
   normalFg_ = colours.normal.fg;
   normalBg_ = colours.normal.bg;
@@ -82,37 +97,37 @@ void Program::StartUp() {
   highlightBg_ = colours.highlight.bg;
   NormalColours();
 
-  kv.GetSharedValue(kValRunFlag);
-  if (kv.number() != kRunFlagValue) throw HandOver{""};
-  kv.PutSharedValue(kValProgramName, name_);
-  programNameAnswer = kv.number();
-  if (!kv.text().empty()) throw HandOver{kv.text()};
-  kv.PutSharedValue(kValVersion, version_);
-  kv.GetSharedValue(kValMenuIdentity);
-  menuIdentity = kv.number();
-  kv.GetSharedValue(kValMultiUser);
-  int multiNumber = kv.number();
-  std::string multiText = kv.text();
-  if (ClearsStatementFlag()) kv.PutSharedValue(kValStatementFlag, " 0");
+  kv_.GetSharedValue(kValRunFlag);
+  if (kv_.number() != kRunFlagValue) throw HandOver{""};
+  kv_.PutSharedValue(kValProgramName, name_);
+  programNameAnswer_ = kv_.number();
+  if (!kv_.text().empty()) throw HandOver{kv_.text()};
+  kv_.PutSharedValue(kValVersion, version_);
+  kv_.GetSharedValue(kValMenuIdentity);
+  menuIdentity_ = kv_.number();
+  kv_.GetSharedValue(kValMultiUser);
+  int multiNumber = kv_.number();
+  std::string multiText = kv_.text();
+  if (ClearsStatementFlag()) kv_.PutSharedValue(kValStatementFlag, " 0");
 
-  fixedClient = kv.PeekSharedByte(kCellFixedClientFlag) == 1 ? 1 : 0;
-  if (fixedClient == 1) {
-    kv.PutSharedValue(kValCompanyName, "");
-    kv.PutSharedValue(kValClientCode, "  ");
+  fixedClient_ = kv_.PeekSharedByte(kCellFixedClientFlag) == 1 ? 1 : 0;
+  if (fixedClient_ == 1) {
+    kv_.PutSharedValue(kValCompanyName, "");
+    kv_.PutSharedValue(kValClientCode, "  ");
   }
   InitialValues();
-  kv.GetSharedValue(kValReportMargin);
-  reportMargin = kv.number();
-  clientCode.clear();
-  if (fixedClient == 1) {
+  kv_.GetSharedValue(kValReportMargin);
+  reportMargin_ = kv_.number();
+  clientCode_.clear();
+  if (fixedClient_ == 1) {
     std::string code;
-    code += static_cast<char>(kv.PeekSharedByte(kCellFixedClient1));
-    code += static_cast<char>(kv.PeekSharedByte(kCellFixedClient2));
-    clientCode = TrimRight(code);
-    kv.PutSharedValue(kValClientCode, clientCode);
+    code += static_cast<char>(kv_.PeekSharedByte(kCellFixedClient1));
+    code += static_cast<char>(kv_.PeekSharedByte(kCellFixedClient2));
+    clientCode_ = TrimRight(code);
+    kv_.PutSharedValue(kValClientCode, clientCode_);
   }
-  multiUser = (multiNumber == 28 && multiText != "N") ? 0 : multiNumber;
-  files.multiUser = multiUser > 0;
+  multiUser_ = (multiNumber == 28 && multiText != "N") ? 0 : multiNumber;
+  files_.multiUser = multiUser_ > 0;
 }
 
 void Program::MenuLoop() {
@@ -122,22 +137,22 @@ void Program::MenuLoop() {
   for (;;) {
     try {
       if (showMenu) {
-        files.Close(0);
-        if (rememberedMenuIdentity_ != menuIdentity) {
-          for (int i = 0; i < options; ++i) kv.DefineMenuLine(i + 1, labels[static_cast<std::size_t>(i)]);
-          rememberedMenuIdentity_ = menuIdentity;
+        files_.Close(0);
+        if (rememberedMenuIdentity_ != menuIdentity_) {
+          for (int i = 0; i < options; ++i) kv_.DefineMenuLine(i + 1, labels[static_cast<std::size_t>(i)]);
+          rememberedMenuIdentity_ = menuIdentity_;
         } else {
-          kv.PutSharedValue(kValCompanyName, companyName);
+          kv_.PutSharedValue(kValCompanyName, companyName_);
           KeepClient();
         }
-        kv.ShowMenu();
+        kv_.ShowMenu();
       }
       showMenu = true;
-      kv.ReadMenuChoice();
-      const int keyClass = kv.number();
+      kv_.ReadMenuChoice();
+      const int keyClass = kv_.number();
       TakeReply();
-      if (replyNumber >= 1 && replyNumber <= options && replyNumber == std::floor(replyNumber)) {
-        RunOption(static_cast<int>(replyNumber));
+      if (replyNumber_ >= 1 && replyNumber_ <= options && replyNumber_ == std::floor(replyNumber_)) {
+        RunOption(static_cast<int>(replyNumber_));
         continue;
       }
       switch (keyClass) {
@@ -150,17 +165,17 @@ void Program::MenuLoop() {
           break;
         case 4:
         case 5:
-          LeaveTo(reply);
+          LeaveTo(reply_);
         case 7:
           FreeMemoryReport();
           break;
         default:
-          kv.MenuSpecialKey();
+          kv_.MenuSpecialKey();
           showMenu = false;
           break;
       }
     } catch (const BackToMenu&) {
-      kv.ClearEscape();
+      kv_.ClearEscape();
       AbandonReport();
     } catch (const RunError& e) {
       // An error no routine handled where it happened: shown, then the menu.
@@ -175,33 +190,33 @@ void Program::MenuLoop() {
 void Program::FreeMemoryReport() {
   long freeBytes = service_.FreeMemory();
   int tenths = static_cast<int>(std::min(freeBytes / 10, 32767L));
-  std::string text = reply == "$" ? reply : std::string(" ");
+  std::string text = reply_ == "$" ? reply_ : std::string(" ");
   text += static_cast<char>(tenths & 0xFF);
   text += static_cast<char>((tenths >> 8) & 0xFF);
-  kv.ReportFreeMemory(tenths, tenths & 0xFF, text);
+  kv_.ReportFreeMemory(tenths, tenths & 0xFF, text);
 }
 
 void Program::ReturnToProgramMenu() {
-  kv.GetSharedValue(kValMenuProgram);
-  LeaveTo(kv.text());
+  kv_.GetSharedValue(kValMenuProgram);
+  LeaveTo(kv_.text());
 }
 
 void Program::LeaveTo(std::string next) { throw HandOver{std::move(next)}; }
 
 int Program::DoHandOver(const std::string& next) {
-  files.Close(0);
-  nextProgram = next;
-  kv.PutSharedValue(kValCompanyName, companyName);
+  files_.Close(0);
+  nextProgram_ = next;
+  kv_.PutSharedValue(kValCompanyName, companyName_);
   KeepClient();
-  kv.PutSharedValue(kValNextProgram, next);
+  kv_.PutSharedValue(kValNextProgram, next);
   if (TrimRight(next).empty()) return 0;
-  kv.ResolvePath(1, drives[0] + "^" + TrimRight(next));
-  if (kv.number() == 0 || kv.text().empty()) {
+  kv_.ResolvePath(1, drives_[0] + "^" + TrimRight(next));
+  if (kv_.number() == 0 || kv_.text().empty()) {
     service_.Print("Cannot start " + next + ".\r\n");
     return 1;
   }
-  if (!service_.StartProgram(kv.text())) {
-    service_.Print("Cannot start " + kv.text() + ".\r\n");
+  if (!service_.StartProgram(kv_.text())) {
+    service_.Print("Cannot start " + kv_.text() + ".\r\n");
     return 1;
   }
   return 0;
@@ -209,10 +224,10 @@ int Program::DoHandOver(const std::string& next) {
 
 ErrorChoice Program::Handle(int number, const std::string& fileName) {
   if (number == kErrDivisionByZero) return ErrorChoice::kContinue;
-  kv.SetErrorLine(0);
-  kv.ShowRunError(number, fileName);
-  int choice = kv.number();
-  if (kv.text() == std::string(1, kCtrlC)) throw EmergencyStop{};
+  kv_.SetErrorLine(0);
+  kv_.ShowRunError(number, fileName);
+  int choice = kv_.number();
+  if (kv_.text() == std::string(1, kCtrlC)) throw EmergencyStop{};
   if (choice == 3) throw BackToMenu{};
   return choice == 2 ? ErrorChoice::kRetry : ErrorChoice::kContinue;
 }
@@ -224,36 +239,35 @@ ErrorChoice Program::Handle(int number, const std::string& fileName) {
 // menu or a hand-over does not drop it. Only an explicit empty reply to the
 // client and date dialog clears it (ClientDateDialog writes that itself).
 void Program::KeepClient() {
-  if (!clientCode.empty()) kv.PutSharedValue(kValClientCode, clientCode);
+  if (!clientCode_.empty()) kv_.PutSharedValue(kValClientCode, clientCode_);
 }
 
 void Program::ChangeClientDate() {
   ReadDates();
-  clientState = 0;
+  clientState_ = 0;
   LoadClient();
 }
 
 void Program::AskClientCode() {
-  if (fixedClient == 1) return;
+  if (fixedClient_ == 1) return;
   do {
-    kv.ReadClientCode(2, "");
+    kv_.ReadClientCode(2, "");
     TakeReply();
   } while (RefuseCommandKey());
-  clientCode = TrimRight(reply);
-  clientState = fixedClient;
-  kv.PutSharedValue(kValClientCode, clientCode);
+  clientState_ = fixedClient_;
+  SetClientCode(TrimRight(reply_));
 }
 
 void Program::ClientDateDialog(std::string_view dialogText) {
-  kv.ClientDateDialog(1, dialogText);
-  const int result = kv.number();
+  kv_.ClientDateDialog(1, dialogText);
+  const int result = kv_.number();
   TakeReply();
-  if (result == 1 || replyNumber == 1) {
-    kv.PutSharedValue(kValStatementDate, reply);
+  if (result == 1 || replyNumber_ == 1) {
+    kv_.PutSharedValue(kValStatementDate, reply_);
     ReadDates();
-  } else if (reply.empty()) {
-    kv.PutSharedValue(kValClientCode, "");
-    clientCode.clear();
+  } else if (reply_.empty()) {
+    kv_.PutSharedValue(kValClientCode, "");
+    clientCode_.clear();
     AskClientCode();
   }
 }
@@ -261,23 +275,23 @@ void Program::ClientDateDialog(std::string_view dialogText) {
 // --- files ------------------------------------------------------------------
 
 void Program::Open(std::string_view fileName, int file, int recordLength, int accessMode) {
-  files.nextDrive = (file >= 1 && file <= 10) ? drives[static_cast<std::size_t>(file)] : drives[1];
-  files.Open(fileName, file, recordLength, accessMode);
+  files_.nextDrive = (file >= 1 && file <= 10) ? drives_[static_cast<std::size_t>(file)] : drives_[1];
+  files_.Open(fileName, file, recordLength, accessMode);
 }
 
 void Program::OpenOnDrive(std::string_view drive, std::string_view fileName, int file, int recordLength,
                           int accessMode) {
-  files.nextDrive = std::string(drive);
-  files.Open(fileName, file, recordLength, accessMode);
+  files_.nextDrive = std::string(drive);
+  files_.Open(fileName, file, recordLength, accessMode);
 }
 
 std::filesystem::path Program::FilePath(int driveEntry, std::string_view name, int fileNumber) {
   for (;;) {
-    kv.LocateFile(name, -1, fileNumber);
-    const int err = kv.LocateFileCheck();
+    kv_.LocateFile(name, -1, fileNumber);
+    const int err = kv_.LocateFileCheck();
     if (err > 0 && Handle(err, std::string(name)) == ErrorChoice::kRetry) continue;
-    kv.ResolvePath(1, drives[static_cast<std::size_t>(driveEntry)] + "^" + std::string(name));
-    if (kv.number() != 0 && !kv.text().empty()) return kv.text();
+    kv_.ResolvePath(1, drives_[static_cast<std::size_t>(driveEntry)] + "^" + std::string(name));
+    if (kv_.number() != 0 && !kv_.text().empty()) return kv_.text();
     if (Handle(kErrBadFileName, std::string(name)) != ErrorChoice::kRetry) throw BackToMenu{};
   }
 }
@@ -286,34 +300,34 @@ std::filesystem::path Program::FilePath(int driveEntry, std::string_view name, i
 
 void Program::StartReport(std::string_view title, std::string_view h1, std::string_view h2,
                           std::string_view h3, std::string_view h4, int width) {
-  kv.PutSharedValue(kValCompanyName, companyName);
-  kv.SetReportHeading(0, title);
-  kv.SetReportHeading(1, h1);
-  kv.SetReportHeading(2, h2);
-  kv.SetReportHeading(3, h3);
-  kv.SetReportHeading(4, h4);
-  kv.SetReportHeading(5, "", outputState_);
-  kv.SetReportWidth(width);
-  device_ = kv.ChooseOutput();
-  if (device_ <= 0 || kv.escape() == kEscapePressed) device_ = 0;
+  kv_.PutSharedValue(kValCompanyName, companyName_);
+  kv_.SetReportHeading(0, title);
+  kv_.SetReportHeading(1, h1);
+  kv_.SetReportHeading(2, h2);
+  kv_.SetReportHeading(3, h3);
+  kv_.SetReportHeading(4, h4);
+  kv_.SetReportHeading(5, "", outputState_);
+  kv_.SetReportWidth(width);
+  device_ = kv_.ChooseOutput();
+  if (device_ <= 0 || kv_.escape() == kEscapePressed) device_ = 0;
   CallChecks();
-  reportOption52 = kv.ReportOnScreen(0);
+  reportOnScreen_ = kv_.ReportOnScreen(0);
 }
 
 void Program::StatementTitle(std::string_view dateLine, int number) {
-  int result = kv.SetReportDateLine(dateLine, number);
+  int result = kv_.SetReportDateLine(dateLine, number);
   EscapeChecks();
-  kv.ConfirmReportDateLine(std::abs(result));
+  kv_.ConfirmReportDateLine(std::abs(result));
   EscapeChecks();
 }
 
 void Program::PageControl(int lines) {
-  kv.PageControl(lines);
+  kv_.PageControl(lines);
   CallChecks();
 }
 
 void Program::LinePrinted(int lines) {
-  kv.LinePrinted(lines);
+  kv_.LinePrinted(lines);
   CallChecks();
 }
 
@@ -322,19 +336,19 @@ void Program::AbandonReport() {
   // is finished (a spool file closed, the printer released) before the menu.
   if (device_ == 0) return;
   const int device = device_;
-  if (device_ > 2) kv.EndPrinting(device_);
+  if (device_ > 2) kv_.EndPrinting(device_);
   device_ = 0;
-  outputState_ = kv.RestoreAfterReport(device);
-  kv.ClearEscape();
+  outputState_ = kv_.RestoreAfterReport(device);
+  kv_.ClearEscape();
 }
 
 void Program::EndReport() {
   const int device = device_;
   if (device_ > 2) {
-    kv.EndPrinting(device_);
+    kv_.EndPrinting(device_);
     device_ = 0;
   }
-  outputState_ = kv.RestoreAfterReport(device);
+  outputState_ = kv_.RestoreAfterReport(device);
   device_ = 0;
   EscapeChecks();
 }

@@ -111,7 +111,7 @@ class Program : public ErrorHandler {
   using Colours = ColourPair;
   Colours normalColours() const { return {normalFg_, normalBg_}; }
   Colours highlightColours() const { return {highlightFg_, highlightBg_}; }
-  void ScreenTitle(std::string_view title) { kv.ShowScreenTitle(title); }
+  void ScreenTitle(std::string_view title) { kv_.ShowScreenTitle(title); }
   void Home() { At(0, 0); }
 
   // --- entry ---------------------------------------------------------------
@@ -120,7 +120,6 @@ class Program : public ErrorHandler {
   std::string ReadField(int column, int row, int width);
   std::string ReadOneKey();
   void SignalInvalid();
-  static std::string UpperCase(std::string_view text);
   // Sub-menu box: title and items; returns the reply number.
   double SubMenu(std::string_view title, const std::vector<std::string>& items);
   double SubMenuAgain();
@@ -139,7 +138,7 @@ class Program : public ErrorHandler {
   // Sub-function 9: places the cursor where the caller prints a value, or
   // prints the returned text itself. Returns whether the cursor was placed.
   bool MessageAt(std::string_view text);
-  void ScreenNewLine() { kv.NewLine(); }
+  void ScreenNewLine() { kv_.NewLine(); }
 
   // --- files ---------------------------------------------------------------
   // Opens on the drive-table entry of the file number (entry 1 for 1..10
@@ -166,35 +165,48 @@ class Program : public ErrorHandler {
   void EndReport();
   bool ReportOpen() const { return device_ > 2; }
   // Printer position "at column margin + n".
-  ReportPrinter& Col(int n) { return printer.Tab(reportMargin + n); }
+  ReportPrinter& Col(int n) { return printer_.Tab(reportMargin_ + n); }
 
-  // --- state ---------------------------------------------------------------
-  ServiceClient kv;
-  RecordFiles files;
-  ReportPrinter printer;
+  // --- the program's tools -----------------------------------------------
+  ServiceClient& kv() { return kv_; }
+  RecordFiles& files() { return files_; }
+  ReportPrinter& printer() { return printer_; }
 
-  std::string reply;         // text of the last reply
-  double replyNumber = 0;    // its number
-  std::string clientCode;
-  std::string companyName;
-  std::string statementDate;         // as read
-  std::string statementDateHeading;  // the copy rewritten for headings
-  std::string periodSettings;        // text of value 8
-  std::array<std::string, 11> drives;
-  int reportMargin = 0;
-  int multiUser = 0;
-  int fixedClient = 0;
-  int clientState = 0;
-  int menuIdentity = 0;
-  int reportOption52 = 0;
-  int programNameAnswer = 0;  // the number the service answered to the program-name write
-  std::string nextProgram;
-  std::string lastFileName() const { return files.lastFileName(); }
-
+  // --- the session ---------------------------------------------------------
+  // The last reply taken (TakeReply): its text and its number.
+  const std::string& reply() const { return reply_; }
+  double replyNumber() const { return replyNumber_; }
+  const std::string& clientCode() const { return clientCode_; }
+  // A client code the program took itself, written as shared value 1 too.
+  void SetClientCode(std::string code);
+  // The session's client code (shared value 1) read again, trailing blanks
+  // removed.
+  void ReadSessionClient();
+  const std::string& companyName() const { return companyName_; }
+  // The loaded client's company name, written as shared value 2 as well.
+  void SetCompanyName(std::string name);
+  // Shared value 7 as read.
+  const std::string& statementDate() const { return statementDate_; }
   // Period code MMYY: positions 1-4 of the period settings.
-  std::string PeriodCode() const { return periodSettings.substr(0, std::min<std::size_t>(4, periodSettings.size())); }
+  std::string PeriodCode() const { return periodSettings_.substr(0, std::min<std::size_t>(4, periodSettings_.size())); }
   // Shared value 7 and 8 again.
   void ReadDates();
+  // The drive of drive-table entry 0 (the program drive) to 10.
+  const std::string& drive(int entry) const { return drives_.at(static_cast<std::size_t>(entry)); }
+  int reportMargin() const { return reportMargin_; }
+  // Shared value 28 asks for shared files and record locks.
+  bool multiUser() const { return multiUser_ > 0; }
+  // The client code is fixed by the session: never asked for.
+  bool clientFixed() const { return fixedClient_ == 1; }
+  // What the program has of its client: 0 none; the higher states are the
+  // program's own (the frame sets 0 when the client or date changes).
+  int clientState() const { return clientState_; }
+  void SetClientState(int state) { clientState_ = state; }
+  // What ReportOnScreen answered when the last report started.
+  int reportOnScreen() const { return reportOnScreen_; }
+  // The number the service answered to the program-name write at start-up.
+  int programNameAnswer() const { return programNameAnswer_; }
+  std::string lastFileName() const { return files_.lastFileName(); }
 
  private:
   bool PresenceCheck();
@@ -209,6 +221,26 @@ class Program : public ErrorHandler {
   Service& service_;
   std::string name_;
   std::string version_;
+  ServiceClient kv_;
+  RecordFiles files_;
+  ReportPrinter printer_;
+
+  std::string reply_;
+  double replyNumber_ = 0;
+  std::string clientCode_;
+  std::string companyName_;
+  std::string statementDate_;         // as read
+  std::string statementDateHeading_;  // the copy rewritten for headings
+  std::string periodSettings_;        // text of value 8
+  std::array<std::string, 11> drives_;
+  int reportMargin_ = 0;
+  int multiUser_ = 0;
+  int fixedClient_ = 0;
+  int clientState_ = 0;
+  int menuIdentity_ = 0;
+  int reportOnScreen_ = 0;
+  int programNameAnswer_ = 0;
+  std::string nextProgram_;
   int column_ = 0;
   int row_ = 0;
   int windowColumn_ = 0;

@@ -19,34 +19,34 @@ bool Program::IsCommandKey(std::string_view entry) {
 }
 
 bool Program::RefuseCommandKey() {
-  if (!IsCommandKey(reply)) return false;
+  if (!IsCommandKey(reply_)) return false;
   SignalInvalid();
   return true;
 }
 
 const std::string& Program::TakeReply() {
-  const int result = kv.number();
-  reply = kv.text();
-  replyNumber = ReplyNumber(reply, result);
+  const int result = kv_.number();
+  reply_ = kv_.text();
+  replyNumber_ = ReplyNumber(reply_, result);
   EscapeChecks();
-  return reply;
+  return reply_;
 }
 
 void Program::EscapeChecks() {
-  if (kv.escape() == kEscapePressed) {
-    kv.ClearEscape();
+  if (kv_.escape() == kEscapePressed) {
+    kv_.ClearEscape();
     throw BackToMenu{};
   }
-  if (reply.size() == 1 && reply[0] == kCtrlC) throw EmergencyStop{};
+  if (reply_.size() == 1 && reply_[0] == kCtrlC) throw EmergencyStop{};
 }
 
 void Program::CallChecks() {
-  if (kv.text().size() == 1 && kv.text()[0] == kCtrlC) {
-    kv.ClearEscape();
+  if (kv_.text().size() == 1 && kv_.text()[0] == kCtrlC) {
+    kv_.ClearEscape();
     throw EmergencyStop{};
   }
-  if (kv.escape() == kEscapePressed) {
-    kv.ClearEscape();
+  if (kv_.escape() == kEscapePressed) {
+    kv_.ClearEscape();
     throw BackToMenu{};
   }
 }
@@ -56,11 +56,11 @@ void Program::CallChecks() {
 void Program::PlaceCursor() {
   const int screenColumn = column_ + windowColumn_ + 1;
   const int screenRow = row_ + windowRow_ + 1;
-  kv.SetCursor(column_, row_);
+  kv_.SetCursor(column_, row_);
   if (screenColumn < 81 && screenRow < 25 && screenColumn >= 1 && screenRow >= 1) {
     service_.Locate(screenRow, screenColumn);
   } else {
-    kv.ClearScreen();
+    kv_.ClearScreen();
   }
 }
 
@@ -85,7 +85,7 @@ void Program::PrintCentredHeading(int row, std::string_view text) {
   row_ = row;
   column_ = 0;
   PlaceCursor();
-  kv.HeadingTextMode();
+  kv_.HeadingTextMode();
   PrintCentred(text);
 }
 
@@ -93,7 +93,7 @@ void Program::PrintCentredBody(int row, std::string_view text) {
   row_ = row;
   column_ = 0;
   PlaceCursor();
-  kv.BodyTextMode();
+  kv_.BodyTextMode();
   PrintCentred(text);
 }
 
@@ -103,7 +103,7 @@ void Program::HighlightColours() { service_.Color(highlightFg_, highlightBg_); }
 // --- entry ------------------------------------------------------------------
 
 std::string Program::ReadLine() {
-  kv.ReadLine();
+  kv_.ReadLine();
   return TakeReply();
 }
 
@@ -111,90 +111,88 @@ std::string Program::ReadField(int column, int row, int width) {
   column_ = column;
   row_ = row;
   PlaceCursor();
-  kv.ReadField(width);
+  kv_.ReadField(width);
   TakeReply();
   if (column_ > 0) {
     PlaceCursor();
     // Shown unless it occurs within the key set (as INSTR finds it).
-    if (!reply.empty() && kKeySet.find(reply) == std::string_view::npos) Print(" " + reply);
+    if (!reply_.empty() && kKeySet.find(reply_) == std::string_view::npos) Print(" " + reply_);
   }
   column_ = 0;
   row_ = 0;
-  return reply;
+  return reply_;
 }
 
 std::string Program::ReadOneKey() {
-  kv.ReadLine();
+  kv_.ReadLine();
   TakeReply();
-  kv.ReadKeyField();
+  kv_.ReadKeyField();
   TakeReply();
-  return reply;
+  return reply_;
 }
 
 void Program::SignalInvalid() {
-  kv.SignalInvalidEntry();
+  kv_.SignalInvalidEntry();
   EscapeChecks();
 }
 
-std::string Program::UpperCase(std::string_view text) { return text::Upper(text); }
-
 double Program::SubMenu(std::string_view title, const std::vector<std::string>& items) {
-  kv.SubMenuBox(0, title);
-  for (std::size_t i = 0; i < items.size() && i < 15; ++i) kv.SubMenuBox(static_cast<int>(i + 1), items[i]);
+  kv_.SubMenuBox(0, title);
+  for (std::size_t i = 0; i < items.size() && i < 15; ++i) kv_.SubMenuBox(static_cast<int>(i + 1), items[i]);
   return SubMenuAgain();
 }
 
 double Program::SubMenuAgain() {
-  kv.SubMenuBoxShow();
+  kv_.SubMenuBoxShow();
   TakeReply();
-  return replyNumber;
+  return replyNumber_;
 }
 
-void Program::OpenWindow(std::string_view title, int n) { kv.MessageBox(1, n, title); }
+void Program::OpenWindow(std::string_view title, int n) { kv_.MessageBox(1, n, title); }
 
 void Program::CloseWindow() {
-  kv.MessageBox(1, 0, "");
+  kv_.MessageBox(1, 0, "");
   NormalColours();
 }
 
 std::string Program::MessageReply(std::string_view text) {
-  kv.MessageBox(3, 0, text);
+  kv_.MessageBox(3, 0, text);
   return TakeReply();
 }
 
 std::string Program::MessageLines(std::string_view text) {
-  kv.MessageBox(4, 0, text);
+  kv_.MessageBox(4, 0, text);
   return TakeReply();
 }
 
 int Program::MessageRow(int row) {
-  row_ = kv.MessageBox(2, row, "");
+  row_ = kv_.MessageBox(2, row, "");
   return row_;
 }
 
 int Program::MessageDigit(std::string_view text) {
-  const int number = kv.MessageBox(7, 0, text);
+  const int number = kv_.MessageBox(7, 0, text);
   NormalColours();
   return number;
 }
 
 int Program::MessageArea(int topLeft, int bottomRight, std::string_view title) {
-  kv.SetCursor(topLeft, bottomRight);
-  messagePosition_ = kv.MessageBox(5, 0, title);
-  kv.SetCursor(column_, row_);
+  kv_.SetCursor(topLeft, bottomRight);
+  messagePosition_ = kv_.MessageBox(5, 0, title);
+  kv_.SetCursor(column_, row_);
   return messagePosition_;
 }
 
-void Program::AreaNewLine() { kv.MessageBox(6, 0, ""); }
+void Program::AreaNewLine() { kv_.MessageBox(6, 0, ""); }
 
 bool Program::MessageAt(std::string_view text) {
-  int result = kv.MessageBox(9, messagePosition_, text);
+  int result = kv_.MessageBox(9, messagePosition_, text);
   if (result > 100) {
     service_.Locate(result / 100 + 1, result % 100 + 1);
     return true;
   }
   if (result < 0) messagePosition_ = 0;
-  Print(kv.text());
+  Print(kv_.text());
   return false;
 }
 

@@ -62,7 +62,10 @@ struct FixedText {
   // descriptions).
   bool HasNul() const { return view().find('\0') != std::string_view::npos; }
 
-  friend bool operator==(const FixedText& a, const FixedText& b) { return a.bytes == b.bytes; }
+  // memcmp against 0, which the compiler inlines for a field this short.
+  friend bool operator==(const FixedText& a, const FixedText& b) {
+    return std::memcmp(a.bytes.data(), b.bytes.data(), N) == 0;
+  }
   friend std::strong_ordering operator<=>(const FixedText& a, const FixedText& b) {
     return std::memcmp(a.bytes.data(), b.bytes.data(), N) <=> 0;
   }

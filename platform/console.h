@@ -5,6 +5,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,10 @@ class Console {  // a 25x80 cell screen; rows/cols 0-based
   virtual void PutWhole(int row, int col, std::string_view cp437, int fg, int bg) { Put(row, col, cp437, fg, bg); }
   virtual void EndWhole() {}
 };
+
+// Where a screen takes its keys from: the console's own, or the service's
+// reader that puts a pending emergency stop first.
+using KeyReader = std::function<Key()>;
 
 // Sets the locale and takes over the terminal (raw keys: Ctrl+C arrives as a
 // key). Throws std::runtime_error with a clear text when there is no usable

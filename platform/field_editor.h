@@ -2,7 +2,6 @@
 // answer a typed entry gives back to the program.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,9 +26,6 @@ struct EntryAnswer {
 // The answer a key that ends any entry gives: Esc, Ctrl+C or a function
 // key; none for the other keys.
 std::optional<EntryAnswer> EndingAnswer(const Key& key);
-
-// Where a screen takes its keys from.
-using KeyReader = std::function<Key()>;
 
 // A field of `width` at row/col: characters insert (Insert toggles
 // overwrite), Left/Right/Home/End move, Backspace/Delete remove; what does

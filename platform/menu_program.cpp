@@ -9,8 +9,8 @@ namespace kp::platform {
 void MenuProgram::InitialValues() {
   installed_.clear();
   for (const SuiteProgram& p : SuitePrograms()) {
-    kv.ResolvePath(1, drives[0] + "^" + p.name);
-    if (kv.number() != 0 && !kv.text().empty() && ::access(kv.text().c_str(), X_OK) == 0) installed_.push_back(p);
+    kv().ResolvePath(1, drive(0) + "^" + p.name);
+    if (kv().number() != 0 && !kv().text().empty() && ::access(kv().text().c_str(), X_OK) == 0) installed_.push_back(p);
   }
 }
 
@@ -28,11 +28,11 @@ void MenuProgram::RunOption(int option) {
   }
   const std::size_t index = static_cast<std::size_t>(option - 2);
   if (index < installed_.size()) {
-    kv.PutSharedValue(kValRunFlag, "66");
+    kv().PutSharedValue(kValRunFlag, "66");
     throw HandOver{installed_[index].name};
   }
   // Exit: the session ends; programs need "kv start" again.
-  kv.PutSharedValue(kValRunFlag, "");
+  kv().PutSharedValue(kValRunFlag, "");
   throw HandOver{""};
 }
 
@@ -43,16 +43,14 @@ void MenuProgram::ChangeClient() {
 
 void MenuProgram::TakeCompanyName() {
   // The session's client: a date change keeps it, a new one replaced it.
-  kv.GetSharedValue(kValClientCode);
-  clientCode = TrimRight(kv.text());
+  ReadSessionClient();
   std::optional<std::string> name;
-  if (!clientCode.empty()) {
-    kv.ResolvePath(1, drives[1] + "^C" + clientCode + PeriodCode() + ".GL1");
-    if (kv.number() != 0) name = ChartCompanyName(kv.text());
+  if (!clientCode().empty()) {
+    kv().ResolvePath(1, drive(1) + "^C" + clientCode() + PeriodCode() + ".GL1");
+    if (kv().number() != 0) name = ChartCompanyName(kv().text());
   }
   // A client without a chart for the period has no company name yet.
-  companyName = name.value_or("");
-  kv.PutSharedValue(kValCompanyName, companyName);
+  SetCompanyName(name.value_or(""));
 }
 
 }  // namespace kp::platform

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/field_editor.h"
 #include "platform/ui_draw.h"
 
 namespace kp::platform {

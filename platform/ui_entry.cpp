@@ -39,7 +39,7 @@ EntryAnswer Ui::ReadKeyAnswer() {
     console_.SetCursor(row_, col_, true);
     const Key key = NextKey();
     if (key.kind == Key::kChar) {
-      const EntryAnswer answer{std::string(1, static_cast<char>(key.value))};
+      EntryAnswer answer{std::string(1, static_cast<char>(key.value))};
       Print(answer.text);
       return answer;
     }
@@ -60,7 +60,7 @@ EntryAnswer Ui::ReadField(int row, int col, int width, std::string_view initial)
   const std::string start(initial.empty() ? std::string_view(offered_) : initial);
   offered_.clear();
   FieldEditor field(console_, colours_.Field(), text_);
-  const EntryAnswer answer = field.Edit(row, col, width, start, [this] { return NextKey(); });
+  EntryAnswer answer = field.Edit(row, col, width, start, [this] { return NextKey(); });
   row_ = row;
   col_ = col + field.shownWidth();
   console_.Refresh();

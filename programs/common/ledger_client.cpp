@@ -18,11 +18,11 @@ ChartRead ReadClientChart(const std::filesystem::path& path, std::string_view cl
 }
 
 std::vector<std::uint8_t> LedgerClientProgram::ChartBytesOf(std::string_view periodCode) {
-  return ReadClientChartBytes(FilePath(1, ChartFileName(clientCode, periodCode)), clientCode)
+  return ReadClientChartBytes(FilePath(1, ChartFileName(clientCode(), periodCode)), clientCode())
       .value_or(std::vector<std::uint8_t>{});
 }
 
-ChartRead LedgerClientProgram::CurrentChart() { return ReadClientChart(FilePath(1, CurrentChartName()), clientCode); }
+ChartRead LedgerClientProgram::CurrentChart() { return ReadClientChart(FilePath(1, CurrentChartName()), clientCode()); }
 
 void LedgerClientProgram::LoadClient() {
   chartLoaded_ = false;
@@ -41,22 +41,21 @@ void LedgerClientProgram::LoadClient() {
       StopWithMessage(">>> The chart of accounts " + CurrentChartName() + " is damaged: " + p.message + ". <<<");
     }
   }
-  if (clientCode.size() <= 2 && !clientCode.empty()) {
-    kv.PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode[0]));
-    if (clientCode.size() == 2) kv.PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode[1]));
+  if (clientCode().size() <= 2 && !clientCode().empty()) {
+    kv().PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode()[0]));
+    if (clientCode().size() == 2) kv().PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode()[1]));
   }
-  companyName = chart_.chart.header.CompanyName();
-  kv.PutSharedValue(kValCompanyName, companyName);
+  SetCompanyName(chart_.chart.header.CompanyName());
   ShowBalanceWarning(CheckBalance(chart_.chart));
   chartLoaded_ = true;
-  clientState = 1;
+  SetClientState(1);
 }
 
 void LedgerClientProgram::ShowBalanceWarning(const BalanceCheck& check) {
   if (!check.warn()) return;
-  kv.ClearScreen();
+  kv().ClearScreen();
   OpenWindow(kBalanceWarningTitle);
-  MessageLines(std::string(kBalanceWarningLines) + companyName);
+  MessageLines(std::string(kBalanceWarningLines) + companyName());
   MessageAt(kBalanceWarningText);
   Print(check.FormattedTotal());
   ScreenNewLine();
@@ -66,7 +65,7 @@ void LedgerClientProgram::ShowBalanceWarning(const BalanceCheck& check) {
 }
 
 void LedgerClientProgram::StopWithMessage(const std::string& message) {
-  kv.ClearScreen();
+  kv().ClearScreen();
   Home();
   Print(message);
   LineBreak();

@@ -57,7 +57,7 @@ class LedgerClientProgram : public Program {
   const std::vector<std::uint8_t>& LoadedChartBytes() const { return chartBytes_; }
 
   // "C" + client code + period code + ".GL1".
-  std::string CurrentChartName() const { return ChartFileName(clientCode, PeriodCode()); }
+  std::string CurrentChartName() const { return ChartFileName(clientCode(), PeriodCode()); }
   // The client's chart of another period, or the current one as it is on
   // disk now; empty when there is none.
   std::vector<std::uint8_t> ChartBytesOf(std::string_view periodCode);

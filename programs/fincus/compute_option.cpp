@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/basic_forms.h"
+#include "core/text.h"
 #include "programs/fincus/computation.h"
 #include "programs/fincus/fincus.h"
 #include "programs/fincus/write_back.h"
@@ -26,31 +27,31 @@ void Fincus::ComputeAllAmounts() {
   LineBreak();
   LineBreak();
   Print("Press F2 to bypass calculations :");
-  const std::string bypass = UpperCase(ReadOneKey());
+  const std::string bypass = text::Upper(ReadOneKey());
   const bool bypassed = bypass == "S" || bypass == "*";
   int inputMode = 0;
   if (!bypassed) {
     LineBreak();
     LineBreak();
     Print("Do you want to re-enter any input amounts ?");
-    if (UpperCase(ReadOneKey()).starts_with("Y")) {
+    if (text::Upper(ReadOneKey()).starts_with("Y")) {
       LineBreak();
       LineBreak();
       Print("Do you want to re-enter all input figures ?");
-      inputMode = UpperCase(ReadOneKey()).starts_with("Y") ? 2 : 1;
+      inputMode = text::Upper(ReadOneKey()).starts_with("Y") ? 2 : 1;
     }
   }
 
   Open(reportName_, kReportFile, kCustomRecordLength, 7);
   if (bypassed) {
-    clientState = kComputed;
+    SetClientState(kComputed);
     return;
   }
   // One station computes a report at a time; the lock holds until the new
   // file is in place.
   FileLock lock;
   for (;;) {
-    const FileLock::Result locked = lock.TryLock(files.Path(kReportFile));
+    const FileLock::Result locked = lock.TryLock(files().Path(kReportFile));
     if (locked == FileLock::Result::kLocked) break;
     if (locked == FileLock::Result::kBusy) {
       StopWithLines(">>> The report file " + reportName_ +
@@ -87,7 +88,7 @@ void Fincus::ComputeAllAmounts() {
     StopWithLines(">>> " + reportName_ + ", " + e.what() + ".|    The report file was not changed. <<<");
   }
   WriteBack();
-  clientState = kComputed;
+  SetClientState(kComputed);
 }
 
 void Fincus::AskAmounts(long record) {
@@ -99,10 +100,10 @@ void Fincus::AskAmounts(long record) {
     LineBreak();
     Print("What is the current period amount ?");
     ReadLine();
-    const double current = ReplyValue(reply) / 100;
+    const double current = ReplyValue(reply()) / 100;
     Print("What is the year-to-date amount ?");
     ReadLine();
-    const double ytd = ReplyValue(reply) / 100;
+    const double ytd = ReplyValue(reply()) / 100;
     try {
       r.SetAmounts(current, ytd);
       return;
@@ -115,15 +116,15 @@ void Fincus::AskAmounts(long record) {
 void Fincus::VerifyInput() {
   Home();
   LineBreak();
-  PrintAt(reportMargin + 14, 1, "Please Verify The Following Input Data :");
-  PrintAt(reportMargin + 43, 3, "** Current **");
-  PrintAt(reportMargin + 58, 3, "*** Y-T-D ***");
+  PrintAt(reportMargin() + 14, 1, "Please Verify The Following Input Data :");
+  PrintAt(reportMargin() + 43, 3, "** Current **");
+  PrintAt(reportMargin() + 58, 3, "*** Y-T-D ***");
   for (long i = 1; i <= report_.lineCount && i <= report_.RecordCount(); ++i) {
     if (report_.Record(i).type() != kLineInput) continue;
     for (;;) {
       const CustomRecord& r = report_.Record(i);
       PrintAt(0, 4, Field(r.PrintedDescription(), 40));
-      PrintAt(reportMargin + 42, 4,
+      PrintAt(reportMargin() + 42, 4,
               FormatUsing(kVerifyMask, r.currentAmount()) + FormatUsing(kVerifyMask, r.ytdAmount()));
       StatusText("Press ENTER if this is correct (F1 to redo) :", 2);
       if (ReadOneKey() != "@") break;
@@ -136,7 +137,7 @@ void Fincus::WriteBack() {
   const std::vector<std::uint8_t> bytes = EncodeCustomReport(report_);
   // A failure goes to the error box, whose retry writes the file again; the
   // old file stands until the new one is wholly in place.
-  if (!ReplaceFile(files.Path(kReportFile), bytes)) throw BackToMenu{};
+  if (!ReplaceFile(files().Path(kReportFile), bytes)) throw BackToMenu{};
 }
 
 }  // namespace kp

@@ -11,8 +11,8 @@ std::vector<std::string> Fincus::OptionLabels() const {
 }
 
 void Fincus::InitialValues() {
-  kv.GetSharedValue(kValCustomLineLimit);
-  linesPerPage_ = kv.number();
+  kv().GetSharedValue(kValCustomLineLimit);
+  linesPerPage_ = kv().number();
   reportWidth_ = 0;
 }
 
@@ -26,7 +26,7 @@ void Fincus::RunOption(int option) {
       break;
     case 3:
       if (!EnsureReport()) break;
-      if (clientState == kReportLoaded) {
+      if (clientState() == kReportLoaded) {
         ComputeAllAmounts();
       } else {
         PrintStatements();
@@ -47,14 +47,14 @@ void Fincus::LoadClient() {
   LedgerClientProgram::LoadClient();
   // The account tables come from the chart's records as the file holds them.
   accounts_ = AccountTables::FromChart(LoadedChartBytes());
-  clientState = kClientLoaded;
+  SetClientState(kClientLoaded);
   LoadReport();
 }
 
 std::vector<std::uint8_t> Fincus::FileBytes(int file) {
   for (;;) {
     try {
-      std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(files.Path(file));
+      std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(files().Path(file));
       return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
     } catch (const RunError& e) {
       if (Handle(e.number(), lastFileName()) != ErrorChoice::kRetry) throw BackToMenu{};
@@ -63,16 +63,16 @@ std::vector<std::uint8_t> Fincus::FileBytes(int file) {
 }
 
 void Fincus::StatusText(std::string_view text, int row) {
-  const int column = kv.column();
-  const int oldRow = kv.row();
-  kv.SetCursor(0, row);
-  kv.Invoke(kScreenMark, 0, 0, text);
-  kv.SetCursor(column, oldRow);
+  const int column = kv().column();
+  const int oldRow = kv().row();
+  kv().SetCursor(0, row);
+  kv().Invoke(kScreenMark, 0, 0, text);
+  kv().SetCursor(column, oldRow);
   PrintAt(0, row, text);
 }
 
 void Fincus::StopWithLines(const std::string& message) {
-  kv.ClearScreen();
+  kv().ClearScreen();
   Home();
   LineBreak();
   LineBreak();
@@ -91,24 +91,24 @@ void Fincus::StopWithLines(const std::string& message) {
 }
 
 void Fincus::LoadReport() {
-  reportName_ = CustomReportFileName(clientCode);
+  reportName_ = CustomReportFileName(clientCode());
   Open(reportName_, kReportFile, kCustomRecordLength, 1);
-  if (!files.IsOpen(kReportFile)) return;
-  if (files.Count(kReportFile) == 0) {
+  if (!files().IsOpen(kReportFile)) return;
+  if (files().Count(kReportFile) == 0) {
     const std::vector<std::uint8_t> bytes = FileBytes(kReportFile);
     if (!bytes.empty()) {
-      files.Close(kReportFile);
+      files().Close(kReportFile);
       StopWithLines(">>> The report file " + reportName_ + " is damaged: it holds " +
                       std::to_string(bytes.size()) + " bytes, less than one 154-byte record. <<<");
     }
     // The open made an empty file; it goes again.
-    files.Delete(kReportFile);
-    kv.ClearScreen();
+    files().Delete(kReportFile);
+    kv().ClearScreen();
     Home();
     LineBreak();
     LineBreak();
     LineBreak();
-    Print(">>> The report file with designation '" + clientCode + "' is not in the Data path " + drives[1]);
+    Print(">>> The report file with designation '" + clientCode() + "' is not in the Data path " + drive(1));
     LineBreak();
     Print("    This file is required to print reports.");
     LineBreak();
@@ -119,20 +119,20 @@ void Fincus::LoadReport() {
   }
   StatusText("***** Loading REPORT File *****", 2);
   report_ = ReadCustomReport(FileBytes(kReportFile));
-  clientState = kReportLoaded;
+  SetClientState(kReportLoaded);
 
   StatusText("***** Verifying Field File *****");
   fielding_ = {};
   Open(kFieldingFileName, kFieldingFile, kFieldingRecordLength, 1);
-  if (!files.IsOpen(kFieldingFile)) return;
+  if (!files().IsOpen(kFieldingFile)) return;
   const std::vector<std::uint8_t> bytes = FileBytes(kFieldingFile);
-  if (files.Count(kFieldingFile) == 0) {
-    if (bytes.empty()) files.Delete(kFieldingFile);
-    kv.ClearScreen();
+  if (files().Count(kFieldingFile) == 0) {
+    if (bytes.empty()) files().Delete(kFieldingFile);
+    kv().ClearScreen();
     Home();
     LineBreak();
     LineBreak();
-    Print(">>> The FIELDING.GL5 file is not in the data path " + drives[1]);
+    Print(">>> The FIELDING.GL5 file is not in the data path " + drive(1));
     LineBreak();
     Print("Press ENTER to return to the Menu : ");
     ReadLine();
@@ -142,8 +142,8 @@ void Fincus::LoadReport() {
 }
 
 bool Fincus::EnsureReport() {
-  if (clientState < kReportLoaded) LoadClient();
-  if (clientState >= kReportLoaded) return true;
+  if (clientState() < kReportLoaded) LoadClient();
+  if (clientState() >= kReportLoaded) return true;
   NoReportsMessage();
   return false;
 }
@@ -152,9 +152,8 @@ void Fincus::NoReportsMessage() {
   Home();
   LineBreak();
   LineBreak();
-  kv.MessageBox(3, 0, "There are no reports on file to print for client :");
+  kv().MessageBox(3, 0, "There are no reports on file to print for client :");
   TakeReply();
-  replyNumber = ReplyValue(reply);
 }
 
 }  // namespace kp

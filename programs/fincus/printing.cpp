@@ -7,6 +7,7 @@
 
 #include "core/basic_forms.h"
 #include "core/report.h"
+#include "core/text.h"
 #include "programs/fincus/fincus.h"
 
 namespace kp {
@@ -42,10 +43,10 @@ std::string UsingSingle(const std::string& mask, float value) {
 void Fincus::AtColumn(int column) { Col(column); }
 
 void Fincus::Printed(int lines) {
-  kv.LinePrinted(lines);
-  linesOnPage_ = kv.number();
-  if (kv.escape() == kEscapePressed) {
-    kv.ClearEscape();
+  kv().LinePrinted(lines);
+  linesOnPage_ = kv().number();
+  if (kv().escape() == kEscapePressed) {
+    kv().ClearEscape();
     throw BackToMenu{};
   }
 }
@@ -57,7 +58,7 @@ void Fincus::PrintStatements() {
   report_ = ReadCustomReport(FileBytes(kReportFile));
   const std::vector<std::uint8_t> fieldingBytes = FileBytes(kFieldingFile);
   fielding_ = ReadFieldingFile(fieldingBytes);
-  if (fieldingBytes.empty()) files.Delete(kFieldingFile);  // the open made it
+  if (fieldingBytes.empty()) files().Delete(kFieldingFile);  // the open made it
 
   const int selected = AskPage();
   // Column formats the pages name must be there, or the amounts would be
@@ -78,11 +79,11 @@ void Fincus::PrintStatements() {
 
   StartOutput();
   loadedFormat_ = 0;
-  kv.ClearScreen();
+  kv().ClearScreen();
   PrintAt(0, 3, "Report currently being printed : CUSTOM REPORT");
   LineBreak();
   Print("Press <F3> to halt printing :");
-  kv.SetReportWidth(reportWidth_);
+  kv().SetReportWidth(reportWidth_);
   linesOnPage_ = 0;
   for (int p = 1; p <= report_.lastPage; ++p) {
     if (selected == 0 || selected == p) {
@@ -95,7 +96,7 @@ void Fincus::PrintStatements() {
     }
     headingLines_ = 0;
     if (p != kCustomPages && linesOnPage_ > 2) {
-      kv.EndPrinting(linesOnPage_);
+      kv().EndPrinting(linesOnPage_);
       linesOnPage_ = 0;
     }
   }
@@ -103,7 +104,7 @@ void Fincus::PrintStatements() {
   // printer).
   const int device = device_;
   device_ = 0;
-  kv.RestoreAfterReport(device);
+  kv().RestoreAfterReport(device);
   EscapeChecks();
 }
 
@@ -111,16 +112,16 @@ int Fincus::AskPage() {
   Home();
   for (int i = 0; i < 4; ++i) LineBreak();
   PrintAt(14, 4, "Do you want to print all pages (Y/N)  ?");
-  std::string answer = UpperCase(ReadOneKey());
+  std::string answer = text::Upper(ReadOneKey());
   while (answer.starts_with("N")) {
     PrintAt(14, 5, "What Page Do You Want To Print ?");
     ReadLine();
-    const double page = ReplyValue(reply);
+    const double page = ReplyValue(reply());
     if (page >= 1 && page <= report_.lastPage) return static_cast<int>(std::nearbyint(page));
-    const std::string held = reply;
+    const std::string held = reply();
     SignalInvalid();
     // Decided again from the reply text the signal leaves.
-    answer = UpperCase(kv.text().empty() ? held : kv.text());
+    answer = text::Upper(kv().text().empty() ? held : kv().text());
   }
   return 0;
 }
@@ -128,22 +129,22 @@ int Fincus::AskPage() {
 void Fincus::StartOutput() {
   // The pages are this program's own: the service adds no headings and
   // breaks a page only where the program ends one.
-  kv.PutSharedValue(kValCompanyName, companyName);
-  kv.SetReportHeading(0, "CUSTOM REPORT");
-  for (int n = 1; n <= 4; ++n) kv.SetReportHeading(n, "");
-  kv.SetReportHeading(5, "", 0);
-  kv.SetReportWidth(80);
-  device_ = kv.Invoke(kChooseOutput, 0, 1);
-  if (kv.escape() == kEscapePressed) {
-    kv.ClearEscape();
+  kv().PutSharedValue(kValCompanyName, companyName());
+  kv().SetReportHeading(0, "CUSTOM REPORT");
+  for (int n = 1; n <= 4; ++n) kv().SetReportHeading(n, "");
+  kv().SetReportHeading(5, "", 0);
+  kv().SetReportWidth(80);
+  device_ = kv().Invoke(kChooseOutput, 0, 1);
+  if (kv().escape() == kEscapePressed) {
+    kv().ClearEscape();
     device_ = 0;
     throw BackToMenu{};
   }
-  kv.ReportOnScreen(0);
+  kv().ReportOnScreen(0);
 }
 
 void Fincus::PrintTitle(std::string_view line) {
-  kv.Invoke(kPrintTitleLine, 0, 0, ReportText(line));
+  kv().Invoke(kPrintTitleLine, 0, 0, ReportText(line));
   ++headingLines_;
   Printed(1);
 }
@@ -155,7 +156,7 @@ void Fincus::TitleLine(std::string_view text) {
   } else if (text.find('*') != std::string_view::npos) {
     line = std::string(text.substr(0, text.find('*')));
   } else if (text.find('^') != std::string_view::npos) {
-    line = std::string(text.substr(0, text.find('^'))) + statementDate;
+    line = std::string(text.substr(0, text.find('^'))) + statementDate();
   } else {
     return;  // nothing is printed
   }
@@ -173,18 +174,18 @@ void Fincus::PageHeading(long first, long last) {
   }
   if (heading != nullptr) {
     reportWidth_ = heading->format();
-    kv.SetReportWidth(reportWidth_);
-    if (heading->style() == 'Y') PrintTitle(companyName);
+    kv().SetReportWidth(reportWidth_);
+    if (heading->style() == 'Y') PrintTitle(companyName());
     TitleLine(heading->description());
     TitleLine(heading->parameter().substr(0, 40));
     TitleLine(heading->parameter().substr(40, 40));
   } else {
-    printer.Line(" ");
+    printer().Line(" ");
     ++headingLines_;
     Printed(1);
   }
-  printer.Line(" ");
-  printer.Line(" ");
+  printer().Line(" ");
+  printer().Line(" ");
   headingLines_ += 2;
   Printed(2);
 }
@@ -193,7 +194,7 @@ void Fincus::MoveToRow(int line) {
   // Blank lines until the row is reached; a service that does not count
   // lines cannot hold the loop.
   for (int guard = 0; linesOnPage_ - headingLines_ < line && guard <= line; ++guard) {
-    printer.Line(" ");
+    printer().Line(" ");
     Printed(1);
   }
 }
@@ -214,8 +215,8 @@ void Fincus::PageBody(long first, long last) {
     if (type == kLineText) {
       AtColumn(r.format());
       const std::string_view text = r.parameter();
-      printer.Text(ReportText(text.substr(0, text.find('*'))));
-      printer.EndLine();
+      printer().Text(ReportText(text.substr(0, text.find('*'))));
+      printer().EndLine();
       Printed(1);
     } else if (type == kLineUnderline && r.format() > 0) {
       LoadFormat(r.format());
@@ -237,20 +238,20 @@ void Fincus::AmountLine(const CustomRecord& r) {
   LoadFormat(r.format());
   const double sign = r.style() == '-' ? -1 : 1;
   AtColumn(format_.descriptionColumn());
-  printer.Text(ReportText(r.PrintedDescription()));
+  printer().Text(ReportText(r.PrintedDescription()));
   for (int k : order_) {
     const int column = format_.column(k);
     if (column <= 0) continue;
     AtColumn(column);
     const std::string& mask = masks_[static_cast<std::size_t>(k)];
     switch (k) {
-      case 1: printer.Text(Using(mask, r.currentAmount() * sign)); break;
-      case 2: printer.Text(UsingSingle(mask, r.currentPercent())); break;
-      case 3: printer.Text(Using(mask, r.ytdAmount() * sign)); break;
-      default: printer.Text(UsingSingle(mask, r.ytdPercent())); break;
+      case 1: printer().Text(Using(mask, r.currentAmount() * sign)); break;
+      case 2: printer().Text(UsingSingle(mask, r.currentPercent())); break;
+      case 3: printer().Text(Using(mask, r.ytdAmount() * sign)); break;
+      default: printer().Text(UsingSingle(mask, r.ytdPercent())); break;
     }
   }
-  printer.EndLine();
+  printer().EndLine();
   Printed(1);
 }
 
@@ -260,9 +261,9 @@ void Fincus::Underline(const CustomRecord& r) {
     const int column = format_.column(k);
     if (column <= 0) continue;
     AtColumn(column);
-    printer.Text(std::string(masks_[static_cast<std::size_t>(k)].size() - 1, c));
+    printer().Text(std::string(masks_[static_cast<std::size_t>(k)].size() - 1, c));
   }
-  printer.EndLine();
+  printer().EndLine();
   Printed(1);
 }
 

@@ -57,7 +57,7 @@ class Finrpt::ChangesReport {
     p_.Col(60).Text("    ------------").EndLine();
     p_.Col(3).Text("Total " + std::string(caption));
     p_.Col(60).Text(FormatUsing(kMaskDollar, total)).EndLine();
-    p_.printer.EndLine();
+    p_.printer().EndLine();
     p_.PageControl(3);
     captionShown_ = false;
   }
@@ -65,7 +65,7 @@ class Finrpt::ChangesReport {
   void NetLine(std::string_view caption, double amount) {
     p_.Col(60).Text("    ------------").EndLine();
     p_.LineStart();
-    p_.printer.Text(caption);
+    p_.printer().Text(caption);
     p_.Col(60).Text(FormatUsing(kMaskDollar, amount)).EndLine();
     p_.Col(60).Text("    ============").EndLine();
     p_.PageControl(3);
@@ -164,7 +164,7 @@ bool Finrpt::GatherChanges(LineChanges& changes) {
 }
 
 void Finrpt::PrintChanges() {
-  kv.ClearScreen();
+  kv().ClearScreen();
   Home();
   LineBreak();
   LineBreak();
@@ -174,7 +174,7 @@ void Finrpt::PrintChanges() {
 
   ShowStatementWarnings();
   const std::string title = "Statement of Changes in Financial Position";
-  const std::string dateLine = "Period Ending " + statementDate + " - Unaudited";
+  const std::string dateLine = "Period Ending " + statementDate() + " - Unaudited";
   const std::string h1 = "Sources and Uses of Funds";
   const std::string h2 = " (Current period changes)";
   StatementTitle(dateLine, 80);

@@ -53,7 +53,7 @@ void Finrpt::RunOption(int option) {
 void Finrpt::LoadClient() {
   LedgerClientProgram::LoadClient();
   // Not loaded until the memo lines are through.
-  clientState = kNoClient;
+  SetClientState(kNoClient);
   const Chart& chart = LoadedChart();
   side_.assign(chart.accounts.size(), 0);
   lineOf_.assign(chart.accounts.size(), 0);
@@ -68,7 +68,7 @@ void Finrpt::LoadClient() {
   secondDate_ = chart.header.SecondDate();
   totals_ = {};
   MemoLines();
-  clientState = kChartLoaded;
+  SetClientState(kChartLoaded);
 }
 
 const std::vector<std::size_t>& Finrpt::AccountsOn(int line) const {
@@ -107,7 +107,7 @@ void Finrpt::PrintMemoLines() {
     const std::string& line = memo_[static_cast<std::size_t>(i)];
     if (line.empty()) continue;
     LineStart();
-    printer.Line(line);
+    printer().Line(line);
     ++count;
   }
   PageControl(count);
@@ -116,9 +116,9 @@ void Finrpt::PrintMemoLines() {
 // --- files ------------------------------------------------------------------------
 
 std::optional<std::filesystem::path> Finrpt::PathOf(std::string_view drive, std::string_view name) {
-  kv.ResolvePath(1, std::string(drive) + "^" + std::string(name));
-  if (kv.number() == 0 || kv.text().empty()) return std::nullopt;
-  return std::filesystem::path(kv.text());
+  kv().ResolvePath(1, std::string(drive) + "^" + std::string(name));
+  if (kv().number() == 0 || kv().text().empty()) return std::nullopt;
+  return std::filesystem::path(kv().text());
 }
 
 std::optional<std::vector<std::uint8_t>> Finrpt::ReadDriveFile(std::string_view drive, std::string_view name) {
@@ -144,13 +144,13 @@ std::vector<std::uint8_t> Finrpt::LayoutBytes(LayoutKind kind) {
     if (!damage.empty()) StopWithMessage(">>> The " + what + " " + name + " is damaged: " + damage + ". <<<");
   };
 
-  const std::string own = nameOf(clientCode);
-  std::optional<std::vector<std::uint8_t>> bytes = ReadDriveFile(drives[isLines ? 3 : 4], own);
+  const std::string own = nameOf(clientCode());
+  std::optional<std::vector<std::uint8_t>> bytes = ReadDriveFile(drive(isLines ? 3 : 4), own);
   if (bytes && !bytes->empty()) check(*bytes, own);
   if (bytes && ShortRecordCount(*bytes, length) > 0) return std::move(*bytes);
-  if (!clientCode.empty()) {
+  if (!clientCode().empty()) {
     const std::string standard = nameOf("");
-    bytes = ReadDriveFile(drives[0], standard);
+    bytes = ReadDriveFile(drive(0), standard);
     if (bytes && !bytes->empty()) check(*bytes, standard);
     if (bytes && ShortRecordCount(*bytes, length) > 0) return std::move(*bytes);
     StopWithMessage(">>> Neither " + own + " nor the default " + what + " " + standard +
@@ -163,7 +163,7 @@ void Finrpt::LoadStatementLines() {
   lines_ = ReadStatementLines(LayoutBytes(LayoutKind::kStatementLines));
   if (bypass_ != 5) {
     LineBreak();
-    Print("***  Loading F/S file " + clientCode + " ***");
+    Print("***  Loading F/S file " + clientCode() + " ***");
   }
 }
 
@@ -172,9 +172,9 @@ void Finrpt::LoadGrouping() { grouping_ = Grouping::From(ReadGroupingFile(Layout
 // --- state and the grouping sub-menu ---------------------------------------------
 
 bool Finrpt::EnsureGrouped() {
-  while (clientState == kNoClient) LoadClient();
-  if (clientState == kChartLoaded) AutomaticGrouping();
-  return clientState >= kGrouped;
+  while (clientState() == kNoClient) LoadClient();
+  if (clientState() == kChartLoaded) AutomaticGrouping();
+  return clientState() >= kGrouped;
 }
 
 void Finrpt::AutomaticGrouping() {
@@ -191,13 +191,13 @@ void Finrpt::AutomaticGrouping() {
 }
 
 void Finrpt::GroupingMenu() {
-  if (clientState == kNoClient) LoadClient();
+  if (clientState() == kNoClient) LoadClient();
   LoadStatementLines();
   static const std::vector<std::string> items = {"Consolidate (Group) for Report Printing",
                                                  "Print Support Schedules", "Print Notes to Financial Statements"};
   double choice = GroupingSubMenu("WHAT DO YOU WANT TO DO", items);
   for (;;) {
-    if (reply.empty()) return;
+    if (reply().empty()) return;
     if (choice == 1) {
       Consolidate();
     } else if (choice == 2) {

@@ -76,7 +76,7 @@ class Finrpt : public LedgerClientProgram {
   // nothing of the screen before it (the memo lines, the department mask
   // prompt and box, the consolidation progress) stays around the box.
   double GroupingSubMenu(std::string_view title, const std::vector<std::string>& items) {
-    kv.ClearScreen();
+    kv().ClearScreen();
     return SubMenu(title, items);
   }
 

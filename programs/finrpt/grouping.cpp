@@ -10,10 +10,10 @@ namespace kp {
 
 void Finrpt::Consolidate() {
   LoadGrouping();
-  clientState = kChartLoaded;
+  SetClientState(kChartLoaded);
   categories_ = {};
   for (int& s : side_) s = std::abs(s);
-  kv.ClearScreen();
+  kv().ClearScreen();
   DepartmentMask();
 
   Home();
@@ -133,25 +133,25 @@ void Finrpt::UnmatchedAccounts() {
       started = true;
     }
     LineStart();
-    printer.Text(ReportText(a.number.view())).Text(" - F/S # ").Text(ReportText(a.lineField.view()));
+    printer().Text(ReportText(a.number.view())).Text(" - F/S # ").Text(ReportText(a.lineField.view()));
     Col(24).Text(FormatUsing(kMaskDollar, a.balance)).EndLine();
     LineStart();
-    printer.Line("    >>> No Such Line No. <<<");
+    printer().Line("    >>> No Such Line No. <<<");
     PageControl(2);
     total += a.balance;
   }
   if (!started) {
-    clientState = kGrouped;
+    SetClientState(kGrouped);
     return;
   }
   LineStart();
-  printer.Text("Unmatched Items");
+  printer().Text("Unmatched Items");
   Col(24).Text(FormatUsing(kMaskDollar, total)).EndLine();
-  printer.EndLine();
+  printer().EndLine();
   LineStart();
-  printer.Line("Please adjust the above accounts");
+  printer().Line("Please adjust the above accounts");
   LineStart();
-  printer.Line("before printing reports");
+  printer().Line("before printing reports");
   PageControl(4);
   EndReport();
 }

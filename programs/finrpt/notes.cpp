@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/report.h"
 #include "core/file_layer.h"
+#include "core/text.h"
 #include "programs/finrpt/finrpt.h"
 
 namespace kp {
@@ -31,9 +32,9 @@ std::string Shortened(const std::string& folder, std::size_t width) {
 std::string Finrpt::ReadDriveLetter() {
   // A one-key answer: the read asks the service for one key (n 1), then the
   // answer is taken back as every one-key answer is.
-  kv.ReadLine(1);
+  kv().ReadLine(1);
   TakeReply();
-  kv.ReadKeyField();
+  kv().ReadKeyField();
   return TakeReply();
 }
 
@@ -42,9 +43,9 @@ void Finrpt::ShowDriveFolders() {
   LineBreak();
   for (char letter = 'A'; letter <= 'J'; ++letter) {
     const std::string drive = std::string(1, letter) + ":";
-    kv.ResolvePath(1, drive + "^X");
-    if (kv.number() == 0 || kv.text().empty()) continue;
-    const std::string folder = std::filesystem::path(kv.text()).parent_path().string();
+    kv().ResolvePath(1, drive + "^X");
+    if (kv().number() == 0 || kv().text().empty()) continue;
+    const std::string folder = std::filesystem::path(kv().text()).parent_path().string();
     Print("  " + drive + " " + Shortened(folder, 72));
     LineBreak();
   }
@@ -57,7 +58,7 @@ void Finrpt::PrintNoteText(const std::vector<std::uint8_t>& bytes, std::size_t l
   std::string line;
   bool afterCr = false;
   const auto endLine = [&] {
-    printer.Text(line).EndLine();
+    printer().Text(line).EndLine();
     line.clear();
     LinePrinted(1);
   };
@@ -71,19 +72,19 @@ void Finrpt::PrintNoteText(const std::vector<std::uint8_t>& bytes, std::size_t l
       endLine();
     } else if (c == kFormFeed) {
       if (!line.empty()) endLine();
-      printer.Text("\f");
+      printer().Text("\f");
     } else if (c == kTab) {
       line.append(static_cast<std::size_t>(kTabStop - static_cast<int>(line.size()) % kTabStop), ' ');
     } else {
       AppendReportText(line, std::string_view(reinterpret_cast<const char*>(&c), 1));
     }
   }
-  printer.Text(line).Text(" ").EndLine();
+  printer().Text(line).Text(" ").EndLine();
 }
 
 void Finrpt::PrintNotes() {
   for (;;) {
-    kv.ClearScreen();
+    kv().ClearScreen();
     Home();
     PrintAt(10, 0, "*** PRINT NOTES TO FINANCIAL STATEMENTS ***");
     LineBreak();
@@ -112,7 +113,7 @@ void Finrpt::PrintNotes() {
     std::string drive;
     for (;;) {
       Print("What drive is " + name + " on ?");
-      const std::string key = UpperCase(ReadDriveLetter());
+      const std::string key = text::Upper(ReadDriveLetter());
       LineBreak();
       if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'J') {
         drive = key;

@@ -37,17 +37,17 @@ void Finrpt::LineStart() { Col(0); }
 void Finrpt::BeginStatement(Kind kind, std::string_view title) {
   std::string dateLine, h1, h2, h3, h4;
   if (kind == Kind::kBalanceSheet) {
-    dateLine = "As of " + statementDate + " - Unaudited";
-    h1 = std::string(42, ' ') + "As of " + statementDate;
+    dateLine = "As of " + statementDate() + " - Unaudited";
+    h1 = std::string(42, ' ') + "As of " + statementDate();
     h3 = "                                         ----------------";
     if (secondDate_) {
-      h2 = "    As of " + PriorMonthEnd(statementDate) + "\r";
+      h2 = "    As of " + PriorMonthEnd(statementDate()) + "\r";
       h4 = "  ----------------";
     } else {
       h2 = "  \r";
     }
   } else {
-    dateLine = "Period Ending " + statementDate + " - Unaudited";
+    dateLine = "Period Ending " + statementDate() + " - Unaudited";
     h1 = "         Description                  Current          Y-T-D       Cur.% YTD.%\r";
     h2 = "--------------------------------  --------------  ---------------  ----- -----";
   }
@@ -59,7 +59,7 @@ void Finrpt::BeginStatement(Kind kind, std::string_view title) {
 void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, double sign, bool total) {
   const bool isBalanceSheet = kind == Kind::kBalanceSheet;
   LineStart();
-  printer.Text(ReportText(text.substr(0, std::min<std::size_t>(text.size(), isBalanceSheet ? 35 : 32))));
+  printer().Text(ReportText(text.substr(0, std::min<std::size_t>(text.size(), isBalanceSheet ? 35 : 32))));
   const double first = sign * raw.first;
   const double second = sign * raw.second;
   const bool withDollar = total || dollar_.dollarNext();
@@ -67,7 +67,7 @@ void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, doub
   const std::string secondText = StatementAmount(second, withDollar);
   if (isBalanceSheet) {
     Col(40).Text(firstText);
-    if (secondDate_) printer.Text(" ").Text(secondText);
+    if (secondDate_) printer().Text(" ").Text(secondText);
   } else {
     Col(32).Text(firstText).Text(secondText);
     // A percentage of revenue takes the sign of the amount as printed: the
@@ -76,30 +76,30 @@ void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, doub
       const double p = std::fabs(Percentage(rawAmount, base));
       return printed < -kCent ? -p : p;
     };
-    printer.Text(PercentageColumns(percentOf(first, raw.first, baseChange_),
+    printer().Text(PercentageColumns(percentOf(first, raw.first, baseChange_),
                                    percentOf(second, raw.second, baseBalance_), first < -kCent));
   }
-  printer.EndLine();
+  printer().EndLine();
 }
 
 void Finrpt::Underline(Kind kind, char c) {
   const std::string rule(kMaskDollar.size() - 2, c);
   if (kind == Kind::kBalanceSheet) {
     Col(41).Text(rule);
-    if (secondDate_) printer.Text("   ").Text(rule);
+    if (secondDate_) printer().Text("   ").Text(rule);
   } else {
     Col(33).Text(rule).Text("  ").Text(rule).Text(c == '=' ? "  ===== =====" : "  ----- -----");
   }
-  printer.EndLine();
+  printer().EndLine();
 }
 
 void Finrpt::EndStatement(Kind kind) {
   PrintMemoLines();
   if (kind == Kind::kIncomeStatement) {
-    printer.EndLine();
+    printer().EndLine();
     LineStart();
-    const std::string start = FiscalYearStartDate(LoadedChart().header.YearEndMonth(), statementDate);
-    printer.Line("This report covers the period from " + start + " to " + statementDate + ".");
+    const std::string start = FiscalYearStartDate(LoadedChart().header.YearEndMonth(), statementDate());
+    printer().Line("This report covers the period from " + start + " to " + statementDate() + ".");
   }
   EndReport();
 }
@@ -126,10 +126,10 @@ void Finrpt::PrintStatement(Kind kind) {
 void Finrpt::LiabilitiesHeading(const char* title) {
   if (layoutVariant_ == 2) {
     EndReport();
-    kv.PutSharedValue(kValSecondPageSet, "", 2);
+    kv().PutSharedValue(kValSecondPageSet, "", 2);
     BeginStatement(Kind::kBalanceSheet, title);
   } else {
-    printer.EndLine();
+    printer().EndLine();
   }
   Col(20).Text("Liabilities and Equity").EndLine();
   PageControl(layoutVariant_ == 2 ? 1 : 2);
@@ -147,9 +147,9 @@ void Finrpt::PrintGroup(Kind kind, const StatementGroup& g, int firstLine) {
     headed = true;
     const std::string text = TrimRight(g.heading.view());
     if (text.empty()) return;
-    printer.EndLine();
+    printer().EndLine();
     LineStart();
-    printer.Line(ReportText(text));
+    printer().Line(ReportText(text));
     PageControl(2);
   };
   const auto print = [&](std::string_view text, const Amounts& a) {
@@ -188,7 +188,7 @@ void Finrpt::GroupTotal(Kind kind, const StatementGroup& g, const Amounts& sums)
   if (caption.empty()) return;
   Underline(kind, '-');
   PrintRow(kind, "  " + caption, sums, g.Negated() ? -1 : 1, true);
-  printer.EndLine();
+  printer().EndLine();
   PageControl(3);
 }
 
@@ -202,8 +202,8 @@ void Finrpt::GroupSubtotal(Kind kind, const StatementGroup& g) {
       Underline(kind, '=');
       ++count;
     }
-    printer.EndLine();
-    printer.EndLine();
+    printer().EndLine();
+    printer().EndLine();
     PageControl(count + 2);
   }
   if (g.ClearsLevel()) levels_[static_cast<std::size_t>(level)] = {};
@@ -218,15 +218,15 @@ bool Finrpt::ScheduleWanted(int line) const {
 }
 
 void Finrpt::SupportSchedules() {
-  if (clientState < kGrouped) {
+  if (clientState() < kGrouped) {
     AutomaticGrouping();
-    if (clientState < kGrouped) return;
+    if (clientState() < kGrouped) return;
   }
   static const std::vector<std::string> items = {"Specified F/S Lines", "All F/S Lines"};
   static constexpr std::string_view title = "For what Lines do you want to print Support Schedules";
   double choice = GroupingSubMenu(title, items);
   for (;;) {
-    if (reply.empty()) return;
+    if (reply().empty()) return;
     if (choice == 1) {
       SpecifiedSchedule();
     } else if (choice == 2) {
@@ -244,15 +244,15 @@ void Finrpt::SupportSchedules() {
 }
 
 void Finrpt::SpecifiedSchedule() {
-  kv.ClearScreen();
+  kv().ClearScreen();
   Home();
   for (;;) {
     Print("What F/S Line Number do you want to print ?");
     ReadLine();
     LineBreak();
     if (RefuseCommandKey()) continue;
-    if (reply.empty()) return;
-    const int line = replyNumber >= 0.5 && replyNumber < kLineSlots + 0.5 ? static_cast<int>(std::lround(replyNumber)) : 0;
+    if (reply().empty()) return;
+    const int line = replyNumber() >= 0.5 && replyNumber() < kLineSlots + 0.5 ? static_cast<int>(std::lround(replyNumber())) : 0;
     if (ScheduleWanted(line)) {
       ShowStatementWarnings();
       PrintSchedule(line);
@@ -260,7 +260,7 @@ void Finrpt::SpecifiedSchedule() {
     }
     // Refused with the reason and the lines that do have a schedule.
     SignalInvalid();
-    const std::string number = line > 0 ? std::to_string(line) : TrimRight(reply);
+    const std::string number = line > 0 ? std::to_string(line) : TrimRight(reply());
     if (line == 0 || !lines_.Exists(line)) {
       Print(">>> There is no F/S line " + number + " <<<");
     } else if (line == grouping_.lastBalanceSheetLine) {
@@ -313,7 +313,7 @@ void Finrpt::PrintSchedule(int line) {
   }
   Underline(kind, '-');
   PrintRow(kind, "  Total " + description, sums, sign, true);
-  printer.EndLine();
+  printer().EndLine();
   PageControl(3);
   EndStatement(kind);
 }

@@ -2,6 +2,7 @@
 
 #include "core/file_layer.h"
 
+#include "core/text.h"
 #include "ledger/chart.h"
 #include "programs/ledexp/export_csv.h"
 #include "programs/ledexp/export_xlsx.h"
@@ -44,7 +45,7 @@ void Ledexp::ShowNote() {
 
 std::string Ledexp::Ask(int row, std::string_view question) {
   PrintAt(0, row - 1, question);
-  return UpperCase(TrimRight(ReadOneKey()));
+  return text::Upper(TrimRight(ReadOneKey()));
 }
 
 int Ledexp::TakeAnswer(int row, const std::string& answer, ExportOptions& o, std::string& current) {
@@ -85,7 +86,7 @@ int Ledexp::TakeAnswer(int row, const std::string& answer, ExportOptions& o, std
       if (yes && current.find('.') != std::string::npos && !EndsWith(current, ".PRN")) {
         SignalInvalid();
         At(0, 14);
-        kv.BodyTextMode();
+        kv().BodyTextMode();
         return 12;
       }
       if (yes && !EndsWith(current, ".PRN")) current += ".PRN";
@@ -169,11 +170,11 @@ void Ledexp::Export() {
     accounts.push_back({a.number.str(), a.name.str(), a.Line(), a.periodChange, a.balance});
   }
   const std::string text = ExportText(accounts, read.chart.header.FirstIncomeLine(),
-                                      {read.chart.header.CompanyName(), statementDate}, options);
+                                      {read.chart.header.CompanyName(), statementDate()}, options);
   std::string bytes = ExportRecords(text);
   if (options.form != ExportOptions::Form::kPrn) {
     const ExportTable table = MakeExportTable(accounts, read.chart.header.FirstIncomeLine(),
-                                              {read.chart.header.CompanyName(), statementDate}, options);
+                                              {read.chart.header.CompanyName(), statementDate()}, options);
     const bool csv = options.form == ExportOptions::Form::kCsv;
     fileName = fileName.substr(0, fileName.find('.')) + (csv ? ".CSV" : ".XLSX");
     if (csv) {
@@ -197,7 +198,7 @@ void Ledexp::Export() {
 
   // The service gives a full path here; the program drive text belongs
   // before a path that is not one.
-  const std::string saved = path.is_absolute() ? path.string() : drives[0] + path.string();
+  const std::string saved = path.is_absolute() ? path.string() : drive(0) + path.string();
   // The path on a line of its own, so its last character is not taken for
   // the sentence's full stop.
   MessageReply("... file data saved under the name|" + saved + "|Now ready to return to the Menu.");

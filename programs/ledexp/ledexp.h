@@ -28,7 +28,7 @@ class Ledexp : public LedgerClientProgram {
   int TakeAnswer(int row, const std::string& answer, ExportOptions& o, std::string& current);
   // One question at column 1 of its row; the answer upper case.
   std::string Ask(int row, std::string_view question);
-  std::string DefaultName() const { return "C" + PeriodCode() + clientCode; }
+  std::string DefaultName() const { return "C" + PeriodCode() + clientCode(); }
 };
 
 }  // namespace kp

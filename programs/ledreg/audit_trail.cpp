@@ -73,9 +73,9 @@ bool Ledreg::IndexCurrent() const {
 
 bool Ledreg::BuildIndex() {
   At(1, 1);
-  kv.HeadingTextMode();
+  kv().HeadingTextMode();
   LineBreak();
-  Print(std::string(static_cast<std::size_t>(std::max(0, reportMargin + 13)), ' ') +
+  Print(std::string(static_cast<std::size_t>(std::max(0, reportMargin() + 13)), ' ') +
         "***** Loading File Records *****");
   indexLoaded_ = true;
   type_ = ReportType::kAllAccounts;
@@ -100,7 +100,7 @@ bool Ledreg::BuildIndex() {
 }
 
 void Ledreg::ShowDeletedAccount(const AccountNumber& account) {
-  kv.ClearScreen();
+  kv().ClearScreen();
   LineBreak();
   LineBreak();
   Print(">>> NOTE : Account " + account.str() + " has been deleted from the Chart of Accounts <<<");
@@ -111,8 +111,8 @@ void Ledreg::ShowDeletedAccount(const AccountNumber& account) {
 
 void Ledreg::StartAuditReport() {
   StartReport("General Ledger", kAuditHeading, "", "", "", kLedregReportWidth);
-  line_.Reset(printer);
-  progress_ = reportOption52 == 0;
+  line_.Reset(printer());
+  progress_ = reportOnScreen() == 0;
   grandTotal_ = 0;
   checksTotal_ = 0;
 }
@@ -123,7 +123,7 @@ void Ledreg::PrintAllAccounts() {
   TransactionLine line;
   const long last = LastRecord();
   for (long r = 2; r <= last; ++r) {
-    const ChartAccount& account = files_.chart.accounts[static_cast<std::size_t>(r - 2)];
+    const ChartAccount& account = Accounts().accounts[static_cast<std::size_t>(r - 2)];
     AccountHeading(account);
     const std::span<const AuditIndex::Position> positions = index_.LinesOf(r);
     for (std::size_t k = 0; k < positions.size(); ++k) {
@@ -172,15 +172,15 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
   std::string& t = scratch_;
   t.clear();
   int column = line_.column();
-  LineBuilder::TabIn(t, column, reportMargin);
+  LineBuilder::TabIn(t, column, reportMargin());
   const std::size_t head = t.size();
   AppendLineHead(t, entry);
   LineBuilder::TextIn(column, std::string_view(t).substr(head));
-  LineBuilder::TabIn(t, column, reportMargin + 42);
+  LineBuilder::TabIn(t, column, reportMargin() + 42);
   AppendAmount(t, line.amount);
   column += kAmountWidth;
   if (type_ == ReportType::kAllAccounts) {
-    LineBuilder::TabIn(t, column, reportMargin + 75);
+    LineBuilder::TabIn(t, column, reportMargin() + 75);
     t += " *";
   } else {
     t += ' ';
@@ -193,7 +193,7 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
 
 void Ledreg::ChecksLine() {
   if (std::fabs(checksTotal_) < 0.0005) return;
-  Col(0).Text(statementDate);
+  Col(0).Text(statementDate());
   Col(11).Text("Total of Checks Written");
   scratch_.clear();
   AppendAmount(scratch_, checksTotal_);
@@ -244,10 +244,10 @@ void Ledreg::IndividualAccount() {
     if (RefuseCommandKey()) continue;
     const AccountSearch search = files_.accounts.Search(typed);
     if (search) {
-      account = &files_.chart.accounts[static_cast<std::size_t>(search.found - 2)];
+      account = &Accounts().accounts[static_cast<std::size_t>(search.found - 2)];
       break;
     }
-    ShowAccountLookup(kv, files_.chart, typed.view(), search.low, [this] { NormalColours(); });
+    ShowAccountLookup(kv(), Accounts(), typed.view(), search.low, [this] { NormalColours(); });
   }
   selectedAccount_ = account->number;
   type_ = ReportType::kIndividualAccount;

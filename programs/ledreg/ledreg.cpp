@@ -93,7 +93,7 @@ Ledreg::FileStamp Ledreg::StampOf(const std::string& path) {
 
 // --- frame ------------------------------------------------------------------------
 
-Ledreg::Ledreg(Service& service) : LedgerClientProgram(service, "LEDREG"), line_(service, printer) {}
+Ledreg::Ledreg(Service& service) : LedgerClientProgram(service, "LEDREG"), line_(service, printer()) {}
 
 std::vector<std::string> Ledreg::OptionLabels() const {
   return {"Change Client/System Date",   "Print General Ledger (Audit Trail)",  "Print Check Register",
@@ -101,7 +101,7 @@ std::vector<std::string> Ledreg::OptionLabels() const {
 }
 
 void Ledreg::RunOption(int option) {
-  progress_ = kv.ReportOnScreen(0) == 0;
+  progress_ = kv().ReportOnScreen(0) == 0;
   // The files' contents are held for one option only.
   struct Release {
     Ledreg& p;
@@ -140,20 +140,25 @@ void Ledreg::LoadClient() {
 
 bool Ledreg::OpenLedgerFiles() {
   const std::filesystem::path chartPath = FilePath(1, CurrentChartName());
-  const std::filesystem::path gl2Path = FilePath(2, "C" + clientCode + PeriodCode() + ".GL2");
+  const std::filesystem::path gl2Path = FilePath(2, "C" + clientCode() + PeriodCode() + ".GL2");
   files_ = LedgerFiles{};
   {
     // The posting replaces the chart and the transaction file together:
     // both are read from the same posting.
     FileSetLock posting;
-    posting.Take(LedgerFileSet(chartPath.parent_path(), clientCode), LockMode::kShared);
+    posting.Take(LedgerFileSet(chartPath.parent_path(), clientCode()), LockMode::kShared);
     // Stamps before the reads: a file written meanwhile shows as changed later.
     files_.chartStamp = StampOf(chartPath);
     files_.gl2Stamp = StampOf(gl2Path);
-    if (auto bytes = ReadWholeFile(chartPath)) files_.chart = ReadChart(*bytes).chart;
+    const std::optional<std::vector<std::uint8_t>> chartBytes = ReadWholeFile(chartPath);
+    if (!chartBytes) {
+      files_.reread = Chart{};
+    } else if (*chartBytes != LoadedChartBytes()) {
+      files_.reread = ReadChart(*chartBytes).chart;
+    }
     if (auto bytes = ReadWholeFile(gl2Path)) files_.gl2 = std::move(*bytes);
   }
-  files_.accounts = AccountIndex(files_.chart.accounts);
+  files_.accounts = AccountIndex(Accounts().accounts);
   files_.blocks = static_cast<long>(files_.gl2.size() / kBlockSize);
   if (files_.blocks == 0) {
     NoTransactions();

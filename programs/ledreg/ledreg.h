@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ class Ledreg : public LedgerClientProgram {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
   };
   struct LedgerFiles {
-    Chart chart;
-    AccountIndex accounts;  // of chart
+    // The chart when the file's bytes are no longer the ones the client
+    // load read; else the load's chart serves.
+    std::optional<Chart> reread;
+    AccountIndex accounts;  // of Accounts()
     std::vector<std::uint8_t> gl2;
     long blocks = 0;
     FileStamp chartStamp, gl2Stamp;
@@ -86,7 +89,7 @@ class Ledreg : public LedgerClientProgram {
 
   void RunScan();
   // Text built since the last pacing call goes to the printer first.
-  void Flush() { line_.FlushTo(printer); }
+  void Flush() { line_.FlushTo(printer()); }
   void Page(int lines) {
     Flush();
     PageControl(lines);
@@ -95,13 +98,15 @@ class Ledreg : public LedgerClientProgram {
     Flush();
     LinePrinted(lines);
   }
-  LineBuilder& Col(int n) { return line_.Tab(reportMargin + n); }
-  long LastRecord() const { return files_.chart.LastAccountRecord(); }
+  LineBuilder& Col(int n) { return line_.Tab(reportMargin() + n); }
+  // The chart the option works from.
+  const Chart& Accounts() const { return files_.reread ? *files_.reread : LoadedChart(); }
+  long LastRecord() const { return Accounts().LastAccountRecord(); }
   const ChartAccount* FindAccount(const AccountNumber& account) const {
     const long r = files_.accounts.Find(account);
-    return r == 0 ? nullptr : &files_.chart.accounts[static_cast<std::size_t>(r - 2)];
+    return r == 0 ? nullptr : &Accounts().accounts[static_cast<std::size_t>(r - 2)];
   }
-  bool IsCash(const AccountNumber& account) const { return account == files_.chart.header.cashAccount; }
+  bool IsCash(const AccountNumber& account) const { return account == Accounts().header.cashAccount; }
 
   // Program state kept between menu choices.
   bool indexLoaded_ = false;

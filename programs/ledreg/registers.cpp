@@ -21,7 +21,7 @@ const char* const kCodeNames[] = {"Check", "Sales", "Payroll Check", "Deposit", 
 void Ledreg::Register(ReportType type, std::string_view title) {
   type_ = type;
   StartReport(title, kRegisterHeading, "", "", "", kLedregReportWidth);
-  line_.Reset(printer);
+  line_.Reset(printer());
   RunScan();
   EndRegister();
   EndReport();
@@ -55,12 +55,12 @@ void Ledreg::SpecialRegister() {
 int Ledreg::AskCode() {
   for (;;) {
     At(15, 19);
-    kv.HeadingTextMode();
+    kv().HeadingTextMode();
     Print("*** What is the CODE # ? ");
     ReadLine();
-    if (replyNumber >= kMinTransactionCode && replyNumber <= kMaxTransactionCode &&
-        replyNumber == std::floor(replyNumber)) {
-      return static_cast<int>(replyNumber);
+    if (replyNumber() >= kMinTransactionCode && replyNumber() <= kMaxTransactionCode &&
+        replyNumber() == std::floor(replyNumber())) {
+      return static_cast<int>(replyNumber());
     }
     SignalInvalid();
   }
@@ -111,7 +111,7 @@ void Ledreg::EndRegister() {
   if (type_ == ReportType::kCheckRegister) {
     line_.Text(" \r \r ").EndLine();
     Page(3);
-    JournalLine(files_.chart.header.cashAccount, registerTotal_);
+    JournalLine(Accounts().header.cashAccount, registerTotal_);
     return;
   }
   line_.Text(" \r ");

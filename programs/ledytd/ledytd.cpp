@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/basic_forms.h"
+#include "core/text.h"
 #include "ledger/gl2_file_bytes.h"
 #include "programs/common/account_lookup.h"
 #include "programs/common/report_line.h"
@@ -69,7 +70,7 @@ class Ledytd::Progress : public YtdBuildProgress {
   std::string text_;
 };
 
-Ledytd::Ledytd(Service& service) : LedgerClientProgram(service, "LEDYTD"), line_(service, printer) {}
+Ledytd::Ledytd(Service& service) : LedgerClientProgram(service, "LEDYTD"), line_(service, printer()) {}
 
 std::vector<std::string> Ledytd::OptionLabels() const {
   return {"Change Client/System Date", "Create Y-T-D General Ledger File", "Print Y-T-D General Ledger",
@@ -100,7 +101,7 @@ FileSet Ledytd::YtdSet() {
     // The pair is replaced as one set, which lives in one folder.
     throw RunError(kErrPathAccess, LineName(), "the YTD index and line files must be in one folder");
   }
-  return FileSet{paths[0].parent_path(), "C" + clientCode + ".AA"};
+  return FileSet{paths[0].parent_path(), "C" + clientCode() + ".AA"};
 }
 
 void Ledytd::TakeLock(FileSetLock& lock, LockMode mode, bool wait) {
@@ -112,7 +113,7 @@ void Ledytd::TakeLock(FileSetLock& lock, LockMode mode, bool wait) {
 void Ledytd::CreateFiles() {
   EnsureChart();
   Home();
-  kv.HeadingTextMode();
+  kv().HeadingTextMode();
   LineBreak();
   LineBreak();
   Print("This option will create a new YTD General Ledger file.  It will delete");
@@ -123,7 +124,7 @@ void Ledytd::CreateFiles() {
   LineBreak();
   LineBreak();
   Print("Do you have a backup ? ");
-  if (UpperCase(ReadOneKey()) != "Y") {
+  if (text::Upper(ReadOneKey()) != "Y") {
     MessageReply("Returning to the Menu ...");
     return;
   }
@@ -161,7 +162,7 @@ void Ledytd::BuildAndReplace() {
       builder.StreamLinesTo(&sink);
       Progress progress(*this);
       for (const std::string& code : months) {
-        const std::filesystem::path path = FilePath(2, "C" + clientCode + code + ".GL2");
+        const std::filesystem::path path = FilePath(2, "C" + clientCode() + code + ".GL2");
         const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
         if (!bytes) continue;
         if (bytes->empty()) continue;
@@ -219,7 +220,7 @@ void Ledytd::PrintLedger() {
   const YtdFiles ytd = LoadYtdFiles();
   if (ytd.empty()) {
     Home();
-    kv.HeadingTextMode();
+    kv().HeadingTextMode();
     LineBreak();
     LineBreak();
     Print("The YTD account analysis files have NOT been created.");
@@ -256,7 +257,7 @@ void Ledytd::WarnIfDamaged(const YtdFiles& ytd) {
 
 void Ledytd::PrintEntire(const YtdFiles& ytd) {
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
-  line_.Reset(printer);
+  line_.Reset(printer());
   grandTotal_ = 0;
   cutChains_.clear();
   for (const YtdProblem& p : ytd.fileProblems()) {
@@ -281,11 +282,11 @@ bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
   if (RefuseCommandKey()) return false;
   const AccountSearch search = ytd.FindAccount(wanted);
   if (!search) {
-    ShowAccountLookup(kv, current, wanted, search.low, [this] { NormalColours(); });
+    ShowAccountLookup(kv(), current, wanted, search.low, [this] { NormalColours(); });
     return false;
   }
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
-  line_.Reset(printer);
+  line_.Reset(printer());
   grandTotal_ = 0;
   cutChains_.clear();
   PrintAccount(ytd, search.found, false);

@@ -41,7 +41,7 @@ class Ledytd : public LedgerClientProgram {
   void PrintLine(const YtdLineRecord& line);
   // Report text is built in line_ and handed to the printer before each
   // pacing call.
-  void Flush() { line_.FlushTo(printer); }
+  void Flush() { line_.FlushTo(printer()); }
   void Page(int lines) {
     Flush();
     PageControl(lines);
@@ -50,7 +50,7 @@ class Ledytd : public LedgerClientProgram {
     Flush();
     LinePrinted(lines);
   }
-  LineBuilder& Col(int n) { return line_.Tab(reportMargin + n); }
+  LineBuilder& Col(int n) { return line_.Tab(reportMargin() + n); }
 
   // The pair's lock (readers shared, the rebuild exclusive), which first
   // finishes or rolls back a rebuild that was cut short; back to the menu
@@ -60,8 +60,8 @@ class Ledytd : public LedgerClientProgram {
   FileSet YtdSet();
   // Recovered from an interrupted rebuild, then read whole.
   YtdFiles LoadYtdFiles();
-  std::string IndexName() const { return "C" + clientCode + ".AA1"; }
-  std::string LineName() const { return "C" + clientCode + ".AA2"; }
+  std::string IndexName() const { return "C" + clientCode() + ".AA1"; }
+  std::string LineName() const { return "C" + clientCode() + ".AA2"; }
   std::vector<std::filesystem::path> YtdPaths();
 
   double entriesTotal_ = 0;

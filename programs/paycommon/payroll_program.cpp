@@ -20,20 +20,20 @@ std::string PayrollProgram::PathOf(PayrollFile file) {
 
 void PayrollProgram::OpenFile(PayrollFile file) {
   const PayrollFileLayout& layout = LayoutOf(file);
-  OpenOnDrive(drives[static_cast<std::size_t>(layout.driveEntry)], FileName(file), layout.fileNumber, layout.recordLength);
+  OpenOnDrive(drive(layout.driveEntry), FileName(file), layout.fileNumber, layout.recordLength);
 }
 
 void PayrollProgram::Tell(std::string_view text) { MessageReply(text); }
 
 void PayrollProgram::LoadClient() {
-  payrollLoaded = false;
+  payrollLoaded_ = false;
   chart_.reset();
   AskClientCode();
   const std::string path = PathOf(PayrollFile::kMaster);
   std::error_code ec;
   const auto size = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
   if (ec || size == 0) {
-    Tell("No payroll files exist for client " + clientCode + " for " + YearText() +
+    Tell("No payroll files exist for client " + clientCode() + " for " + YearText() +
          ".  Start them with option 7 of the payroll set-up.");
     throw BackToMenu{};
   }
@@ -42,31 +42,30 @@ void PayrollProgram::LoadClient() {
     throw BackToMenu{};
   }
   OpenFile(PayrollFile::kMaster);
-  files.Read(1, 1);
-  master = MasterRecord(MasterBytes::From(files.Buffer(1).data()));
-  files.Close(1);
-  if (!master.Plausible()) {
+  files().Read(1, 1);
+  master_ = MasterRecord(MasterBytes::From(files().Buffer(1).data()));
+  files().Close(1);
+  if (!master_.Plausible()) {
     Tell("Record 1 of " + FileName(PayrollFile::kMaster) + " is not a payroll master record.  The file is left as it is.");
     throw BackToMenu{};
   }
-  if (master.passwordCheck() != 0) AskPassword();
-  companyName = TrimRight(master.companyName());
-  kv.PutSharedValue(kValCompanyName, companyName);
-  if (clientCode.size() <= 2 && !clientCode.empty()) {
-    kv.PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode[0]));
-    if (clientCode.size() == 2) kv.PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode[1]));
+  if (master_.passwordCheck() != 0) AskPassword();
+  SetCompanyName(TrimRight(master_.companyName()));
+  if (clientCode().size() <= 2 && !clientCode().empty()) {
+    kv().PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode()[0]));
+    if (clientCode().size() == 2) kv().PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode()[1]));
   }
-  payrollLoaded = true;
-  clientState = 1;
+  payrollLoaded_ = true;
+  SetClientState(1);
 }
 
 void PayrollProgram::AskPassword() {
-  ScreenTitle("Payroll of " + TrimRight(master.companyName()));
+  ScreenTitle("Payroll of " + TrimRight(master_.companyName()));
   const std::string prompt = "Payroll password :";
   for (;;) {
     PrintAt(0, 10, prompt + std::string(20, ' '));
     const std::string typed = ReadSecret(static_cast<int>(prompt.size()) + 1, 10, 20);
-    if (!typed.empty() && PasswordCheckValue(typed) == master.passwordCheck()) return;
+    if (!typed.empty() && PasswordCheckValue(typed) == master_.passwordCheck()) return;
     SignalInvalid();
   }
 }
@@ -76,10 +75,10 @@ std::string PayrollProgram::ReadSecret(int column, int row, int width) {
   std::string typed;
   for (;;) {
     At(column + static_cast<int>(typed.size()), row);
-    const int key = kv.EscapeMode(1);
-    const std::string text = kv.text();
-    if (kv.escape() == kEscapePressed || key == kKeyEsc) {
-      kv.ClearEscape();
+    const int key = kv().EscapeMode(1);
+    const std::string text = kv().text();
+    if (kv().escape() == kEscapePressed || key == kKeyEsc) {
+      kv().ClearEscape();
       throw BackToMenu{};
     }
     if (text.size() == 1 && text[0] == kCtrlC) throw EmergencyStop{};
@@ -166,18 +165,18 @@ void PayrollProgram::CorrectPage(const FormPage& page) {
 
 bool PayrollProgram::Validate() {
   At(0, kPromptRow + 1);
-  kv.AskValidate("Press ENTER to validate, F1 to redo :");
+  kv().AskValidate("Press ENTER to validate, F1 to redo :");
   TakeReply();
-  return reply != "@";
+  return reply() != "@";
 }
 
 // --- accounts ---------------------------------------------------------------------
 
 bool PayrollProgram::AccountAllowed(std::string_view account, bool interactive) {
   if (TrimRight(account).empty() || !interactive) return true;
-  const std::string name = ChartFileName(clientCode, PeriodCode());
+  const std::string name = ChartFileName(clientCode(), PeriodCode());
   if (!chart_ || chartName_ != name) {
-    chart_ = ReadClientChart(FilePath(kChartDriveEntry, name, kChartFileNumber), clientCode);
+    chart_ = ReadClientChart(FilePath(kChartDriveEntry, name, kChartFileNumber), clientCode());
     chartName_ = name;
   }
   if (chart_->empty()) {
@@ -198,12 +197,12 @@ PayrollProgram::Line& PayrollProgram::Line::At(int column, std::string_view text
 }
 
 void PayrollProgram::PrintLine(const Line& line) {
-  printer.Line(TrimRight(line.str()));
+  printer().Line(TrimRight(line.str()));
   LinePrinted(1);
 }
 
 void PayrollProgram::PrintBlank() {
-  printer.EndLine();
+  printer().EndLine();
   LinePrinted(1);
 }
 

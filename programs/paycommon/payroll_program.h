@@ -45,9 +45,14 @@ class PayrollProgram : public Program {
   // gets a message and the menu.
   void LoadClient() override;
   void EnsurePayroll() {
-    if (!payrollLoaded) LoadClient();
+    if (!payrollLoaded_) LoadClient();
   }
-  std::string FileName(PayrollFile file) const { return PayrollFileName(file, clientCode, PeriodCode()); }
+  // A client whose payroll this program set up itself is loaded, too.
+  void SetPayrollLoaded(bool loaded) { payrollLoaded_ = loaded; }
+  // The master record as loaded (or as the program last saved it).
+  const MasterRecord& master() const { return master_; }
+  void SetMaster(const MasterRecord& m) { master_ = m; }
+  std::string FileName(PayrollFile file) const { return PayrollFileName(file, clientCode(), PeriodCode()); }
   // The path of a payroll file of the current client, through the service.
   std::string PathOf(PayrollFile file);
   // Opens a payroll file through the record files, under its file number.
@@ -58,8 +63,6 @@ class PayrollProgram : public Program {
   // takes back a key, Esc leaves the option.
   std::string ReadSecret(int column, int row, int width);
 
-  bool payrollLoaded = false;
-  MasterRecord master;
 
   // --- forms -----------------------------------------------------------------
   void ShowPage(const FormPage& page);
@@ -76,7 +79,7 @@ class PayrollProgram : public Program {
   // payroll works with the ledger (`interactive`), it must be on the chart
   // of the period.
   bool AccountAllowed(std::string_view account, bool interactive);
-  bool AccountAllowed(std::string_view account) { return AccountAllowed(account, master.glInteractive()); }
+  bool AccountAllowed(std::string_view account) { return AccountAllowed(account, master_.glInteractive()); }
   // "the year 26": the payroll year of the period.
   std::string YearText() const { return "the year " + PeriodCode().substr(std::min<std::size_t>(2, PeriodCode().size())); }
 
@@ -93,7 +96,7 @@ class PayrollProgram : public Program {
     int margin_;
     std::string s_;
   };
-  Line NewLine() const { return Line(reportMargin); }
+  Line NewLine() const { return Line(reportMargin()); }
   void PrintLine(const Line& line);
   void PrintBlank();
 
@@ -103,6 +106,8 @@ class PayrollProgram : public Program {
   void ShowValue(const FormPage& page, std::size_t i);
   void AskPassword();
 
+  bool payrollLoaded_ = false;
+  MasterRecord master_;
   std::optional<ChartRead> chart_;
   std::string chartName_;
 };

@@ -1,6 +1,7 @@
 // The screens of one employee: personal and pay data, pay rates and taxes,
 // permanent codes, leave hours; and, for inquiries, the accumulated pay.
 #include "core/basic_forms.h"
+#include "core/text.h"
 #include "payroll/entry_rules.h"
 #include "programs/payemp/payemp.h"
 
@@ -142,7 +143,7 @@ FormPage Payemp::CodesPage(Employee& e) {
                            },
                            [this, &d, slot](const std::string& t) {
                              PermanentCode c = d.code(slot);
-                             const std::string u = UpperCase(t);
+                             const std::string u = text::Upper(t);
                              if (u == "NONE") {
                                d.setCode(slot, {' ', 0});
                                return true;

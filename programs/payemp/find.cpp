@@ -8,7 +8,7 @@ namespace kp::payroll {
 long Payemp::AskEmployee(std::string_view title) {
   EmployeeFiles& emp = Employees();
   if (emp.Count() < kFirstEmployeeRecord) {
-    Tell("There are no employees on file for " + companyName + ".");
+    Tell("There are no employees on file for " + companyName() + ".");
     throw BackToMenu{};
   }
   ScreenTitle(title);

@@ -25,7 +25,7 @@ void Payemp::Add() {
       continue;
     }
     Employee e = Employee::New(*number);
-    e.master.setSitTable(master.defaultStateTable());
+    e.master.setSitTable(master().defaultStateTable());
     e.master.setRegularHours(DefaultRegularHours(e.master.payPeriods()));
     bool first = true;
     for (;;) {

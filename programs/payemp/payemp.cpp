@@ -33,7 +33,7 @@ EmployeeFiles& Payemp::Employees() {
   EnsurePayroll();
   EmployeePaths paths{PathOf(PayrollFile::kMaster), PathOf(PayrollFile::kEmployeeData), PathOf(PayrollFile::kHistory)};
   for (;;) {
-    employees_ = std::make_unique<EmployeeFiles>(io_, paths, multiUser > 0);
+    employees_ = std::make_unique<EmployeeFiles>(io_, paths, multiUser());
     const FileStatus s = employees_->Open();
     if (s) break;
     employees_.reset();
@@ -50,11 +50,11 @@ bool Payemp::Failed(const FileStatus& s) {
 void Payemp::LoadCodes() {
   codes_.clear();
   OpenFile(PayrollFile::kCode);
-  for (long r = 1; r <= files.Count(4); ++r) {
-    files.Read(4, r);
-    codes_.push_back(CodeRecord{CodeRecord::From(files.Buffer(4).data())});
+  for (long r = 1; r <= files().Count(4); ++r) {
+    files().Read(4, r);
+    codes_.push_back(CodeRecord{CodeRecord::From(files().Buffer(4).data())});
   }
-  files.Close(4);
+  files().Close(4);
 }
 
 bool Payemp::CodeUsable(char letter) const {

@@ -2,6 +2,7 @@
 // fixed codes (gross pay, FICA, F.I.T., S.I.T., L.I.T.), whose description
 // stays; 6 to 20 are the client's own. The file is created here, with its
 // defaults, the first time the option runs.
+#include "core/text.h"
 #include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
@@ -9,18 +10,18 @@ namespace kp::payroll {
 
 void Payset::LoadAccountCodes() {
   OpenFile(PayrollFile::kAccountCode);
-  if (files.Count(6) == 0) {
+  if (files().Count(6) == 0) {
     int record = 1;
     for (const AccountCode& a : DefaultAccountCodes()) {
-      files.Buffer(6).assign(a.bytes.begin(), a.bytes.end());
-      files.Write(6, record++);
+      files().Buffer(6).assign(a.bytes.begin(), a.bytes.end());
+      files().Write(6, record++);
     }
   }
-  const long count = std::min<long>(files.Count(6), kAccountCodes);
+  const long count = std::min<long>(files().Count(6), kAccountCodes);
   accountCodes_.assign(static_cast<std::size_t>(count), AccountCode{});
   for (long r = 1; r <= count; ++r) {
-    files.Read(6, r);
-    accountCodes_[static_cast<std::size_t>(r - 1)] = AccountCode{AccountCode::From(files.Buffer(6).data())};
+    files().Read(6, r);
+    accountCodes_[static_cast<std::size_t>(r - 1)] = AccountCode{AccountCode::From(files().Buffer(6).data())};
   }
 }
 
@@ -45,7 +46,7 @@ FormPage Payset::AccountCodePage(int record, AccountCode& a) {
                       return true;
                     }};
   FormField code{"Linked code letter (NONE for none)", 4, letter, [this, &a](const std::string& t) {
-                   const std::string u = UpperCase(t);
+                   const std::string u = text::Upper(t);
                    if (u == "NONE") {
                      a.setCodeLetter('\0');
                      return true;
@@ -101,9 +102,9 @@ void Payset::AccountCodes() {
       continue;
     }
     // Held against the other stations while it is changed; read fresh.
-    files.LockRecord(6, *record);
-    files.Read(6, *record);
-    accountCodes_[static_cast<std::size_t>(*record - 1)] = AccountCode{AccountCode::From(files.Buffer(6).data())};
+    files().LockRecord(6, *record);
+    files().Read(6, *record);
+    accountCodes_[static_cast<std::size_t>(*record - 1)] = AccountCode{AccountCode::From(files().Buffer(6).data())};
     AccountCode a = accountCodes_[static_cast<std::size_t>(*record - 1)];
     for (;;) {
       const FormPage page = AccountCodePage(*record, a);
@@ -114,15 +115,15 @@ void Payset::AccountCodes() {
       WriteAccountCode(*record, a);
       break;
     }
-    files.UnlockRecord(6);
+    files().UnlockRecord(6);
   }
-  files.Close(6);
-  files.Close(4);
+  files().Close(6);
+  files().Close(4);
 }
 
 void Payset::WriteAccountCode(int record, const AccountCode& a) {
-  files.Buffer(6).assign(a.bytes.begin(), a.bytes.end());
-  files.Write(6, record);
+  files().Buffer(6).assign(a.bytes.begin(), a.bytes.end());
+  files().Write(6, record);
   accountCodes_[static_cast<std::size_t>(record - 1)] = a;
 }
 

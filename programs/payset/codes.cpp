@@ -1,6 +1,7 @@
 // "Change Earnings/Deduction/Tax Codes": the code file, line by line (1 to
 // 11: the SUTA lines of the eight state/local tables, FICA employer and
 // employee, FUTA) and code by letter (A to Z).
+#include "core/text.h"
 #include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
@@ -8,16 +9,16 @@ namespace kp::payroll {
 
 void Payset::LoadCodes() {
   OpenFile(PayrollFile::kCode);
-  const long count = files.Count(4);
+  const long count = files().Count(4);
   if (count == 0) {
-    files.Close(4);
+    files().Close(4);
     Tell(FileName(PayrollFile::kCode) + " holds no codes.  Start the client's payroll with option 7.");
     throw BackToMenu{};
   }
   codes_.assign(static_cast<std::size_t>(count), CodeRecord{});
   for (long r = 1; r <= count; ++r) {
-    files.Read(4, r);
-    codes_[static_cast<std::size_t>(r - 1)] = CodeRecord{CodeRecord::From(files.Buffer(4).data())};
+    files().Read(4, r);
+    codes_[static_cast<std::size_t>(r - 1)] = CodeRecord{CodeRecord::From(files().Buffer(4).data())};
   }
 }
 
@@ -94,7 +95,7 @@ void Payset::Codes() {
       PrintAt(column, row, name + c.Char(0) + " " + TrimRight(c.description()));
     }
     PrintAt(0, 21, "Line (1 to 11) or code letter (A to Z) to change, ENTER when done :");
-    const std::string typed = UpperCase(TrimRight(ReadField(69, 21, 2)));
+    const std::string typed = text::Upper(TrimRight(ReadField(69, 21, 2)));
     if (typed.empty()) break;
     int record = 0;
     if (typed.size() == 1 && IsCodeLetter(typed[0])) {
@@ -107,9 +108,9 @@ void Payset::Codes() {
       continue;
     }
     // Held against the other stations while it is changed; read fresh.
-    files.LockRecord(4, record);
-    files.Read(4, record);
-    codes_[static_cast<std::size_t>(record - 1)] = CodeRecord{CodeRecord::From(files.Buffer(4).data())};
+    files().LockRecord(4, record);
+    files().Read(4, record);
+    codes_[static_cast<std::size_t>(record - 1)] = CodeRecord{CodeRecord::From(files().Buffer(4).data())};
     CodeRecord c = codes_[static_cast<std::size_t>(record - 1)];
     for (;;) {
       const FormPage page = CodePage(record, c);
@@ -120,14 +121,14 @@ void Payset::Codes() {
       WriteCode(record, c);
       break;
     }
-    files.UnlockRecord(4);
+    files().UnlockRecord(4);
   }
-  files.Close(4);
+  files().Close(4);
 }
 
 void Payset::WriteCode(int record, const CodeRecord& c) {
-  files.Buffer(4).assign(c.bytes.begin(), c.bytes.end());
-  files.Write(4, record);
+  files().Buffer(4).assign(c.bytes.begin(), c.bytes.end());
+  files().Write(4, record);
   codes_[static_cast<std::size_t>(record - 1)] = c;
 }
 

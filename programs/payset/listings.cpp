@@ -22,9 +22,9 @@ void Payset::Listings() {
 
 void Payset::PrintMasterData() {
   OpenFile(PayrollFile::kMaster);
-  files.Read(1, 1);
-  const MasterRecord m(MasterBytes::From(files.Buffer(1).data()));
-  files.Close(1);
+  files().Read(1, 1);
+  const MasterRecord m(MasterBytes::From(files().Buffer(1).data()));
+  files().Close(1);
   StartReport("Payroll Master File Data");
   auto item = [this](std::string_view label, const std::string& value) {
     PrintLine(NewLine().At(0, label).At(40, value));
@@ -44,7 +44,7 @@ void Payset::PrintMasterData() {
 
 void Payset::PrintTaxTables() {
   LoadTaxTable();
-  files.Close(3);
+  files().Close(3);
   StartReport("Payroll Tax Tables", "Row  Lower limit    Additional    Percent");
   for (int t = 1; t <= kTaxTables; ++t) {
     PrintLine(NewLine().At(0, "Table " + std::to_string(t) + "  " + TrimRight(tax_.description(t)) +
@@ -64,7 +64,7 @@ void Payset::PrintTaxTables() {
 
 void Payset::PrintCodes() {
   LoadCodes();
-  files.Close(4);
+  files().Close(4);
   StartReport("Earnings, Deduction and Tax Codes",
               "Code Type Description          G/L Account     Limit Percent  Expense Acct");
   for (std::size_t i = 0; i < codes_.size(); ++i) {
@@ -82,7 +82,7 @@ void Payset::PrintCodes() {
 
 void Payset::PrintAccountCodes() {
   LoadAccountCodes();
-  files.Close(6);
+  files().Close(6);
   StartReport("G/L Account Codes", "No.  Description          G/L Account  Code  In use");
   for (std::size_t i = 0; i < accountCodes_.size(); ++i) {
     const AccountCode& a = accountCodes_[i];

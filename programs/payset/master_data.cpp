@@ -1,5 +1,6 @@
 // "Change Client P/R Master File Data": the master record of the client's
 // payroll (record 1 of the master file).
+#include "core/text.h"
 #include "payroll/entry_rules.h"
 #include "programs/payset/payset.h"
 
@@ -39,7 +40,7 @@ FormPage Payset::MasterPage(MasterRecord& m) {
       {"Password (NONE for no password)", 12,
        [&m] { return m.passwordCheck() == 0 ? std::string("(none)") : std::string("(set)"); },
        [&m](const std::string& t) {
-         if (UpperCase(t) == "NONE") {
+         if (text::Upper(t) == "NONE") {
            m.setPasswordCheck(0);
            return true;
          }
@@ -86,12 +87,12 @@ FormPage Payset::MasterPage(MasterRecord& m) {
 void Payset::MasterData() {
   EnsurePayroll();
   OpenFile(PayrollFile::kMaster);
-  files.LockRecord(1, 1);
-  files.Read(1, 1);
-  master = MasterRecord(MasterBytes::From(files.Buffer(1).data()));
+  files().LockRecord(1, 1);
+  files().Read(1, 1);
+  SetMaster(MasterRecord(MasterBytes::From(files().Buffer(1).data())));
   // The entries stay through a refusal and a redo until they are validated
   // or the user leaves with Esc.
-  MasterRecord m = master;
+  MasterRecord m = master();
   for (;;) {
     const FormPage page = MasterPage(m);
     ShowPage(page);
@@ -105,16 +106,15 @@ void Payset::MasterData() {
     WriteMaster(m);
     break;
   }
-  files.UnlockRecord(1);
-  files.Close(1);
+  files().UnlockRecord(1);
+  files().Close(1);
 }
 
 void Payset::WriteMaster(const MasterRecord& m) {
-  files.Buffer(1).assign(m.bytes.begin(), m.bytes.end());
-  files.Write(1, 1);
-  master = m;
-  companyName = TrimRight(m.companyName());
-  kv.PutSharedValue(kValCompanyName, companyName);
+  files().Buffer(1).assign(m.bytes.begin(), m.bytes.end());
+  files().Write(1, 1);
+  SetMaster(m);
+  SetCompanyName(TrimRight(m.companyName()));
 }
 
 }  // namespace kp::payroll

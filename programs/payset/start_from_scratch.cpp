@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "payroll/employee_data.h"
 #include "programs/payset/payset.h"
 
@@ -21,7 +22,7 @@ std::uintmax_t SizeOf(const std::string& path) {
 
 void Payset::StartFromScratch() {
   for (;;) {
-    if (programNameAnswer == 1) return;
+    if (programNameAnswer() == 1) return;
     if (!AskNewClient()) continue;
     // A master file that holds records belongs to a client already.
     const std::string masterPath = PathOf(PayrollFile::kMaster);
@@ -32,9 +33,9 @@ void Payset::StartFromScratch() {
     }
     if (size >= static_cast<std::uintmax_t>(kMasterLength)) {
       OpenFile(PayrollFile::kMaster);
-      files.Read(1, 1);
-      const MasterRecord existing(MasterBytes::From(files.Buffer(1).data()));
-      files.Close(1);
+      files().Read(1, 1);
+      const MasterRecord existing(MasterBytes::From(files().Buffer(1).data()));
+      files().Close(1);
       MessageReply("{12}>>> Payroll files already exist for " + existing.companyName() +
                    "  You must use a NEW designation.");
       continue;
@@ -44,8 +45,8 @@ void Payset::StartFromScratch() {
   }
   CreateFiles();
 
-  payrollLoaded = true;
-  clientState = 1;
+  SetPayrollLoaded(true);
+  SetClientState(1);
   PrintAt(0, 10, "The system will now allow you to change Master File Data.");
   PrintAt(0, 11, "You should change the Company Name, and possibly other information.");
   PrintAt(0, 12, "You should also check the Tax Tables (see Menu Option #3).");
@@ -56,23 +57,22 @@ void Payset::StartFromScratch() {
 }
 
 bool Payset::AskNewClient() {
-  payrollLoaded = false;
-  kv.PutSharedValue(kValClientCode, "??");
-  if (fixedClient == 1) {
-    kv.PutSharedValue(kValClientCode, clientCode);
+  SetPayrollLoaded(false);
+  kv().PutSharedValue(kValClientCode, "??");
+  if (clientFixed()) {
+    kv().PutSharedValue(kValClientCode, clientCode());
     return true;
   }
-  kv.ReadClientCode(2, "");
+  kv().ReadClientCode(2, "");
   TakeReply();
-  const std::string code = UpperCase(TrimRight(reply));
+  const std::string code = text::Upper(TrimRight(reply()));
   if (code == "@" || code == "*") return false;  // F1 or F2: ask again
   if (code.empty() || code == "??") throw BackToMenu{};
   if (!IsPlainFileName("C" + code) || code.find('.') != std::string::npos) {
     SignalInvalid();
     return false;
   }
-  clientCode = code;
-  kv.PutSharedValue(kValClientCode, clientCode);
+  SetClientCode(code);
   return true;
 }
 
@@ -93,17 +93,17 @@ void Payset::CreateFiles() {
   PrintAt(0, 3, "Creating Master File ...");
   OpenFile(PayrollFile::kMaster);
   const MasterRecord m = MasterRecord::Initial();
-  files.Buffer(1).assign(m.bytes.begin(), m.bytes.end());
-  files.Write(1, 1);
-  files.Close(1);
-  master = m;
+  files().Buffer(1).assign(m.bytes.begin(), m.bytes.end());
+  files().Write(1, 1);
+  files().Close(1);
+  SetMaster(m);
 
   PrintAt(0, 4, "Creating Employee Data Files ...");
   OpenFile(PayrollFile::kEmployeeData);
   const EmployeeData placeholder = EmployeeData::Placeholder();
-  files.Buffer(2).assign(placeholder.bytes.begin(), placeholder.bytes.end());
-  files.Write(2, 1);
-  files.Close(2);
+  files().Buffer(2).assign(placeholder.bytes.begin(), placeholder.bytes.end());
+  files().Write(2, 1);
+  files().Close(2);
 
   PrintAt(0, 5, "Creating Tax File ...");
   CreateTaxFile();
@@ -112,9 +112,9 @@ void Payset::CreateFiles() {
 
   PrintAt(0, 7, "Creating Earnings History File ...");
   OpenFile(PayrollFile::kHistory);
-  files.Buffer(5).assign(kHistoryLength, 0);
-  files.Write(5, 1);
-  files.Close(5);
+  files().Buffer(5).assign(kHistoryLength, 0);
+  files().Write(5, 1);
+  files().Close(5);
 }
 
 bool Payset::CopyTemplate(PayrollFile templ, int file) {
@@ -123,14 +123,14 @@ bool Payset::CopyTemplate(PayrollFile templ, int file) {
   const std::string path = PathOf(templ);
   if (SizeOf(path) == 0) return false;
   const PayrollFileLayout& layout = LayoutOf(templ);
-  OpenOnDrive(drives[0], FileName(templ), layout.fileNumber, layout.recordLength);
-  const long count = files.Count(layout.fileNumber);
+  OpenOnDrive(drive(0), FileName(templ), layout.fileNumber, layout.recordLength);
+  const long count = files().Count(layout.fileNumber);
   for (long r = 1; r <= count; ++r) {
-    files.Read(layout.fileNumber, r);
-    files.Buffer(file) = files.Buffer(layout.fileNumber);
-    files.Write(file, r);
+    files().Read(layout.fileNumber, r);
+    files().Buffer(file) = files().Buffer(layout.fileNumber);
+    files().Write(file, r);
   }
-  files.Close(layout.fileNumber);
+  files().Close(layout.fileNumber);
   return count > 0;
 }
 
@@ -139,24 +139,24 @@ void Payset::CreateTaxFile() {
   if (!CopyTemplate(PayrollFile::kTemplateTax, 3)) {
     const TaxTable t = TaxTable::Defaults();
     for (int row = 0; row < kTaxRows; ++row) {
-      files.Buffer(3) = t.Record(row);
-      files.Write(3, row + 1);
+      files().Buffer(3) = t.Record(row);
+      files().Write(3, row + 1);
     }
   }
-  files.Close(3);
+  files().Close(3);
 }
 
 void Payset::CreateCodeFile() {
   // The code file serves every year of the client: one that holds records
   // keeps the client's codes.
   OpenFile(PayrollFile::kCode);
-  if (files.Count(4) == 0 && !CopyTemplate(PayrollFile::kTemplateCode, 4)) {
+  if (files().Count(4) == 0 && !CopyTemplate(PayrollFile::kTemplateCode, 4)) {
     for (const CodeWrite& w : DefaultCodeWrites()) {
-      files.Buffer(4).assign(w.bytes.bytes.begin(), w.bytes.bytes.end());
-      files.Write(4, w.record);
+      files().Buffer(4).assign(w.bytes.bytes.begin(), w.bytes.bytes.end());
+      files().Write(4, w.record);
     }
   }
-  files.Close(4);
+  files().Close(4);
 }
 
 }  // namespace kp::payroll

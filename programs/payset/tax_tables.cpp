@@ -19,19 +19,19 @@ constexpr int kPercentColumn = 34;
 
 void Payset::LoadTaxTable() {
   OpenFile(PayrollFile::kTax);
-  if (files.Count(3) < kTaxRows) {
-    const long count = files.Count(3);
-    files.Close(3);
+  if (files().Count(3) < kTaxRows) {
+    const long count = files().Count(3);
+    files().Close(3);
     Tell(FileName(PayrollFile::kTax) + " holds " + std::to_string(count) + " of its " + std::to_string(kTaxRows) +
          " records: the tax file is damaged and is left as it is.");
     throw BackToMenu{};
   }
   for (int row = 0; row < kTaxRows; ++row) {
-    files.Read(3, row + 1);
-    tax_.SetRecord(row, files.Buffer(3).data());
+    files().Read(3, row + 1);
+    tax_.SetRecord(row, files().Buffer(3).data());
   }
   if (const std::optional<std::string> damage = tax_.Damage()) {
-    files.Close(3);
+    files().Close(3);
     Tell(FileName(PayrollFile::kTax) + " is damaged: the bracket of " + *damage +
          " holds no usable amount.  The tax file is left as it is.");
     throw BackToMenu{};
@@ -49,7 +49,7 @@ void Payset::TaxTables() {
     if (choice < 1 || choice > kTaxTables || choice != std::floor(choice)) break;
     EditTaxTable(static_cast<int>(choice));
   }
-  files.Close(3);
+  files().Close(3);
 }
 
 void Payset::ShowTaxTable(int table) {
@@ -147,16 +147,16 @@ void Payset::WriteTaxRows(int table, const std::vector<int>& rows) {
   // table another station changed meanwhile keeps its change.
   const std::size_t first = static_cast<std::size_t>(3 * (table - 1));
   for (int row : rows) {
-    files.LockRecord(3, row + 1);
-    files.Read(3, row + 1);
+    files().LockRecord(3, row + 1);
+    files().Read(3, row + 1);
     TaxTable fresh;
-    fresh.SetRecord(row, files.Buffer(3).data());
+    fresh.SetRecord(row, files().Buffer(3).data());
     auto& target = fresh.rows[static_cast<std::size_t>(row)];
     const auto& mine = tax_.rows[static_cast<std::size_t>(row)];
     for (std::size_t f = first; f < first + 3; ++f) target[f] = mine[f];
-    files.Buffer(3) = fresh.Record(row);
-    files.Write(3, row + 1);
-    files.UnlockRecord(3);
+    files().Buffer(3) = fresh.Record(row);
+    files().Write(3, row + 1);
+    files().UnlockRecord(3);
     tax_.rows[static_cast<std::size_t>(row)] = target;
   }
 }

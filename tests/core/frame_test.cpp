@@ -42,7 +42,7 @@ class FrameProgram : public Program {
       case 5:
         StartReport("LINES");
         for (int i = 1; i <= 5; ++i) {
-          printer.Line("line " + std::to_string(i));
+          printer().Line("line " + std::to_string(i));
           LinePrinted(1);
         }
         EndReport();

@@ -22,7 +22,7 @@ std::vector<std::string> Report() {
   for (int i = 1; i <= 60; ++i) {
     char line[32];
     std::snprintf(line, sizeof line, "Line %02d of the report", i);
-    lines.push_back(line);
+    lines.emplace_back(line);
   }
   lines[40] += "   NET INCOME";
   return lines;

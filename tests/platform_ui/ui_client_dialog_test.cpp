@@ -45,6 +45,41 @@ TEST_F(ClientDialogTest, ChooseClientByListOrTypedCode) {
   EXPECT_EQ(ui.ChooseClient({}, 2).text, "");
 }
 
+TEST_F(ClientDialogTest, ALongListScrollsWithTheHighlight) {
+  // 15 clients C0..C9, CA..CE; the box shows 12 of them.
+  std::vector<std::pair<std::string, std::string>> clients;
+  for (char code : std::string("0123456789ABCDE")) clients.push_back({std::string("C") + code, "COMPANY"});
+  struct Case {
+    std::vector<Key> keys;  // before ENTER
+    std::string text;
+    std::string firstShown;
+  };
+  const Case cases[] = {
+      {{K(Key::kUp)}, "C0", "C0"},  // nothing above the first
+      {{K(Key::kPageDown)}, "CC", "C1"},  // a page on: the list follows
+      {{K(Key::kPageDown), K(Key::kPageDown)}, "CE", "C3"},
+      {{K(Key::kEnd), K(Key::kDown)}, "CE", "C3"},  // nothing below the last
+      {{K(Key::kEnd), K(Key::kPageUp)}, "C2", "C2"},
+      {{K(Key::kEnd), K(Key::kHome)}, "C0", "C0"},
+      {{Key::Char('c'), Key::Char('d')}, "CD", "C2"},  // a typed code moves the highlight too
+      {{Key::Char('c'), Key::Char('d'), K(Key::kUp)}, "CC", "C2"},  // an arrow drops the typed code
+  };
+  for (const Case& c : cases) {
+    VirtualConsole con;
+    Ui u(con);
+    for (const Key& k : c.keys) con.PushKey(k);
+    EXPECT_THROW(u.ChooseClient(clients, 2), NoMoreKeys);
+    const int listTop = con.FindRow("Select a Client") + 2;
+    EXPECT_NE(con.RowText(listTop).find(" " + c.firstShown + "  COMPANY"), std::string::npos) << c.text;
+    const int lit = con.FindRow(" " + c.text + "  COMPANY");
+    ASSERT_GE(lit, listTop) << c.text;
+    EXPECT_EQ(con.BgAt(lit, con.FindInRow(lit, c.text)), UiColours{}.Selected().bg) << c.text;
+    for (const Key& k : c.keys) screen.PushKey(k);
+    screen.PushKeys("\r");
+    EXPECT_EQ(ui.ChooseClient(clients, 2).text, c.text);
+  }
+}
+
 TEST_F(ClientDialogTest, DateDialogRefusesAnInvalidDateThenTakesAValidOne) {
   {
     VirtualConsole con;

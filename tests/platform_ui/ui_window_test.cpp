@@ -123,5 +123,42 @@ TEST_F(MessageTest, MessageReplyForms) {
   EXPECT_TRUE(ui.MessageReply("{13}", 0, true, 5).ctrlC);
 }
 
+TEST_F(MessageTest, WhatEndsABoxThatWaits) {
+  struct Case {
+    const char* name;
+    int seconds;
+    std::vector<Key> keys;
+    std::string text;
+    bool escape, ctrlC;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"ENTER", 0, {{Key::kEnter, 13}}, "", false, false, 0},
+      {"a blank", 0, {Key::Char(' ')}, "", false, false, 0},
+      {"refused keys, then ENTER", 0, {Key::Char('x'), K(Key::kUp), {Key::kEnter, 13}}, "", false, false, 2},
+      {"a function key", 0, {F(3)}, "=", false, false, 0},
+      {"Esc", 0, {K(Key::kEsc)}, "", true, false, 0},
+      {"Ctrl+C", 0, {{Key::kCtrlC, 3}}, "\x03", false, true, 0},
+      {"any key ends a timed box early", 30, {Key::Char('x')}, "", false, false, 0},
+      {"a timed box gives a function key back", 30, {F(1)}, "@", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    VirtualConsole con;
+    Ui u(con);
+    const std::string before = con.ScreenText();
+    for (const Key& k : c.keys) con.PushKey(k);
+    const EntryAnswer a = u.MessageReply("Now ready to return to the Menu.", c.seconds, false, 0);
+    EXPECT_EQ(a.text, c.text) << c.name;
+    EXPECT_EQ(a.escape, c.escape) << c.name;
+    EXPECT_EQ(a.ctrlC, c.ctrlC) << c.name;
+    EXPECT_EQ(con.beeps, c.beeps) << c.name;
+    EXPECT_EQ(con.KeysLeft(), 0u) << c.name;
+    EXPECT_EQ(con.ScreenText(), before) << c.name;  // the box is gone
+  }
+  // A box that waits says so; a timed one does not.
+  RunUntilWaiting([&] { ui.MessageReply("Now ready to return to the Menu.", 0, false, 0); });
+  EXPECT_GE(screen.FindRow("Press ENTER"), 0);
+}
+
 }  // namespace
 }  // namespace kp::platform::test
