@@ -142,7 +142,7 @@ class Exporter {
 
   JournalExport Run() {
     if (months_.empty()) {
-      result_.errors.push_back("no month to export");
+      result_.errors.emplace_back("no month to export");
       return std::move(result_);
     }
     Read();
@@ -238,8 +238,7 @@ class Exporter {
       std::vector<long long> sums(n, 0);
       const auto& entries = mb.transactions.entries();
       const auto& lines = mb.transactions.lines();
-      for (std::size_t e = 0; e < entries.size(); ++e) {
-        const TransactionEntry& entry = entries[e];
+      for (const TransactionEntry& entry : entries) {
         const std::string where = FileName(mb, false) + ", block " + std::to_string(entry.block) + ", entry " +
                                   std::to_string(entry.numberInBlock);
         long long entrySum = 0;

@@ -27,7 +27,7 @@ std::string WithReason(const std::string& file) {
 }
 
 std::string ShownPath(const fs::path& path) {
-  const std::string whole = Utf8ToCp437(path.string());
+  std::string whole = Utf8ToCp437(path.string());
   if (whole.size() <= 60) return whole;
   return Utf8ToCp437(path.parent_path().string()) + "/|" + Utf8ToCp437(path.filename().string());
 }

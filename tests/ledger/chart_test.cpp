@@ -216,6 +216,7 @@ TEST(AccountIndex, FindsWhatTheSearchFinds) {
     return accounts;
   };
   std::vector<std::string> many;
+  many.reserve(3000);
   for (int i = 0; i < 3000; ++i) many.push_back(std::to_string(100000 + i * 3));
   const std::vector<std::vector<std::string>> charts = {
       {},

@@ -30,6 +30,7 @@ inline PostedEntry MakeEntry(int lines, int code = 5, std::string_view descripti
 // A file of entries with these line counts.
 inline Bytes Write(const std::vector<int>& lineCounts) {
   std::vector<PostedEntry> entries;
+  entries.reserve(lineCounts.size());
   for (int n : lineCounts) entries.push_back(MakeEntry(n));
   return WriteTransactionFile(entries);
 }

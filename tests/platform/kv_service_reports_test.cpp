@@ -167,7 +167,7 @@ TEST_F(KvServiceTest, APdfReportIsNamedAndShownAndAStoppedOneLeavesNothing) {
 
   const std::vector<fs::path> files = SpoolFiles(home);
   ASSERT_EQ(files.size(), 1u) << "the second report's PDF only";
-  const fs::path pdf = files[0];
+  const fs::path& pdf = files[0];
   EXPECT_EQ(pdf.extension(), ".pdf");
   EXPECT_EQ(pdf.filename().string().rfind("AB-0388-demo-report-", 0), 0u) << pdf;
   EXPECT_TRUE(console.Showed(pdf.filename().string())) << "the file's name is shown";
