@@ -63,12 +63,13 @@ class LedytdGolden : public testing::Test {
     kv.Escape().Reply("4");
     Ledytd program(kv);
     program.Run();
-    const std::string read = ReportsAsRead(kv, margin);
+    std::string read = ReportsAsRead(kv, margin);
     EXPECT_EQ(read.find('\0'), std::string::npos) << "no raw control bytes";
     return read;
   }
   static std::vector<std::string> Names() {
     std::vector<std::string> names;
+    names.reserve(std::size(kReports));
     for (const Report& r : kReports) names.emplace_back(r.name);
     return names;
   }

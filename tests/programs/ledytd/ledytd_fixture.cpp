@@ -12,7 +12,7 @@ ChartAccount Account(const char* number, const char* name, double change, double
   return a;
 }
 
-PostedEntry Entry(int code, std::string_view description, std::vector<std::pair<const char*, double>> lines,
+PostedEntry Entry(int code, std::string_view description, const std::vector<std::pair<const char*, double>>& lines,
                   float reference, const char* date, const char* referenceText) {
   PostedEntry e;
   e.code = code;

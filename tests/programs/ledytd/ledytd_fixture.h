@@ -26,7 +26,7 @@ inline constexpr std::string_view kMask = "$$##,###,###.##-";
 // A chart account of line "10".
 ChartAccount Account(const char* number, const char* name, double change, double balance);
 // A posted entry; a reference that is no number reads `referenceText`.
-PostedEntry Entry(int code, std::string_view description, std::vector<std::pair<const char*, double>> lines,
+PostedEntry Entry(int code, std::string_view description, const std::vector<std::pair<const char*, double>>& lines,
                   float reference = 0, const char* date = "031588", const char* referenceText = "JE12");
 
 class LedytdTest : public testing::Test {
