@@ -26,7 +26,7 @@
  * Prints "key=value" lines on stdout (lines=, bytes=, ...); exit 0 done,
  * 1 on an I/O error or bad input, 2 on wrong usage.
  */
-#define _GNU_SOURCE /* NOLINT(bugprone-reserved-identifier): glibc's feature switch */
+#define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>

@@ -1,9 +1,12 @@
 #include "core/command_line.h"
 
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+
+#include "core/errors.h"
 
 namespace kp::cli {
 
@@ -68,6 +71,19 @@ std::string ProgramHelp(std::string_view tool, std::string_view name, std::strin
       "run (the run flag is not set) or cannot start the next program, 99 when\n"
       "the KV service is not present (\"kv start\" sets it up), 2 wrong usage.\n";
   return help;
+}
+
+int RunWork(std::string_view tool, const std::function<int()>& work) {
+  const std::string name(tool);
+  try {
+    return work();
+  } catch (const RunError& e) {
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+    return 3;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s; nothing written\n", name.c_str(), e.what());
+    return 1;
+  }
 }
 
 OptionParser& OptionParser::Value(std::string_view name, std::string& into, std::string_view missing, Check check) {

@@ -41,6 +41,11 @@ std::optional<int> AnswerNoArguments(const std::vector<std::string>& args, std::
 std::string ProgramHelp(std::string_view tool, std::string_view name, std::string_view version,
                         std::string_view description);
 
+// Runs the work of a command that writes files: a run-time error (a file
+// that cannot be read or written) is told as "TOOL: what" with exit status
+// 3, any other failure as "TOOL: what; nothing written" with 1.
+int RunWork(std::string_view tool, const std::function<int()>& work);
+
 // The one loop of a command's options: "--name VALUE" values, flags and at
 // most one operand, with --help (and -h) and --version answered the same
 // way as everywhere. A usage error is told as UsageError tells it.

@@ -44,7 +44,7 @@ thread_local FileFailure lastFailure;
 
 }  // namespace
 
-FileError::FileError(int systemError, const fs::path& path, std::string operation, std::string detail)
+FileError::FileError(int systemError, const fs::path& path, std::string operation, const std::string& detail)
     : RunError(ErrorNumberFromErrno(systemError), path.filename().string(),
                Describe(systemError, path, operation, detail)),
       systemError_(systemError),

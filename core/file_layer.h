@@ -46,7 +46,7 @@ class FileError : public RunError {
   // `operation`: "open", "read", "write", "sync", "replace", "lock", ...
   // `detail`: what it means for the caller's files (what was and was not
   // written), added to what().
-  FileError(int systemError, const std::filesystem::path& path, std::string operation, std::string detail = {});
+  FileError(int systemError, const std::filesystem::path& path, std::string operation, const std::string& detail = {});
   int systemError() const { return systemError_; }
   const std::filesystem::path& path() const { return path_; }
   const std::string& operation() const { return operation_; }

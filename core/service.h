@@ -1,8 +1,10 @@
 // The resident-service boundary: the service block, the one entry every call
 // goes through, and the typed wrappers the programs use.
 //
-// Two implementations exist: the real KV service (platform/) and the scripted
-// service of the tests. Programs only ever see `Service` and `ServiceClient`.
+// The implementations (the real KV service in platform/, the scripted service
+// of the tests, the benchmark's service) share the answers that need no
+// screen in `ServiceCore` (core/service_core.h). Programs only ever see
+// `Service` and `ServiceClient`.
 #pragma once
 
 #include <cstdint>

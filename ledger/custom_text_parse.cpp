@@ -48,7 +48,7 @@ std::string Tokenize(std::string_view line, std::vector<Token>& tokens) {
           t.text += c;
           continue;
         }
-        if (i >= line.size()) return "a \"\\\" ends the line";
+        if (i >= line.size()) return R"(a "\" ends the line)";
         const char e = line[i++];
         if (e == '"' || e == '\\') {
           t.text += e;
@@ -59,7 +59,7 @@ std::string Tokenize(std::string_view line, std::vector<Token>& tokens) {
           t.text += static_cast<char>(value);
           i += 2;
         } else {
-          return std::string("unknown escape \\") + e + " (use \\\", \\\\ or \\xHH)";
+          return std::string(R"(unknown escape \)") + e + R"( (use \", \\ or \xHH))";
         }
       }
       if (!closed) return "a quoted text is not closed";
@@ -455,7 +455,7 @@ CustomDefinition Parser::Parse(std::string_view text) {
     } else if (section_ == Section::kReport) {
       RecordLine(tokens);
     } else {
-      Error("\"fielding\" or \"report\" is due before \"" + tokens[0].text + "\"");
+      Error(R"("fielding" or "report" is due before ")" + tokens[0].text + "\"");
     }
     if (end == text.size()) break;
   }

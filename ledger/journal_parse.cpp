@@ -208,9 +208,8 @@ class Parser {
     pending_ = PendingTransaction{};
     PendingTransaction& p = *pending_;
     p.t.sourceLine = n;
-    const std::size_t dateEnd = line.find_first_of(" \t;");
-    const std::string_view dateText = line.substr(0, dateEnd);
-    const std::string_view rest = dateEnd == std::string_view::npos ? std::string_view() : line.substr(dateEnd);
+    const journal_text::TransactionHead head = journal_text::SplitTransactionLine(line);
+    const std::string_view dateText = head.date;
     if (dateText.find('=') != std::string_view::npos) {
       Error(n, "secondary dates (DATE=DATE2) are not part of the journal format glpost reads");
       p.bad = true;
@@ -223,22 +222,15 @@ class Parser {
       return;
     }
     p.t.date = *date;
-    const std::size_t semi = rest.find(';');
-    std::string_view head = Trim(rest.substr(0, semi));
-    if (semi != std::string_view::npos) TransactionComment(n, rest.substr(semi + 1));
-    if (!head.empty() && (head.front() == '*' || head.front() == '!')) head = Trim(head.substr(1));
-    if (!head.empty() && head.front() == '(') {
-      const std::size_t close = head.find(')');
-      if (close == std::string_view::npos) {
-        Error(n, "the transaction's code \"(...)\" is not closed");
-        p.bad = true;
-        return;
-      }
-      p.hasCode = true;
-      p.codeText = std::string(Trim(head.substr(1, close - 1)));
-      head = Trim(head.substr(close + 1));
+    if (head.comment) TransactionComment(n, *head.comment);
+    if (head.codeUnclosed) {
+      Error(n, "the transaction's code \"(...)\" is not closed");
+      p.bad = true;
+      return;
     }
-    p.description = std::string(head);
+    p.hasCode = head.hasCode;
+    p.codeText = std::string(head.code);
+    p.description = std::string(head.description);
   }
 
   void TransactionComment(int n, std::string_view comment) {

@@ -94,7 +94,7 @@ struct Chunk {
 struct Month {
   std::vector<long long> change;
   std::size_t entries = 0;
-  File spill;
+  mutable File spill;  // read back by the month's writer, which changes nothing else
   long long spilled = 0;                                 // bytes in the file
   std::array<std::vector<std::uint8_t>, 32> pending;     // by day: bytes not yet in it
   std::vector<Chunk> chunks;                             // file order
@@ -220,12 +220,13 @@ class JournalFilePosting::Months : public JournalReceiver {
     if (!m.spill.is_open()) {
       // Another station tidying the folder may take a scratch file's name
       // before it is locked: then it is made again.
-      int err = 0;
-      for (int attempt = 0; attempt < 10; ++attempt) {
-        err = m.spill.TryCreateScratch(dir_);
-        if (err != ENOENT && err != EAGAIN) break;
-      }
-      if (err != 0) throw FileError(err, dir_, "create a scratch file in", "nothing was written");
+      Try("set the journal's entries aside in", [&] {
+        int err = 0;
+        for (int attempt = 0; attempt < 10 && (attempt == 0 || err == ENOENT || err == EAGAIN); ++attempt) {
+          err = m.spill.TryCreateScratch(dir_);
+        }
+        return err;
+      });
     }
     const auto day = static_cast<std::size_t>(t.date.day);
     Encode(journal.accounts, t, m.pending[day]);
@@ -235,18 +236,29 @@ class JournalFilePosting::Months : public JournalReceiver {
   void Flush(Month& m, std::size_t day) {
     std::vector<std::uint8_t>& bytes = m.pending[day];
     if (bytes.empty()) return;
-    if (!m.spill.WriteAt(bytes.data(), bytes.size(), m.spilled)) {
-      throw FileError(EIO, m.spill.path(), "write", "nothing was written");
-    }
+    Try("set the journal's entries aside in", [&] { return m.spill.TryWriteAt(bytes.data(), bytes.size(), m.spilled); });
     m.chunks.push_back({m.spilled, static_cast<std::uint32_t>(bytes.size()), static_cast<int>(day)});
     m.spilled += static_cast<long long>(bytes.size());
     bytes.clear();
   }
 
-  static void ReadSpill(const Month& m, std::uint8_t* data, long long length, long long offset) {
-    File& file = const_cast<File&>(m.spill);
-    if (file.ReadAt(data, static_cast<std::size_t>(length), offset) != static_cast<std::size_t>(length)) {
-      throw FileError(EIO, file.path(), "read", "nothing was written");
+  void ReadSpill(const Month& m, std::uint8_t* data, std::size_t length, long long offset) const {
+    Try("read the journal's entries back in", [&] {
+      std::size_t done = 0;
+      const int err = m.spill.TryReadAt(data, length, offset, done);
+      return err != 0 ? err : (done == length ? 0 : EIO);
+    });
+  }
+
+  // A scratch file's operation (0 or an errno) under the error convention;
+  // its failure is told by the folder, as the scratch file has no name.
+  template <class Operation>
+  void Try(const char* what, Operation&& operation) const {
+    for (;;) {
+      const int err = operation();
+      if (err == 0) return;
+      const FileError error(err, dir_, what, "nothing was written");
+      if (!RetryAfter(error)) throw error;
     }
   }
 

@@ -4,6 +4,29 @@
 
 namespace kp::journal_text {
 
+TransactionHead SplitTransactionLine(std::string_view line) {
+  TransactionHead h;
+  const std::size_t dateEnd = line.find_first_of(" \t;");
+  h.date = line.substr(0, dateEnd);
+  const std::string_view rest = dateEnd == std::string_view::npos ? std::string_view() : line.substr(dateEnd);
+  const std::size_t semi = rest.find(';');
+  if (semi != std::string_view::npos) h.comment = rest.substr(semi + 1);
+  std::string_view head = Trim(rest.substr(0, semi));
+  if (!head.empty() && (head.front() == '*' || head.front() == '!')) head = Trim(head.substr(1));
+  if (!head.empty() && head.front() == '(') {
+    const std::size_t close = head.find(')');
+    if (close == std::string_view::npos) {
+      h.codeUnclosed = true;
+      return h;
+    }
+    h.hasCode = true;
+    h.code = Trim(head.substr(1, close - 1));
+    head = Trim(head.substr(close + 1));
+  }
+  h.description = head;
+  return h;
+}
+
 bool LeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int DaysInMonth(int year, int month) {

@@ -37,6 +37,19 @@ inline std::size_t FieldEnd(std::string_view s) {
   return s.size();
 }
 
+// A transaction line after its date: the date's text, and the rest split
+// at the comment's ";" into the head (a status mark taken off, then an
+// optional "(code)", then the description) and the comment.
+struct TransactionHead {
+  std::string_view date;
+  bool hasCode = false;
+  bool codeUnclosed = false;  // "(" without its ")": nothing else is read
+  std::string_view code;
+  std::string_view description;
+  std::optional<std::string_view> comment;  // after the ";"
+};
+TransactionHead SplitTransactionLine(std::string_view line);
+
 bool LeapYear(int year);
 int DaysInMonth(int year, int month);
 

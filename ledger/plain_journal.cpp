@@ -171,10 +171,8 @@ class PlainReader {
     Pending& p = *pending_;
     p.t.sourceLine = n;
     p.t.code = 5;
-    const std::size_t dateEnd = line.find_first_of(" \t;");
-    std::string_view dateText = line.substr(0, dateEnd);
-    std::string_view rest = dateEnd == std::string_view::npos ? std::string_view() : line.substr(dateEnd);
-    dateText = dateText.substr(0, dateText.find('='));  // a secondary date is not kept
+    const journal_text::TransactionHead head = journal_text::SplitTransactionLine(line);
+    const std::string_view dateText = head.date.substr(0, head.date.find('='));  // a secondary date is not kept
     const std::optional<JournalDate> date = ParseDate(dateText);
     if (!date) {
       Error(n, "\"" + std::string(dateText) + "\" is not a date of the form YYYY-MM-DD");
@@ -182,21 +180,14 @@ class PlainReader {
       return;
     }
     p.t.date = *date;
-    std::string_view head = Trim(rest.substr(0, rest.find(';')));
-    if (!head.empty() && (head.front() == '*' || head.front() == '!')) head = Trim(head.substr(1));
-    std::string reference;
-    if (!head.empty() && head.front() == '(') {
-      const std::size_t close = head.find(')');
-      if (close == std::string_view::npos) {
-        Error(n, "the transaction's code \"(...)\" is not closed");
-        p.bad = true;
-        return;
-      }
-      reference = std::string(Trim(head.substr(1, close - 1)));
-      head = Trim(head.substr(close + 1));
+    if (head.codeUnclosed) {
+      Error(n, "the transaction's code \"(...)\" is not closed");
+      p.bad = true;
+      return;
     }
+    const std::string reference(head.code);
     const std::optional<std::string> ref = Fitted(n, reference, 4, "code");
-    const std::optional<std::string> description = Fitted(n, std::string(head), 20, "description");
+    const std::optional<std::string> description = Fitted(n, std::string(head.description), 20, "description");
     if (!ref || !description) {
       p.bad = true;
       return;

@@ -56,7 +56,7 @@ void YtdFiles::SetIndex(const std::vector<std::uint8_t>& indexFile) {
   }
 }
 
-YtdFiles YtdFiles::FromBytes(std::vector<std::uint8_t> indexFile, std::vector<std::uint8_t> lineFile) {
+YtdFiles YtdFiles::FromBytes(const std::vector<std::uint8_t>& indexFile, std::vector<std::uint8_t> lineFile) {
   YtdFiles f;
   f.lineCount_ = RecordCount(lineFile);
   CheckTail(f.fileProblems_, lineFile.size(), f.lineCount_, "YTD line");

@@ -197,7 +197,7 @@ class YtdFiles {
   YtdFiles() = default;
   // Record counts follow the end-marker rule of short-record files: length /
   // 64, cut at the first record beginning with FD FD among the last two.
-  static YtdFiles FromBytes(std::vector<std::uint8_t> indexFile, std::vector<std::uint8_t> lineFile);
+  static YtdFiles FromBytes(const std::vector<std::uint8_t>& indexFile, std::vector<std::uint8_t> lineFile);
   // Reads the index whole and keeps the line file open, reading its records
   // as they are needed (a window at a time when in file order), so memory
   // does not grow with the lines. A file that is missing reads as empty (no

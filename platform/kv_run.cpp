@@ -125,7 +125,7 @@ bool RunClient(const ClientJob& c, const std::string& code, const std::string& c
   std::vector<std::string> placed;
   for (const JobReport& r : run.outcome.reports) {
     if (!c.destination.device->leavesFile) {
-      placed.push_back("sent to the printer");
+      placed.emplace_back("sent to the printer");
       continue;
     }
     try {

@@ -1,3 +1,6 @@
+// The KV service: its set-up and end, what comes before every screen, the
+// session's hooks, the terminal's calls handed to their family, the run-time
+// error box, the presence check, the console and the hand-over.
 #include "platform/kv_service.h"
 
 #include <cerrno>

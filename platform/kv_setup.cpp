@@ -80,9 +80,9 @@ fs::path OwnDirectory() {
   std::error_code ec;
   fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (ec) Error("cannot tell where kv is installed; give --programs DIR");
-  const fs::path own = self.parent_path();
+  fs::path own = self.parent_path();
 #ifdef KP_PROGRAMS_FROM_BIN
-  const fs::path installed = (own / KP_PROGRAMS_FROM_BIN).lexically_normal();
+  fs::path installed = (own / KP_PROGRAMS_FROM_BIN).lexically_normal();
   if (!fs::exists(own / "menu") && fs::exists(installed / "menu")) return installed;
 #endif
   return own;

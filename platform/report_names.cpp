@@ -5,6 +5,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "core/text.h"
 #include "platform/report_job.h"
 
 namespace kp::platform {
@@ -20,7 +21,7 @@ std::vector<std::string> Words(std::string_view text) {
   for (char c : text) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
     if (letter) {
-      word += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      word += text::Lower(c);
     } else if (!word.empty()) {
       words.push_back(std::move(word));
       word.clear();
@@ -108,7 +109,7 @@ std::string ReportJob::JobTitle() const {
     if (!title.empty()) title += ' ';
     title += w;
   }
-  if (!title.empty()) title[0] = static_cast<char>(title[0] >= 'a' && title[0] <= 'z' ? title[0] - 32 : title[0]);
+  if (!title.empty()) title[0] = text::Upper(title[0]);
   return title;
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/text.h"
 #include "platform/session_store.h"
 
 namespace kp::platform {
@@ -14,8 +15,7 @@ std::filesystem::path PaperFile(const std::filesystem::path& home) { return home
 }  // namespace
 
 std::optional<Paper> ParsePaper(std::string_view text) {
-  std::string lower;
-  for (char c : text) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  const std::string lower = text::Lower(text);
   if (lower == "letter") return Paper::kLetter;
   if (lower == "a4") return Paper::kA4;
   return std::nullopt;

@@ -228,7 +228,10 @@ class Ui {
   Rect WorkArea() const { return {kWorkTop, 0, kWorkBottom, Console::kCols - 1}; }
   void ScrollUp(Rect r);
   void FlushAreaScroll();
-  void Newline();
+  // The cursor to the start of the next line: an open area's next line,
+  // else the current region's (scrolling it at its bottom), or the work
+  // area's when the cursor is outside the region.
+  void NextLine();
 
   // --- menus (ui_menu.cpp) ---
   Rect MenuBox(int& columns) const;

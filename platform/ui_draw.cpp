@@ -226,7 +226,7 @@ void Ui::FlushAreaScroll() {
   a.scrollPending = false;
 }
 
-void Ui::Newline() {
+void Ui::NextLine() {
   const bool inside = row_ >= region_.top && row_ <= region_.bottom && col_ >= region_.left;
   if (inside && inArea_ && currentArea_ >= 1 && currentArea_ <= static_cast<int>(areas_.size())) {
     AreaNewLine();
@@ -254,7 +254,7 @@ void Ui::NewLine() {
   if (inArea_) {
     AreaNewLine();
   } else {
-    Newline();
+    NextLine();
   }
 }
 
@@ -267,9 +267,9 @@ void Ui::Print(std::string_view cp437) {
     if (c == '\r') {
       // On the screen a carriage return alone also starts a new line.
       if (i + 1 < cp437.size() && cp437[i + 1] == '\n') ++i;
-      Newline();
+      NextLine();
     } else if (c == '\n') {
-      Newline();
+      NextLine();
     } else if (c == '\a') {
       console_.Beep();
     } else if (c == '\b') {
@@ -280,7 +280,7 @@ void Ui::Print(std::string_view cp437) {
     } else {
       // The wrap waits for the next character, so a line of full width
       // followed by a line end gives no empty line.
-      if (col_ > right) Newline();
+      if (col_ > right) NextLine();
       FlushAreaScroll();
       PutText(row_, col_, std::string_view(&c, 1), text_);
       ++col_;

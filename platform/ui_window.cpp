@@ -114,7 +114,7 @@ int Ui::MessageArea(int topLeft, int bottomRight, std::string_view title) {
 
 void Ui::AreaNewLine() {
   if (currentArea_ < 1 || currentArea_ > static_cast<int>(areas_.size())) {
-    Newline();
+    NextLine();
     return;
   }
   Area& a = areas_[static_cast<std::size_t>(currentArea_ - 1)];
@@ -160,7 +160,7 @@ void Ui::WriteLines(std::string_view text, Rect inside) {
   // of the region.
   const auto parts = SplitBars(text);
   for (std::size_t p = 0; p < parts.size(); ++p) {
-    if (p > 0) Newline();
+    if (p > 0) NextLine();
     std::string_view part = parts[p];
     while (!part.empty()) {
       const int room = inside.right - col_ + 1;
@@ -171,7 +171,7 @@ void Ui::WriteLines(std::string_view text, Rect inside) {
       auto cut = room > 0 ? part.substr(0, static_cast<std::size_t>(room) + 1).rfind(' ') : std::string_view::npos;
       if (cut == std::string_view::npos || cut == 0) {
         if (col_ > inside.left) {
-          Newline();
+          NextLine();
           continue;
         }
         cut = static_cast<std::size_t>(std::max(room, 1));
@@ -179,7 +179,7 @@ void Ui::WriteLines(std::string_view text, Rect inside) {
       Print(part.substr(0, cut));
       part.remove_prefix(cut);
       if (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-      Newline();
+      NextLine();
     }
   }
 }
@@ -267,11 +267,11 @@ EntryAnswer Ui::MessageLines(std::string_view text, bool wait) {
     }
     WriteLines(text, r);
     if (!wait) {
-      Newline();
+      NextLine();
       return {};
     }
     if (!text.empty() && text.back() != ' ') ++col_;
-    if (r.right - col_ + 1 < 4) Newline();
+    if (r.right - col_ + 1 < 4) NextLine();
     const int width = std::min(20, region_.right - col_ + 1);
     return ReadField(row_, col_, width);
   }

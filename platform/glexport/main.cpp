@@ -146,13 +146,5 @@ int main(int argc, char** argv) {
     }
     period = months.back();
   }
-  try {
-    return Export(from, to, client, *period, single, quiet);
-  } catch (const kp::RunError& e) {
-    std::fprintf(stderr, "glexport: %s\n", e.what());
-    return 3;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "glexport: %s; nothing written\n", e.what());
-    return 1;
-  }
+  return kp::cli::RunWork("glexport", [&] { return Export(from, to, client, *period, single, quiet); });
 }

@@ -184,13 +184,5 @@ int main(int argc, char** argv) {
   if (done) return *done;
   if (o.journalPath.empty()) return Usage("the journal is missing");
   if (o.to.empty() && !o.check) return Usage("--to DIR is missing");
-  try {
-    return Import(o);
-  } catch (const kp::RunError& e) {
-    std::fprintf(stderr, "glimport: %s\n", e.what());
-    return 3;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "glimport: %s; nothing written\n", e.what());
-    return 1;
-  }
+  return kp::cli::RunWork("glimport", [&] { return Import(o); });
 }

@@ -138,13 +138,5 @@ int main(int argc, char** argv) {
   if (done) return *done;
   if (o.journalPath.empty()) return Usage("the journal is missing");
   if (o.to.empty() && !o.check) return Usage("--to DIR is missing");
-  try {
-    return Post(o);
-  } catch (const kp::RunError& e) {
-    std::fprintf(stderr, "glpost: %s\n", e.what());
-    return 3;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "glpost: %s; nothing written\n", e.what());
-    return 1;
-  }
+  return kp::cli::RunWork("glpost", [&] { return Post(o); });
 }

@@ -1,6 +1,5 @@
 // LEDREG's frame: the menu, the client load, the period's files held for one
-// option, the chart's account search and the scan of the transaction file
-// that every report runs on.
+// option and the scan of the transaction file that every report runs on.
 #include "programs/ledreg/ledreg.h"
 
 #include <system_error>

@@ -38,14 +38,14 @@ class Ledreg : public LedgerClientProgram {
     AccountNumber account;
   };
 
-  // What a report option works from: the chart and the transaction file as
-  // they are on disk now.
   // Which version of a file an index was built from.
   struct FileStamp {
     std::uintmax_t size = 0;
     std::filesystem::file_time_type written{};
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
   };
+  // What a report option works from: the chart and the transaction file as
+  // they are on disk now.
   struct LedgerFiles {
     // The chart when the file's bytes are no longer the ones the client
     // load read; else the load's chart serves.

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "core/file_layer.h"
 #include "ledger/journal.h"
+#include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
 
 namespace kp {
@@ -105,6 +108,32 @@ TEST(StreamedPosting, AnErrorAnywhereWritesNothingAndLeavesNoScratchFile) {
   EXPECT_THROW(posting.Write("TS"), LedgerFormatError);
   const auto files = FilesIn(dir / "data");
   ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(test::ReadText(dir / "data" / "CTS0725.GL1"), "old chart");
+}
+
+TEST(StreamedPosting, AFullDiskWhileTheEntriesAreSetAsideWritesNothing) {
+  test::TempDir dir;
+  fs::create_directory(dir / "data");
+  test::WriteText(dir / "data" / "CTS0725.GL1", "old chart");
+  test::WriteText(dir / "in.journal", kJournal);
+  test::FaultyFiles faults;
+  faults.CountOnly({"write"});
+  faults.FailAt(1, ENOSPC, true);
+  {
+    const UseFileSystem use(faults);
+    try {
+      JournalFilePosting posting(dir / "in.journal", YearMonth{2026, 1}, nullptr, dir / "data");
+      ADD_FAILURE() << "no failure";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.systemError(), ENOSPC);
+      // Told by the folder: the scratch file has no name.
+      EXPECT_NE(std::string(e.what()).find("set the journal's entries aside in " + (dir / "data").string()),
+                std::string::npos)
+          << e.what();
+      EXPECT_NE(std::string(e.what()).find("nothing was written"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(FilesIn(dir / "data").size(), 1u);
   EXPECT_EQ(test::ReadText(dir / "data" / "CTS0725.GL1"), "old chart");
 }
 

@@ -48,7 +48,7 @@ TEST_F(ClientDialogTest, ChooseClientByListOrTypedCode) {
 TEST_F(ClientDialogTest, ALongListScrollsWithTheHighlight) {
   // 15 clients C0..C9, CA..CE; the box shows 12 of them.
   std::vector<std::pair<std::string, std::string>> clients;
-  for (char code : std::string("0123456789ABCDE")) clients.push_back({std::string("C") + code, "COMPANY"});
+  for (char code : std::string("0123456789ABCDE")) clients.emplace_back(std::string("C") + code, "COMPANY");
   struct Case {
     std::vector<Key> keys;  // before ENTER
     std::string text;

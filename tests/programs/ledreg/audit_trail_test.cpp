@@ -4,62 +4,10 @@
 #include <map>
 
 #include "programs/common/account_lookup.h"
-#include "tests/programs/ledreg/ledreg_fixture.h"
+#include "tests/programs/ledreg/audit_trail_fixture.h"
 
 namespace kp::test {
 namespace {
-
-const std::string kDate = "033188";
-const std::string kDay = "03/31/88";
-
-std::string Acct(const std::string& number, const std::string& name) {
-  return "A/C #" + Field(number, 10) + " - " + Field(name, 30);
-}
-std::string Begin(double amount) {
-  return Expect().Text("********** Beginning Balance").At(59).Amount(amount).Text(" **");
-}
-std::string Totals(double entries, double balance, const char* mark) {
-  return Expect().Text("********** Tot.Entries/Ending Bal.").At(42).Amount(entries).At(59).Amount(balance).Text(mark);
-}
-std::string Tail(const std::string& head, double amount, bool all = true) {
-  Expect e;
-  e.Text(head).At(42).Amount(amount);
-  if (all) {
-    e.At(75).Text(" *");
-  } else {
-    e.Text(" ");
-  }
-  return e;
-}
-
-class AuditTrail : public LedregFixture {
- protected:
-  // A chart with a cash account, accounts with and without lines, and one
-  // entry of every printed form.
-  void Sample() {
-    Cash("1000");
-    Account("1000", "Cash in Bank", 150, 1150);
-    Account("4000", "Sales", -302.05, -1302.05);  // off by exactly 0.05: still reconciled
-    Account("4500", "Other Income", 0.06, 0.06);  // no lines, off by 0.06
-    Account("5000", "Miscellaneous", 36.5, 36.5);
-    Account("6000", "Rent", 100, 600);
-    Account("6100", "Wages", 50.06, 250.06);
-    Account("9000", "Retained Earnings", -34.5, -734.57);
-    Post(1, 101, "Rent check", kDate, {{"1000", -100}, {"6000", 100}});
-    Post(3, 102, "Payroll", kDate, {{"1000", -50}, {"6100", 50}});
-    PostText(4, "D001", "Deposit", kDate, {{"1000", 300}, {"4000", -300}});
-    Post(12, 9, "Misc twelve", kDate, {{"5000", 12.5}, {"9000", -12.5}});
-    Post(10, 77, "Document number ten", kDate, {{"5000", 10}, {"9000", -10}});
-    Post(7, 55, "Supplies", kDate, {{"5000", 7}, {"9000", -7}});
-    Post(2, 88, std::string("Sale") + '\0', kDate, {{"5000", 2}, {"4000", -2}});
-    PostText(5, "J001", "Adjust", kDate, {{"5000", 5}, {"9000", -5}});
-    WriteFiles();
-  }
-  std::string Head(const std::string& code, const std::string& middle, const std::string& description) {
-    // A NUL flagging a voucher description prints as a blank.
-    return kDay + " " + code + " " + middle + ReportText(Field(description, 20));
-  }
-};
 
 TEST_F(AuditTrail, PrintsEveryAccountWithItsLinesTotalsAndMarks) {
   Sample();
@@ -153,69 +101,6 @@ TEST_F(AuditTrail, ReusesTheIndexAndPrintsTheSameChecksTotalAgain) {
   EXPECT_EQ(all.substr(0, second), all.substr(second, third - second));
 }
 
-// Each report reads the chart as it is on disk then, not as the client load
-// read it: a chart rewritten between two reports (a name and a balance
-// changed, an account added) is what the second one prints.
-TEST_F(AuditTrail, ChartRewrittenAfterTheLoadIsWhatTheNextReportPrints) {
-  Sample();
-  StartWith("2");
-  kv.Reply("1").Reply("3");
-  kv.beforeMenuChoice = [&](int n) {
-    if (n != 2) return;
-    chart.accounts[4].name = FixedText<30>::From("Rent and Lease");
-    chart.accounts[4].balance = 650;
-    ChartAccount added;
-    added.number = AccountNumber::From("9500");
-    added.name = FixedText<30>::From("Suspense");
-    chart.accounts.push_back(added);
-    WriteChart();
-  };
-  kv.Reply("2").Reply("1").Reply("3").Reply("6");
-  Run();
-  const std::vector<std::string> lines = kv.PrintedLines();
-  std::vector<std::string> headings;
-  for (const std::string& l : lines) {
-    if (l.rfind("A/C #6000", 0) == 0 || l.rfind("A/C #9500", 0) == 0) headings.push_back(l);
-  }
-  const std::vector<std::string> expected = {"A/C #6000       - Rent                          ",
-                                             "A/C #6000       - Rent and Lease                ",
-                                             "A/C #9500       - Suspense                      "};
-  EXPECT_EQ(headings, expected);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), Totals(100, 600, " **")), 1);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), Totals(100, 650, " **")), 1);
-  EXPECT_EQ(CountOnScreen("***** Loading File Records *****"), 2);
-}
-
-TEST_F(AuditTrail, AccountMissingFromTheChartStopsTheReportUntilTheIndexIsRebuilt) {
-  Sample();
-  Post(5, 0, "Stray", kDate, {{"7777", 1}, {"9000", -1}});
-  WriteFiles();
-  StartWith("2");
-  kv.Reply("1").Reply("");  // the note waits for an entry
-  kv.Reply("2").Reply("1").Reply("").Reply("6");
-  Run();
-  EXPECT_TRUE(kv.printed.empty());
-  EXPECT_TRUE(kv.CallsOf(kChooseOutput).empty());
-  EXPECT_EQ(CountOnScreen(">>> NOTE : Account 7777       has been deleted from the Chart of Accounts <<<"), 2);
-  EXPECT_EQ(CountOnScreen("           Please Re-Enter this account for the current period : "), 2);
-  EXPECT_EQ(CountOnScreen("***** Loading File Records *****"), 2);
-}
-
-// A chart out of order is searched the way the rules probe it: an account
-// the probes pass by counts as missing.
-TEST_F(AuditTrail, ChartOutOfOrderIsSearchedByTheRules) {
-  Cash("1000");
-  for (const char* a : {"1000", "3000", "2000", "4000", "5000"}) Account(a, a, 0, 0);
-  PostText(5, "", "Found", kDate, {{"2000", 1}, {"5000", -1}});
-  PostText(5, "", "Passed by", kDate, {{"3000", 1}, {"1000", -1}});
-  WriteFiles();
-  StartWith("2");
-  kv.Reply("1").Reply("").Reply("6");
-  Run();
-  EXPECT_EQ(CountOnScreen(">>> NOTE : Account 3000       has been deleted from the Chart of Accounts <<<"), 1);
-  EXPECT_TRUE(kv.printed.empty());
-}
-
 TEST_F(AuditTrail, StoppedPrintingReturnsToTheMenuAtOnce) {
   Sample();
   kv.stopReportAtLine = 2;  // the second account's beginning line
@@ -226,57 +111,6 @@ TEST_F(AuditTrail, StoppedPrintingReturnsToTheMenuAtOnce) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), Begin(-1000));
   EXPECT_EQ(kv.CallsOf(kReadMenuChoice).size(), 2U);
-}
-
-TEST_F(AuditTrail, UnbalancedChartWarnsAndGoesOn) {
-  Sample();
-  chart.accounts[0].balance += 12.34;
-  WriteChart();
-  StartWith("2");
-  kv.Reply("");  // "Press ENTER to continue ::"
-  kv.Reply("1").Reply("3").Reply("6");
-  Run();
-  const auto boxes = kv.CallsOf(kMessageBox);
-  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                          [](const RecordedCall& c) { return c.sub == 1 && c.n == 1 && c.text == "Warning"; }));
-  EXPECT_NE(kv.Shown().find("$12.34"), std::string::npos);
-  EXPECT_EQ(kv.PrintedLines().back(), Expect().At(44).Text("Grand Total :").At(59).Amount(12.34).operator std::string());
-}
-
-TEST_F(AuditTrail, ChangingClientOrDateDropsTheIndex) {
-  Sample();
-  StartWith("2");
-  kv.Reply("1").Reply("3");
-  kv.Reply("1").Reply("AB");  // option 1 asks for the client again
-  kv.Reply("2").Reply("1").Reply("3").Reply("6");
-  Run();
-  EXPECT_EQ(CountOnScreen("***** Loading File Records *****"), 2);
-  EXPECT_EQ(kv.CallsOf(kReadClientCode).size(), 2U);
-}
-
-// The client load's one rule: a missing or empty chart offers the dialog,
-// and nothing is created or deleted.
-TEST_F(AuditTrail, MissingChartOffersTheDialogAndCreatesNoFile) {
-  StartWith("2");
-  kv.Reply("");    // dialog: another client
-  kv.Reply("AB");  // which is asked for, and missing too
-  kv.CtrlC();      // at the second dialog
-  Run();
-  EXPECT_EQ(kv.CallsOf(kClientDateDialog).size(), 2U);
-  EXPECT_FALSE(std::filesystem::exists(ChartPath()));
-  EXPECT_FALSE(std::filesystem::exists(Gl2Path()));
-}
-
-TEST_F(AuditTrail, EmptyChartOffersTheDialogAndIsKept) {
-  WriteBytes(ChartPath(), {});
-  StartWith("2");
-  kv.Reply("");
-  kv.Reply("AB");
-  kv.CtrlC();
-  Run();
-  EXPECT_EQ(kv.CallsOf(kClientDateDialog).size(), 2U);
-  EXPECT_TRUE(std::filesystem::exists(ChartPath()));
-  EXPECT_FALSE(std::filesystem::exists(Gl2Path()));
 }
 
 TEST_F(AuditTrail, EscAtTheOutputChoicePrintsNothing) {

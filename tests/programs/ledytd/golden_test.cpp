@@ -69,7 +69,7 @@ class LedytdGolden : public testing::Test {
   }
   static std::vector<std::string> Names() {
     std::vector<std::string> names;
-    names.reserve(std::size(kReports));
+    names.reserve(kReports.size());
     for (const Report& r : kReports) names.emplace_back(r.name);
     return names;
   }

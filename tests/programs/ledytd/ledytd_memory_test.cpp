@@ -16,22 +16,13 @@
 #include "ledger/chart.h"
 #include "ledger/transactions.h"
 #include "tests/support/scripted_service.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/test_files.h"
 
 namespace kp {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
 // Keeps nothing of what the program shows or prints, only how much it
 // printed, so the service itself does not grow with the report.
