@@ -161,8 +161,8 @@ std::vector<std::string> CheckLayout(const StatementLines& lines, const Grouping
   const auto hasType = [](const std::vector<StatementGroup>& groups, int type) {
     return std::any_of(groups.begin(), groups.end(), [type](const StatementGroup& g) { return g.Type() == type; });
   };
-  if (!hasType(grouping.balanceSheet, 2)) problems.push_back("no balance-sheet group of type 2 starts liabilities and equity");
-  if (!hasType(grouping.incomeStatement, 3)) problems.push_back("no income-statement group of type 3 gives the percentage base");
+  if (!hasType(grouping.balanceSheet, 2)) problems.emplace_back("no balance-sheet group of type 2 starts liabilities and equity");
+  if (!hasType(grouping.incomeStatement, 3)) problems.emplace_back("no income-statement group of type 3 gives the percentage base");
   const int lastLine = grouping.incomeStatement.empty() ? grouping.lastBalanceSheetLine
                                                         : grouping.incomeStatement.back().endLine;
   const LineRange& depreciation = grouping.Range(kRangeDepreciation);
@@ -186,11 +186,11 @@ std::vector<std::string> CheckLayout(const StatementLines& lines, const Grouping
     }
   }
   if (depreciation.low != 0 && !grouping.Range(kRangeOperating).Holds(depreciation.low)) {
-    problems.push_back("the depreciation range 4 lies outside the operating range 1");
+    problems.emplace_back("the depreciation range 4 lies outside the operating range 1");
   }
   const int lowDepreciationLine = grouping.Range(kRangeDepreciationLine).low;
   if (lowDepreciationLine > grouping.lastBalanceSheetLine || lowDepreciationLine > grouping.Range(kRangeSources2).high) {
-    problems.push_back("range 7 does not start at an asset line (the accumulated depreciation)");
+    problems.emplace_back("range 7 does not start at an asset line (the accumulated depreciation)");
   }
   return problems;
 }
@@ -343,7 +343,7 @@ bool ParseSign(std::string_view f, char& out, int number, std::vector<TextError>
   } else if (f == "-") {
     out = '-';
   } else {
-    errors.push_back({number, "a sign field is \"-\", \"+\" or blank"});
+    errors.push_back({number, R"(a sign field is "-", "+" or blank)"});
     return false;
   }
   return true;

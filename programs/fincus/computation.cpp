@@ -53,6 +53,7 @@ void AccountLine(CustomRecord& r, const AccountTables& chart) {
 Pair StatementRangeLine(const CustomRecord& r, const AccountTables& chart) {
   const std::vector<CustomRange> ranges = MakeRangeList(r.parameter());
   std::vector<std::pair<double, double>> bounds;
+  bounds.reserve(ranges.size());
   for (const CustomRange& range : ranges) bounds.emplace_back(Val(range.from), Val(range.to));
   Pair p;
   for (long i = 2; i <= chart.lastAccountRecord; ++i) {

@@ -23,7 +23,7 @@ ExportTable MakeExportTable(const std::vector<ExportAccount>& accounts, int firs
     t.heading = {Text(heading.companyName), "Trial Balance Accounts", "As of " + heading.statementDate};
   }
   if (options.numbersAndNames) t.columns = {"Account", "Name"};
-  t.columns.push_back(options.yearToDate ? "Balance" : "Period Change");
+  t.columns.emplace_back(options.yearToDate ? "Balance" : "Period Change");
   for (const ExportAccount& a : accounts) {
     if (!ExportIncludes(a, firstIncomeLine, options)) continue;
     ExportTable::Row row;

@@ -1,5 +1,7 @@
 // The screens of one employee: personal and pay data, pay rates and taxes,
 // permanent codes, leave hours; and, for inquiries, the accumulated pay.
+#include <utility>
+
 #include "core/basic_forms.h"
 #include "core/text.h"
 #include "payroll/entry_rules.h"
@@ -11,7 +13,7 @@ namespace {
 using Take = std::function<bool(const std::string&)>;
 
 Take TextInto(std::function<void(const std::string&)> set) {
-  return [set](const std::string& t) {
+  return [set = std::move(set)](const std::string& t) {
     set(t);
     return true;
   };
@@ -19,7 +21,7 @@ Take TextInto(std::function<void(const std::string&)> set) {
 
 Take LetterInto(std::string_view allowed, std::function<void(char)> set) {
   const std::string letters(allowed);
-  return [letters, set](const std::string& t) {
+  return [letters, set = std::move(set)](const std::string& t) {
     const std::optional<char> c = ParseLetter(t, letters);
     if (c) set(*c);
     return c.has_value();
@@ -27,7 +29,7 @@ Take LetterInto(std::string_view allowed, std::function<void(char)> set) {
 }
 
 Take WholeInto(int min, int max, std::function<void(int)> set) {
-  return [min, max, set](const std::string& t) {
+  return [min, max, set = std::move(set)](const std::string& t) {
     const std::optional<int> v = ParseWholeIn(t, min, max);
     if (v) set(*v);
     return v.has_value();
@@ -35,7 +37,7 @@ Take WholeInto(int min, int max, std::function<void(int)> set) {
 }
 
 Take NumberInto(double min, double max, std::function<void(double)> set) {
-  return [min, max, set](const std::string& t) {
+  return [min, max, set = std::move(set)](const std::string& t) {
     const std::optional<double> v = ParseNumberIn(t, min, max);
     if (v) set(*v);
     return v.has_value();
@@ -43,7 +45,7 @@ Take NumberInto(double min, double max, std::function<void(double)> set) {
 }
 
 Take DateInto(std::function<void(const std::string&)> set) {
-  return [set](const std::string& t) {
+  return [set = std::move(set)](const std::string& t) {
     const std::optional<std::string> d = ParseDate(t);
     if (d) set(*d);
     return d.has_value();
