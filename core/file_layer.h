@@ -126,6 +126,16 @@ class FileSystem {
   virtual int WriteAt(int fd, const void* data, std::size_t length, long long offset) = 0;
   virtual int Truncate(int fd, long long size) = 0;
   virtual int Sync(int fd) = 0;
+  // Every file of `fds` synced; the first error, or 0 when all are on the
+  // disk. One at a time unless a file system can do better.
+  virtual int SyncAll(const std::vector<int>& fds) {
+    int first = 0;
+    for (int fd : fds) {
+      const int err = Sync(fd);
+      if (first == 0) first = err;
+    }
+    return first;
+  }
   // A lock of [start, start + length) (length 0: to the end and beyond)
   // held by this open file, not by the process, so two descriptors of one
   // process exclude each other as two processes do. Busy: EAGAIN, unless

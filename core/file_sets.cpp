@@ -200,8 +200,9 @@ class TemporarySink : public FileSink {
   std::uint64_t end_ = 0;
 };
 
-// A member written to a new temporary beside `path`, and synced; the
-// temporary joins `temps` even when that fails, so that it is discarded.
+// A member written to a new temporary beside `path` (synced with the others
+// before the commit); the temporary joins `temps` even when that fails, so
+// that it is discarded.
 int WriteTemporary(FileSystem& fs, const SetMember& f, const fs::path& path, std::vector<Temporary>& temps) {
   Temporary t{f.name, {}, -1};
   int err = fs.CreateTemporary(path.string(), t.temp, t.fd);
@@ -219,7 +220,6 @@ int WriteTemporary(FileSystem& fs, const SetMember& f, const fs::path& path, std
   } else if (err == 0) {
     err = fs.WriteAt(t.fd, f.bytes.data(), f.bytes.size(), 0);
   }
-  if (err == 0) err = fs.Sync(t.fd);
   return err;
 }
 
@@ -265,6 +265,13 @@ bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, Fil
       failed = set.directory / f.name;
       err = WriteTemporary(fs, f, failed, temps);
       if (err != 0) break;
+    }
+    if (err == 0) {
+      std::vector<int> fds;
+      fds.reserve(temps.size());
+      for (const Temporary& t : temps) fds.push_back(t.fd);
+      failed = set.directory;
+      err = fs.SyncAll(fds);
     }
     // The commit: the marker, naming every temporary, takes its name.
     bool committed = false;

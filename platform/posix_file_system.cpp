@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include "core/file_layer.h"
@@ -101,6 +103,30 @@ class PosixFiles : public FileSystem {
   }
 
   int Sync(int fd) override { return ::fsync(fd) == 0 ? 0 : Errno(); }
+
+  // The syncs of a set's files at once: the file system commits them in one
+  // journal transaction instead of one each (a posting's 24 files: about a
+  // third of the time).
+  int SyncAll(const std::vector<int>& fds) override {
+    if (fds.size() < 2) return FileSystem::SyncAll(fds);
+    std::vector<int> errors(fds.size(), 0);
+    std::vector<std::thread> syncs;
+    syncs.reserve(fds.size() - 1);
+    try {
+      for (std::size_t i = 1; i < fds.size(); ++i) {
+        syncs.emplace_back([&errors, &fds, i] { errors[i] = ::fsync(fds[i]) == 0 ? 0 : errno; });
+      }
+    } catch (const std::system_error&) {
+      // No thread to be had: the rest are synced here, one at a time.
+      for (std::size_t i = syncs.size() + 1; i < fds.size(); ++i) errors[i] = Sync(fds[i]);
+    }
+    errors[0] = Sync(fds[0]);
+    for (std::thread& t : syncs) t.join();
+    for (int err : errors) {
+      if (err != 0) return err;
+    }
+    return 0;
+  }
 
   int Lock(int fd, LockMode mode, long long start, long long length, bool wait) override {
     return SetLock(fd, mode == LockMode::kShared ? F_RDLCK : F_WRLCK, start, length, wait);

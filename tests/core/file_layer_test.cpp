@@ -196,6 +196,28 @@ TEST(FileLayerTemporaries, NamesAreTheTargetsWithSixLettersOrDigits) {
 
 // --- sets -----------------------------------------------------------------------------
 
+// The syncs of a set's files run at once; a failure of any of them is told,
+// whichever it is.
+TEST(FileSetSyncs, AllAreSyncedAndAnyFailureIsTold) {
+  TempDir dir;
+  FileSystem& files = PosixFileSystem();
+  std::vector<int> fds;
+  for (const char* name : {"A.GL1", "A.GL2", "A.GL3"}) {
+    std::string temp;
+    int fd = -1;
+    ASSERT_EQ(files.CreateTemporary((dir / name).string(), temp, fd), 0);
+    ASSERT_EQ(files.WriteAt(fd, "data", 4, 0), 0);
+    fds.push_back(fd);
+  }
+  EXPECT_EQ(files.SyncAll(fds), 0);
+  for (std::size_t bad = 0; bad < fds.size(); ++bad) {
+    std::vector<int> some = fds;
+    some[bad] = -1;
+    EXPECT_EQ(files.SyncAll(some), EBADF) << "file " << bad;
+  }
+  for (int fd : fds) files.Close(fd);
+}
+
 // A set of three files replaced under faults at every call: old files
 // (or none, on a fresh folder) or new ones, never a mix, nothing left over.
 class FileSetSweep : public testing::Test {

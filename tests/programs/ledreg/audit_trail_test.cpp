@@ -129,11 +129,7 @@ TEST_F(AuditTrail, NoTransactionsShowsTheMessageAndNoReport) {
   StartWith("2");
   kv.Reply("").Reply("6");
   Run();
-  const auto boxes = kv.CallsOf(kMessageBox);
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().sub, 3);
-  EXPECT_EQ(boxes.back().text, "There are no transactions on file to print for this period :");
-  EXPECT_TRUE(kv.CallsOf(kChooseOutput).empty());
+  ExpectNoTransactionsMessage();
   EXPECT_TRUE(kv.CallsOf(kSubMenuBox).empty());
 }
 

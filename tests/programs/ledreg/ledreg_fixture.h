@@ -117,6 +117,15 @@ class LedregFixture : public ::testing::Test {
     }
     return out;
   }
+  // The option ended at the message that there is nothing to print, before
+  // any output was chosen.
+  void ExpectNoTransactionsMessage() const {
+    const auto boxes = kv.CallsOf(kMessageBox);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().sub, 3);
+    EXPECT_EQ(boxes.back().text, "There are no transactions on file to print for this period :");
+    EXPECT_TRUE(kv.CallsOf(kChooseOutput).empty());
+  }
   int CountOnScreen(const std::string& text) const {
     int n = 0;
     for (std::size_t at = kv.screen.find(text); at != std::string::npos; at = kv.screen.find(text, at + 1)) ++n;

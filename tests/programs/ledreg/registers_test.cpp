@@ -149,11 +149,7 @@ TEST_F(Registers, NoTransactionFileShowsTheMessage) {
   StartWith("3");
   kv.Reply("").Reply("6");  // the message waits for an entry
   Run();
-  const auto boxes = kv.CallsOf(kMessageBox);
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().sub, 3);
-  EXPECT_EQ(boxes.back().text, "There are no transactions on file to print for this period :");
-  EXPECT_TRUE(kv.CallsOf(kChooseOutput).empty());
+  ExpectNoTransactionsMessage();
   EXPECT_TRUE(kv.printed.empty());
 }
 
