@@ -102,10 +102,8 @@ std::vector<fs::path> Bench::Outputs(const std::string& op, const fs::path& dir)
   const fs::path reports = dir / "reports";
   const fs::path data = dir / "data";
   std::vector<fs::path> files;
-  if (op == "audit" || op == "check" || op == "ytd-print") {
+  if (op == "audit" || op == "audit-year" || op == "check" || op == "ytd-print") {
     files.push_back(reports / (op + ".txt"));
-  } else if (op == "audit-year") {
-    for (const std::string& p : YearPeriods()) files.push_back(reports / ("audit-year-" + p + ".txt"));
   } else if (op == "ytd-build") {
     files = {data / "CBM.AA1", data / "CBM.AA2"};
   } else if (op == "export") {

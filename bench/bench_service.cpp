@@ -23,11 +23,11 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-BenchService::BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath) {
+BenchService::BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath, bool append) {
   drives_.drives['A'] = dataDir;
   drives_.drives['B'] = std::move(dataDir);
   if (!reportPath.empty()) {
-    fd_ = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd_ = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_CLOEXEC, 0644);
     if (fd_ < 0) throw std::runtime_error("cannot create " + reportPath.string() + ": " + std::strerror(errno));
   }
   buffer_.reserve(kBufferSize);

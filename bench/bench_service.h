@@ -30,7 +30,9 @@ class BenchService : public ServiceCore {
   // A fresh session with the run flag set and client "BM", data drive A:
   // and program drive B: at dataDir; report text to reportPath (nothing is
   // kept when it is empty).
-  BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath);
+  // The printer output goes to `reportPath` (none when empty), after what
+  // the file holds when `append`.
+  BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath, bool append = false);
   ~BenchService() override;
   BenchService(const BenchService&) = delete;
   BenchService& operator=(const BenchService&) = delete;

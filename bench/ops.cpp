@@ -48,10 +48,14 @@ std::string StatementDate(const std::string& period) {
   return text;
 }
 
+// How a run's report file is written: a report of its own, or one part of a
+// report of several runs (appended; synced after the last part).
+enum class ReportPart { kWhole, kAppend, kAppendLast };
+
 template <class ProgramClass>
 Run Drive(const OpRequest& request, const std::string& period, const std::filesystem::path& report,
-          void (*script)(BenchService&)) {
-  BenchService service(request.dataDir, report);
+          void (*script)(BenchService&), ReportPart part = ReportPart::kWhole) {
+  BenchService service(request.dataDir, report, part != ReportPart::kWhole);
   service.FixClient(request.client);
   service.SetValue(kValStatementDate, StatementDate(period));
   service.SetValue(kValPeriodSettings, period);
@@ -62,7 +66,7 @@ Run Drive(const OpRequest& request, const std::string& period, const std::filesy
   const double end = Now();
   // The report is on the disk before the process ends, as the programs'
   // own files are.
-  service.Sync();
+  if (part != ReportPart::kAppend) service.Sync();
   if (service.RepliesLeft() != 0) {
     throw ScriptMismatch("the program ended with " + std::to_string(service.RepliesLeft()) + " replies unused");
   }
@@ -179,8 +183,8 @@ void YtdPrintScript(BenchService& s) {
 void ExportScript(BenchService& s) {
   s.Expect(kReadMenuChoice, "2");
   // All accounts, CR LF, default name, Lotus, numbers and names, year to
-  // date, heading.
-  for (const char* answer : {"N", "Y", "Y", "Y", "Y", "Y", "Y"}) s.Expect(kReadLine, answer);
+  // date, heading, a .PRN file.
+  for (const char* answer : {"N", "Y", "Y", "Y", "Y", "Y", "Y", "P"}) s.Expect(kReadLine, answer);
   s.Expect(kMessageBox, "").Expect(kReadMenuChoice, "3");
 }
 void NoopScript(BenchService& s) { s.Expect(kReadMenuChoice, "6"); }
@@ -223,9 +227,15 @@ int RunOp(const OpRequest& request) {
       throw std::runtime_error("not built: the platform library is not configured");
 #endif
     } else if (op == "audit-year") {
-      // Every period of the fiscal year, one program run each.
-      for (const std::string& period : request.yearPeriods) {
-        add(Drive<Ledreg>(request, period, ReportPath(request, "-" + period), AuditScript));
+      // Every period of the fiscal year, one program run each, into one
+      // report file as the limit writes one (the suite's output choice sends
+      // the parts of one job to one file too).
+      const std::filesystem::path report = ReportPath(request, "");
+      if (!report.empty()) std::filesystem::remove(report);
+      for (std::size_t i = 0; i < request.yearPeriods.size(); ++i) {
+        const bool last = i + 1 == request.yearPeriods.size();
+        add(Drive<Ledreg>(request, request.yearPeriods[i], report, AuditScript,
+                          last ? ReportPart::kAppendLast : ReportPart::kAppend));
       }
     } else if (op == "check") {
       add(Drive<Ledreg>(request, request.period, ReportPath(request, ""), CheckScript));
