@@ -14,10 +14,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/frame.h"
 #include "ledger/chart.h"
+#include "programs/common/report_line.h"
 
 namespace kp {
 
@@ -73,6 +75,30 @@ class LedgerClientProgram : public Program {
   ChartRead chart_;
   std::vector<std::uint8_t> chartBytes_;
   bool chartLoaded_ = false;
+};
+
+// A ledger program whose reports are built a line at a time and handed to
+// the printer before each pacing call, so the service sees whole lines.
+class LineReportProgram : public LedgerClientProgram {
+ protected:
+  LineReportProgram(Service& service, std::string name)
+      : LedgerClientProgram(service, std::move(name)), line_(service, printer()) {}
+
+  LineBuilder& Line() { return line_; }
+  // Text built since the last pacing call goes to the printer first.
+  void Flush() { line_.FlushTo(printer()); }
+  void Page(int lines) {
+    Flush();
+    PageControl(lines);
+  }
+  void Printed(int lines) {
+    Flush();
+    LinePrinted(lines);
+  }
+  LineBuilder& Col(int n) { return line_.Tab(reportMargin() + n); }
+
+ private:
+  LineBuilder line_;
 };
 
 }  // namespace kp

@@ -111,7 +111,7 @@ void Ledreg::ShowDeletedAccount(const AccountNumber& account) {
 
 void Ledreg::StartAuditReport() {
   StartReport("General Ledger", kAuditHeading, "", "", "", kLedregReportWidth);
-  line_.Reset(printer());
+  Line().Reset(printer());
   progress_ = reportOnScreen() == 0;
   grandTotal_ = 0;
   checksTotal_ = 0;
@@ -148,16 +148,16 @@ void Ledreg::AccountHeading(const ChartAccount& account) {
   Col(59);
   scratch_.clear();
   AppendAmount(scratch_, account.balance - account.periodChange);
-  line_.Text(scratch_);
+  Line().Text(scratch_);
   Mark(account.periodChange, account.periodChange);
-  line_.EndLine();
+  Line().EndLine();
   Page(1);
   if (type_ == ReportType::kAllAccounts) Printed(1);
   entriesTotal_ = 0;
 }
 
 void Ledreg::Mark(double periodChange, double total) {
-  line_.Text(std::fabs(periodChange - total) > kReconcileLimit ? " XX" : " **");
+  Line().Text(std::fabs(periodChange - total) > kReconcileLimit ? " XX" : " **");
 }
 
 void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const TransactionLine& line) {
@@ -171,7 +171,7 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
   // as Col() would move to them.
   std::string& t = scratch_;
   t.clear();
-  int column = line_.column();
+  int column = Line().column();
   LineBuilder::TabIn(t, column, reportMargin());
   const std::size_t head = t.size();
   AppendLineHead(t, entry);
@@ -186,7 +186,7 @@ void Ledreg::PrintTransactionLine(const TransactionEntry& entry, const Transacti
     t += ' ';
   }
   t += "\r\n";
-  line_.Text(t);
+  Line().Text(t);
   entriesTotal_ += line.amount;
   Page(1);
 }
@@ -201,9 +201,9 @@ void Ledreg::ChecksLine() {
   if (type_ == ReportType::kAllAccounts) {
     Col(75).Text(" *");
   } else {
-    line_.Char(' ');
+    Line().Char(' ');
   }
-  line_.EndLine();
+  Line().EndLine();
   Page(1);
 }
 
@@ -217,18 +217,18 @@ void Ledreg::AccountTotals(const ChartAccount& account, bool individual) {
   AppendAmount(scratch_, account.balance);
   Col(59).Text(scratch_);
   Mark(account.periodChange, entriesTotal_);
-  line_.EndLine();
+  Line().EndLine();
   Page(1);
-  line_.Char(' ').EndLine();
+  Line().Char(' ').EndLine();
   Page(individual ? 2 : 1);
   grandTotal_ += account.balance;
 }
 
 void Ledreg::GrandTotal() {
-  line_.Text(" \r \r");
+  Line().Text(" \r \r");
   Col(44).Text("Grand Total :");
   Col(59).Text(Amount(grandTotal_));
-  line_.EndLine();
+  Line().EndLine();
   Printed(3);
 }
 

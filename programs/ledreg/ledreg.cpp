@@ -92,7 +92,7 @@ Ledreg::FileStamp Ledreg::StampOf(const std::string& path) {
 
 // --- frame ------------------------------------------------------------------------
 
-Ledreg::Ledreg(Service& service) : LedgerClientProgram(service, "LEDREG"), line_(service, printer()) {}
+Ledreg::Ledreg(Service& service) : LineReportProgram(service, "LEDREG") {}
 
 std::vector<std::string> Ledreg::OptionLabels() const {
   return {"Change Client/System Date",   "Print General Ledger (Audit Trail)",  "Print Check Register",

@@ -19,7 +19,7 @@
 
 namespace kp {
 
-class Ledreg : public LedgerClientProgram {
+class Ledreg : public LineReportProgram {
  public:
   explicit Ledreg(Service& service);
 
@@ -88,17 +88,6 @@ class Ledreg : public LedgerClientProgram {
   void EndRegister();
 
   void RunScan();
-  // Text built since the last pacing call goes to the printer first.
-  void Flush() { line_.FlushTo(printer()); }
-  void Page(int lines) {
-    Flush();
-    PageControl(lines);
-  }
-  void Printed(int lines) {
-    Flush();
-    LinePrinted(lines);
-  }
-  LineBuilder& Col(int n) { return line_.Tab(reportMargin() + n); }
   // The chart the option works from.
   const Chart& Accounts() const { return files_.reread ? *files_.reread : LoadedChart(); }
   long LastRecord() const { return Accounts().LastAccountRecord(); }
@@ -123,7 +112,6 @@ class Ledreg : public LedgerClientProgram {
   double checksTotal_ = 0;
   double grandTotal_ = 0;
   double registerTotal_ = 0;
-  LineBuilder line_;
   std::string scratch_;
 };
 

@@ -21,7 +21,7 @@ const char* const kCodeNames[] = {"Check", "Sales", "Payroll Check", "Deposit", 
 void Ledreg::Register(ReportType type, std::string_view title) {
   type_ = type;
   StartReport(title, kRegisterHeading, "", "", "", kLedregReportWidth);
-  line_.Reset(printer());
+  Line().Reset(printer());
   RunScan();
   EndRegister();
   EndReport();
@@ -69,7 +69,7 @@ int Ledreg::AskCode() {
 void Ledreg::EntryHeader(const TransactionEntry& entry) {
   std::string& t = scratch_;
   t.clear();
-  line_.Text(" \r");
+  Line().Text(" \r");
   AppendDate(t, entry.date.view());
   Col(0).Text(t);
   Col(17);
@@ -86,7 +86,7 @@ void Ledreg::EntryHeader(const TransactionEntry& entry) {
     t += " - #";
     AppendPlainSingle(t, entry.ReferenceNumber());
   }
-  line_.Text(t).EndLine();
+  Line().Text(t).EndLine();
   Page(2);
 }
 
@@ -98,25 +98,25 @@ void Ledreg::JournalLine(const AccountNumber& account, double amount) {
   if (found != nullptr) {
     scratch_.clear();
     AppendReportText(scratch_, found->name.view());
-    line_.Text(scratch_);
+    Line().Text(scratch_);
   }
   scratch_.clear();
   AppendAmount(scratch_, amount);
   Col(amount >= 0 ? 47 : 63).Text(scratch_);
-  line_.EndLine();
+  Line().EndLine();
   Page(1);
 }
 
 void Ledreg::EndRegister() {
   if (type_ == ReportType::kCheckRegister) {
-    line_.Text(" \r \r ").EndLine();
+    Line().Text(" \r \r ").EndLine();
     Page(3);
     JournalLine(Accounts().header.cashAccount, registerTotal_);
     return;
   }
-  line_.Text(" \r ");
+  Line().Text(" \r ");
   Col(30).Text("End of Listing");
-  line_.EndLine();
+  Line().EndLine();
   Printed(2);
 }
 

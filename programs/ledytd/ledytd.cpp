@@ -70,7 +70,7 @@ class Ledytd::Progress : public YtdBuildProgress {
   std::string text_;
 };
 
-Ledytd::Ledytd(Service& service) : LedgerClientProgram(service, "LEDYTD"), line_(service, printer()) {}
+Ledytd::Ledytd(Service& service) : LineReportProgram(service, "LEDYTD") {}
 
 std::vector<std::string> Ledytd::OptionLabels() const {
   return {"Change Client/System Date", "Create Y-T-D General Ledger File", "Print Y-T-D General Ledger",
@@ -257,7 +257,7 @@ void Ledytd::WarnIfDamaged(const YtdFiles& ytd) {
 
 void Ledytd::PrintEntire(const YtdFiles& ytd) {
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
-  line_.Reset(printer());
+  Line().Reset(printer());
   grandTotal_ = 0;
   cutChains_.clear();
   for (const YtdProblem& p : ytd.fileProblems()) {
@@ -267,7 +267,7 @@ void Ledytd::PrintEntire(const YtdFiles& ytd) {
   ytd.PrepareIndexOrder();
   for (long r = 1; r <= ytd.accountCount(); ++r) PrintAccount(ytd, r, true);
   if (std::fabs(grandTotal_) > kLimit) {
-    line_.Text(" \r \r");
+    Line().Text(" \r \r");
     Col(44).Text("Grand Total :");
     Col(58).Text(Amount(grandTotal_)).EndLine();
     Printed(3);
@@ -286,7 +286,7 @@ bool Ledytd::PrintIndividual(const YtdFiles& ytd, const Chart& current) {
     return false;
   }
   StartReport(kTitle, ColumnHeading(), "", "", "", kReportWidth);
-  line_.Reset(printer());
+  Line().Reset(printer());
   grandTotal_ = 0;
   cutChains_.clear();
   PrintAccount(ytd, search.found, false);
@@ -327,9 +327,9 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
   Col(0).Text("********** Tot.Entries/Ending Bal.");
   Col(42).Text(Amount(entriesTotal_));
   Col(58).Text(Amount(ending));
-  line_.Text(std::fabs(a.beginBalance - a.currentBalance + entriesTotal_) > kLimit ? " XX" : " **").EndLine();
+  Line().Text(std::fabs(a.beginBalance - a.currentBalance + entriesTotal_) > kLimit ? " XX" : " **").EndLine();
   Page(1);
-  line_.Char(' ').EndLine();
+  Line().Char(' ').EndLine();
   Page(1);
   grandTotal_ += ending;
 }
@@ -374,7 +374,7 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
   t.clear();
   AppendAmount(t, line.amount);
   t += ' ';
-  line_.Text(t).EndLine();
+  Line().Text(t).EndLine();
   entriesTotal_ += line.amount;
 }
 

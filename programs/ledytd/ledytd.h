@@ -15,7 +15,7 @@
 
 namespace kp {
 
-class Ledytd : public LedgerClientProgram {
+class Ledytd : public LineReportProgram {
  public:
   explicit Ledytd(Service& service);
 
@@ -39,18 +39,6 @@ class Ledytd : public LedgerClientProgram {
   bool PrintIndividual(const YtdFiles& ytd, const Chart& current);
   void PrintAccount(const YtdFiles& ytd, long record, bool entire);
   void PrintLine(const YtdLineRecord& line);
-  // Report text is built in line_ and handed to the printer before each
-  // pacing call.
-  void Flush() { line_.FlushTo(printer()); }
-  void Page(int lines) {
-    Flush();
-    PageControl(lines);
-  }
-  void Printed(int lines) {
-    Flush();
-    LinePrinted(lines);
-  }
-  LineBuilder& Col(int n) { return line_.Tab(reportMargin() + n); }
 
   // The pair's lock (readers shared, the rebuild exclusive), which first
   // finishes or rolls back a rebuild that was cut short; back to the menu
@@ -66,7 +54,6 @@ class Ledytd : public LedgerClientProgram {
 
   double entriesTotal_ = 0;
   double grandTotal_ = 0;
-  LineBuilder line_;
   std::string scratch_;
   // The chains the running report found cut.
   std::vector<YtdProblem> cutChains_;
