@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   if (args.count("--compare") != 0) bench.earlier = fs::absolute(args["--compare"]);
   if (args.count("--accounts") != 0) bench.accounts = std::atoi(args["--accounts"].c_str());
   if (args.count("--repeat") != 0) bench.repeat = std::max(1, std::atoi(args["--repeat"].c_str()));
-  if (args.count("--peer-timeout") != 0) bench.peerTimeout = std::atof(args["--peer-timeout"].c_str());
+  if (args.count("--peer-timeout") != 0)
+    bench.peerTimeout = std::atof(args["--peer-timeout"].c_str());
   if (args.count("--peer-period") != 0) bench.peerPeriod = args["--peer-period"] != "no";
   if (args.count("--peer-rounds") != 0) bench.peerRounds = std::atoi(args["--peer-rounds"].c_str());
   if (args.count("--peers") != 0) {
@@ -85,7 +86,8 @@ int main(int argc, char** argv) {
   if (args.count("--ops") != 0) {
     std::vector<std::string> wanted = SplitList(args["--ops"]);
     // The print reads what the build writes.
-    if (std::find(wanted.begin(), wanted.end(), "ytd-print") != wanted.end()) wanted.emplace_back("ytd-build");
+    if (std::find(wanted.begin(), wanted.end(), "ytd-print") != wanted.end())
+      wanted.emplace_back("ytd-build");
     const std::set<std::string> known(AllOps().begin(), AllOps().end());
     for (const std::string& op : wanted) {
       if (known.count(op) == 0) {

@@ -43,7 +43,8 @@ class Bench {
   Sample Child(const std::vector<std::string>& argv, const std::string& timeKey = "");
   static std::vector<std::string> Gl2Files(const fs::path& data, bool year);
   // Runs it; `digest`, when given, gets the digest of what it wrote.
-  Sample RunProgram(const std::string& op, const fs::path& dir, const fs::path& journal, std::string* digest);
+  Sample RunProgram(const std::string& op, const fs::path& dir, const fs::path& journal,
+                    std::string* digest);
   Sample RunLimit(const std::string& op, const fs::path& dir, const fs::path& journal);
   // The files an operation writes: its reports or data files. The KV
   // service's report is left out: its page headings carry the day's date.
@@ -56,7 +57,8 @@ class Bench {
   // posts it. False when either fails.
   bool MakeData(SizeResult& result, const fs::path& dir, const fs::path& journal);
   // One round of an operation: the program and its limit back to back.
-  void RunRound(Series& s, const SizeResult& result, int round, const fs::path& dir, const fs::path& journal);
+  void RunRound(Series& s, const SizeResult& result, int round, const fs::path& dir,
+                const fs::path& journal);
   // The outputs' digests, and how they compare with an earlier run's.
   void CompareDigests(SizeResult& result, const fs::path& dir, long n);
 

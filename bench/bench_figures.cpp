@@ -103,7 +103,8 @@ long AvailableMemoryKb() {
 std::string Digest(const std::vector<fs::path>& files) {
   std::uint64_t h = 1469598103934665603ull;
   auto mix = [&h](const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    for (std::size_t i = 0; i < n; ++i)
+      h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
   };
   std::vector<char> buffer(1 << 20);
   for (const fs::path& f : files) {

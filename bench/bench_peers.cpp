@@ -13,7 +13,8 @@ void Bench::RunPeers(SizeResult& result, const fs::path& journal, long n) {
       std::printf("  %s ...\n", label.c_str());
       std::fflush(stdout);
       PeerRun p = Peer(name, period, journal, n);
-      if (ours != nullptr && !ours->program.empty() && ours->program.back().ok) p.ours = ours->program.back().wall;
+      if (ours != nullptr && !ours->program.empty() && ours->program.back().ok)
+        p.ours = ours->program.back().wall;
       std::printf("  %-36s %10s %10s  %s\n", label.c_str(), p.ok ? Time(p.seconds).c_str() : "-",
                   p.ran ? Mb(p.maxRssKb).c_str() : "-", p.note.c_str());
       result.peers.push_back(p);
@@ -44,7 +45,8 @@ PeerRun Bench::RunPeer(const std::string& name, bool period, const fs::path& jou
   if (name == "ledger") argv.emplace_back("--args-only");
   argv.insert(argv.end(), {"-f", journal.string(), "reg"});
   if (period) argv.insert(argv.end(), {"-p", "2025-12"});
-  const ChildResult r = RunChild(argv, ChildOptions{"/dev/null", work / (name + ".stderr"), peerTimeout});
+  const ChildResult r =
+      RunChild(argv, ChildOptions{"/dev/null", work / (name + ".stderr"), peerTimeout});
   p.ran = true;
   p.maxRssKb = r.maxRssKb;
   if (r.timedOut) {
@@ -72,13 +74,15 @@ PeerRun Bench::Peer(const std::string& name, bool period, const fs::path& journa
     // Nothing smaller to go by: a run on a journal of a hundredth of the
     // lines first, so a peer that would not fit is never started.
     const long probeLines = lines / 100;
-    const fs::path probe = journal.parent_path() / ("probe-" + std::to_string(probeLines) + ".journal");
-    const Sample g = Child({gen.string(), "journal", "--lines", std::to_string(probeLines), "--accounts",
-                            std::to_string(accounts), "--out", probe.string()});
+    const fs::path probe =
+        journal.parent_path() / ("probe-" + std::to_string(probeLines) + ".journal");
+    const Sample g = Child({gen.string(), "journal", "--lines", std::to_string(probeLines),
+                            "--accounts", std::to_string(accounts), "--out", probe.string()});
     if (g.ok) {
       PeerRun q = RunPeer(name, period, probe);
       std::printf("  %-36s %10s %10s  on a probe journal of %s lines\n", name.c_str(),
-                  q.ok ? Time(q.seconds).c_str() : "-", Mb(q.maxRssKb).c_str(), Lines(probeLines).c_str());
+                  q.ok ? Time(q.seconds).c_str() : "-", Mb(q.maxRssKb).c_str(),
+                  Lines(probeLines).c_str());
       if (q.ok) probes_.emplace_back(probeLines, q);
     }
     fs::remove(probe);
@@ -93,12 +97,13 @@ PeerRun Bench::Peer(const std::string& name, bool period, const fs::path& journa
     const long availableKb = AvailableMemoryKb();
     if (needKb > static_cast<double>(availableKb)) {
       p.note = "skipped: would need about " + Mb(static_cast<long>(needKb)) + " (linear from " +
-               Mb(from->maxRssKb) + " at " + Lines(fromLines) + " lines), more than the " + Mb(availableKb) +
-               " of memory this machine has free";
+               Mb(from->maxRssKb) + " at " + Lines(fromLines) + " lines), more than the " +
+               Mb(availableKb) + " of memory this machine has free";
       return p;
     }
     if (from->seconds * scale > peerTimeout) {
-      return Extrapolate(p, lines, "not run: estimated to exceed the " + Fixed(peerTimeout, 0) + " s limit");
+      return Extrapolate(p, lines,
+                         "not run: estimated to exceed the " + Fixed(peerTimeout, 0) + " s limit");
     }
   }
   p = RunPeer(name, period, journal);
@@ -123,7 +128,8 @@ PeerRun Bench::Extrapolate(PeerRun p, long lines, const std::string& why) {
 std::string Bench::PeerVersions() const {
   std::string all;
   for (const std::string& name : peers) {
-    const ChildResult r = RunChild({"/usr/bin/" + name, "--version"}, ChildOptions{{}, "/dev/null", 30});
+    const ChildResult r =
+        RunChild({"/usr/bin/" + name, "--version"}, ChildOptions{{}, "/dev/null", 30});
     std::string first = r.output.substr(0, r.output.find('\n'));
     if (!r.ok() || first.empty()) first = name + " (version unknown)";
     all += (all.empty() ? "" : "; ") + first;

@@ -15,7 +15,8 @@ std::string Verdict(bool met) { return met ? "MET" : "MISSED"; }
 
 void Bench::ShowSetup(const char* name, const Sample& s, const std::string& detail) {
   if (s.ok) {
-    std::printf("  %-36s %10s %10s  %s\n", name, Time(s.wall).c_str(), Mb(s.rssKb).c_str(), detail.c_str());
+    std::printf("  %-36s %10s %10s  %s\n", name, Time(s.wall).c_str(), Mb(s.rssKb).c_str(),
+                detail.c_str());
   } else {
     std::printf("  %-36s FAILED: %s\n", name, s.error.c_str());
   }
@@ -26,8 +27,8 @@ void Bench::Show(const Series& s, const Sample& program, const Sample& limitRun)
   if (!program.ok) {
     std::printf("  %-36s FAILED: %s\n", s.op.c_str(), program.error.c_str());
   } else if (!limitRun.ok) {
-    std::printf("  %-36s %10s %10s  %s\n", s.op.c_str(), Time(program.wall).c_str(), Mb(program.rssKb).c_str(),
-                limitRun.error.c_str());
+    std::printf("  %-36s %10s %10s  %s\n", s.op.c_str(), Time(program.wall).c_str(),
+                Mb(program.rssKb).c_str(), limitRun.error.c_str());
   } else {
     std::printf("  %-36s %10s %10s  limit %s %s: %s\n", s.op.c_str(), Time(program.wall).c_str(),
                 Mb(program.rssKb).c_str(), Time(limitRun.wall).c_str(), Mb(limitRun.rssKb).c_str(),
@@ -46,9 +47,11 @@ std::string Bench::RatioCell(const Series& s) {
 std::string Bench::Report() const {
   std::ostringstream o;
   o << "# Kestrovan Plus benchmark: glpost, LEDREG, LEDYTD, LEDEXP\n\n";
-  o << accounts << " accounts, 12 monthly periods of fiscal year 2025; the given number of transaction "
+  o << accounts
+    << " accounts, 12 monthly periods of fiscal year 2025; the given number of transaction "
     << "lines spread evenly over the months (plus opening balances dated 2024-12-31). Every time is a whole "
-    << "process, from its start to its end, with what it wrote synced to the disk; the median of " << repeat
+    << "process, from its start to its end, with what it wrote synced to the disk; the median of "
+    << repeat
     << " rounds. In each round the program and its limit program (the least work of the same job on the same "
     << "files, bench/limit.c) run back to back, and the ratio is program time / limit time within the round: "
     << "median (lowest-highest). Peak RSS is ru_maxrss of the process, the highest of the rounds; CPU is user + "
@@ -60,13 +63,15 @@ std::string Bench::Report() const {
     const std::string n = Lines(r.lines);
     auto setup = [&](const char* name, const Sample& s, const std::string& detail) {
       o << "| " << n << " | " << name << " | " << (s.ok ? Time(s.wall) : "-") << " | "
-        << (s.ok ? Mb(s.rssKb) : "-") << " | | | | " << (s.ok ? detail : "FAILED: " + s.error) << " |\n";
+        << (s.ok ? Mb(s.rssKb) : "-") << " | | | | " << (s.ok ? detail : "FAILED: " + s.error)
+        << " |\n";
     };
     setup("generate journal (setup)", r.generate, r.generateDetail);
     if (r.generate.ok) setup("posting for the data (library, setup)", r.post, r.postDetail);
     for (const Series& s : r.series) {
       if (!s.ok()) {
-        o << "| " << n << " | " << OpName(s.op) << " | - | - | | | | FAILED: " << s.Error() << " |\n";
+        o << "| " << n << " | " << OpName(s.op) << " | - | - | | | | FAILED: " << s.Error()
+          << " |\n";
         continue;
       }
       std::string notes = s.detail;
@@ -76,12 +81,14 @@ std::string Bench::Report() const {
         notes = "option " + Time(Median(option)) + (notes.empty() ? "" : ", ") + notes;
       }
       if (s.limitOk()) {
-        notes += "; CPU " + Time(Median(Series::Cpus(s.program))) + ", limit " + Time(Median(Series::Cpus(s.limit)));
+        notes += "; CPU " + Time(Median(Series::Cpus(s.program))) + ", limit " +
+                 Time(Median(Series::Cpus(s.limit)));
       }
       if (!s.check.empty()) notes += "; " + s.check;
-      o << "| " << n << " | " << OpName(s.op) << " | " << Time(s.Time()) << " | " << Mb(s.Rss()) << " | "
-        << (s.limitOk() ? Time(s.LimitTime()) : "-") << " | " << (s.limitOk() ? Mb(s.LimitRss()) : "-") << " | "
-        << RatioCell(s) << " | " << notes << " |\n";
+      o << "| " << n << " | " << OpName(s.op) << " | " << Time(s.Time()) << " | " << Mb(s.Rss())
+        << " | " << (s.limitOk() ? Time(s.LimitTime()) : "-") << " | "
+        << (s.limitOk() ? Mb(s.LimitRss()) : "-") << " | " << RatioCell(s) << " | " << notes
+        << " |\n";
     }
   }
 
@@ -98,10 +105,13 @@ std::string Bench::Report() const {
        "|---:|---|---:|---:|---:|---:|---|\n";
   for (const SizeResult& r : results_) {
     for (const PeerRun& p : r.peers) {
-      o << "| " << Lines(r.lines) << " | `" << p.name << " reg" << (p.period ? " -p 2025-12`" : "` (whole year)")
-        << " | " << (p.ok ? (p.extrapolated ? "~" : "") + Time(p.seconds) : "-") << " | "
-        << (p.ran && !p.extrapolated ? Mb(p.maxRssKb) : "-") << " | " << (p.ours > 0 ? Time(p.ours) : "-")
-        << " | " << (p.ok && p.ours > 0 ? (p.extrapolated ? "~" : "") + Fixed(p.seconds / p.ours, 0) + "x" : "-")
+      o << "| " << Lines(r.lines) << " | `" << p.name << " reg"
+        << (p.period ? " -p 2025-12`" : "` (whole year)") << " | "
+        << (p.ok ? (p.extrapolated ? "~" : "") + Time(p.seconds) : "-") << " | "
+        << (p.ran && !p.extrapolated ? Mb(p.maxRssKb) : "-") << " | "
+        << (p.ours > 0 ? Time(p.ours) : "-") << " | "
+        << (p.ok && p.ours > 0 ? (p.extrapolated ? "~" : "") + Fixed(p.seconds / p.ours, 0) + "x"
+                               : "-")
         << " | " << p.note << " |\n";
     }
   }
@@ -125,13 +135,15 @@ std::string Bench::MemoryTarget() const {
   std::ostringstream o;
   o << "Bounded memory, peak RSS at 10M lines:\n\n";
   if (const SizeResult* big = Size(10000000)) {
-    const std::pair<const char*, long> bounds[] = {{"glpost", 300}, {"ytd-build", 200}, {"ytd-print", 100},
-                                                   {"audit", 100},  {"audit-year", 100}, {"check", 100}};
+    const std::pair<const char*, long> bounds[] = {{"glpost", 300},     {"ytd-build", 200},
+                                                   {"ytd-print", 100},  {"audit", 100},
+                                                   {"audit-year", 100}, {"check", 100}};
     for (const auto& [op, mb] : bounds) {
       const Series* s = big->Find(op);
       if (s == nullptr) continue;
       if (!s->ok()) {
-        o << "- " << OpName(op) << " under " << mb << " MB: not measured (" << s->Error() << ") -> MISSED\n";
+        o << "- " << OpName(op) << " under " << mb << " MB: not measured (" << s->Error()
+          << ") -> MISSED\n";
         continue;
       }
       o << "- " << OpName(op) << " under " << mb << " MB: " << Mb(s->Rss()) << " -> "
@@ -144,7 +156,8 @@ std::string Bench::MemoryTarget() const {
   if (results_.size() >= 2) {
     const SizeResult& a = results_[results_.size() - 2];
     const SizeResult& b = results_.back();
-    o << "\nPeak memory for each further line, " << Lines(a.lines) << " to " << Lines(b.lines) << ": ";
+    o << "\nPeak memory for each further line, " << Lines(a.lines) << " to " << Lines(b.lines)
+      << ": ";
     std::string list;
     for (const char* op : {"glpost", "audit", "audit-year", "check", "ytd-build", "ytd-print"}) {
       const Series* sa = a.Find(op);
@@ -175,7 +188,8 @@ std::string Bench::LinearTarget() const {
       const Series* sb = b.Find(op);
       if (sa == nullptr || sb == nullptr || !sa->ok() || !sb->ok() || sa->Time() <= 0) continue;
       const double f = sb->Time() / sa->Time();
-      factors += (factors.empty() ? "" : ", ") + Lines(a.lines) + " to " + Lines(b.lines) + " " + Fixed(f, 1);
+      factors += (factors.empty() ? "" : ", ") + Lines(a.lines) + " to " + Lines(b.lines) + " " +
+                 Fixed(f, 1);
       if (f > 12) linear = false;
       ++pairs;
     }
@@ -200,12 +214,13 @@ std::string Bench::DiskTarget() const {
       if (s == nullptr) continue;
       const std::vector<double> r = s->Ratios();
       if (r.empty()) {
-        o << "- " << OpName(op) << " within " << most << "x: not measured (" << s->Error() << ") -> MISSED\n";
+        o << "- " << OpName(op) << " within " << most << "x: not measured (" << s->Error()
+          << ") -> MISSED\n";
         continue;
       }
-      o << "- " << OpName(op) << " within " << Fixed(most, 0) << "x of the limit: " << RatioCell(*s) << " ("
-        << Time(s->Time()) << " against " << Time(s->LimitTime()) << ") -> " << Verdict(Median(r) <= most)
-        << "\n";
+      o << "- " << OpName(op) << " within " << Fixed(most, 0) << "x of the limit: " << RatioCell(*s)
+        << " (" << Time(s->Time()) << " against " << Time(s->LimitTime()) << ") -> "
+        << Verdict(Median(r) <= most) << "\n";
     }
   } else {
     o << "- no 1M-line run in this set of sizes\n";
@@ -232,8 +247,8 @@ std::string Bench::Machine() {
   std::string key, unit;
   long total = 0;
   m >> key >> total >> unit;
-  return (model.empty() ? "unknown CPU" : model) + ", " + std::to_string(cpus) + " CPUs, " + Mb(total) +
-         " of memory";
+  return (model.empty() ? "unknown CPU" : model) + ", " + std::to_string(cpus) + " CPUs, " +
+         Mb(total) + " of memory";
 }
 
 }  // namespace kp::bench

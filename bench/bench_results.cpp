@@ -15,8 +15,9 @@ std::vector<std::string> YearPeriods() {
 }
 
 const std::vector<std::string>& AllOps() {
-  static const std::vector<std::string> ops = {"noop",  "glpost",    "audit",     "audit-kv", "audit-year",
-                                               "check", "ytd-build", "ytd-print", "export"};
+  static const std::vector<std::string> ops = {"noop",      "glpost",     "audit",
+                                               "audit-kv",  "audit-year", "check",
+                                               "ytd-build", "ytd-print",  "export"};
   return ops;
 }
 

@@ -15,9 +15,9 @@ namespace kp::bench {
 struct Sample {
   bool ok = false;
   std::string error;
-  double wall = 0;       // start of the process to its end
+  double wall = 0;           // start of the process to its end
   double optionSeconds = 0;  // the option's own time inside it (programs)
-  double cpu = 0;        // user + system
+  double cpu = 0;            // user + system
   long rssKb = 0;
   std::map<std::string, std::string> kv;
 };
@@ -25,18 +25,20 @@ struct Sample {
 // A program operation and its limit, round by round.
 struct Series {
   std::string op;
-  std::vector<Sample> program;   // one a round (a failed round ends the series)
+  std::vector<Sample> program;  // one a round (a failed round ends the series)
   std::vector<Sample> limit;
-  std::string detail;            // what the program wrote, from the first round
+  std::string detail;  // what the program wrote, from the first round
   std::string limitDetail;
-  std::string check;             // the outputs compared, when they are
-  std::string digest;            // of the program's outputs in the first round
+  std::string check;   // the outputs compared, when they are
+  std::string digest;  // of the program's outputs in the first round
 
   bool ok() const {
-    return !program.empty() && std::all_of(program.begin(), program.end(), [](const Sample& s) { return s.ok; });
+    return !program.empty() &&
+           std::all_of(program.begin(), program.end(), [](const Sample& s) { return s.ok; });
   }
   bool limitOk() const {
-    return !limit.empty() && std::all_of(limit.begin(), limit.end(), [](const Sample& s) { return s.ok; });
+    return !limit.empty() &&
+           std::all_of(limit.begin(), limit.end(), [](const Sample& s) { return s.ok; });
   }
   std::string Error() const {
     for (const Sample& s : program) {
@@ -72,7 +74,8 @@ struct Series {
   std::vector<double> Ratios() const {
     std::vector<double> r;
     for (std::size_t i = 0; i < program.size() && i < limit.size(); ++i) {
-      if (program[i].ok && limit[i].ok && limit[i].wall > 0) r.push_back(program[i].wall / limit[i].wall);
+      if (program[i].ok && limit[i].ok && limit[i].wall > 0)
+        r.push_back(program[i].wall / limit[i].wall);
     }
     return r;
   }

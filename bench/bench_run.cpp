@@ -12,8 +12,8 @@ int Bench::Main(const std::vector<long>& sizes) {
   fs::create_directories(work);
   work = fs::absolute(work);
   peerVersions_ = PeerVersions();
-  std::printf("kp_bench: %zu sizes, %d accounts, 12 months, %d rounds; work directory %s\n", sizes.size(),
-              accounts, repeat, work.c_str());
+  std::printf("kp_bench: %zu sizes, %d accounts, 12 months, %d rounds; work directory %s\n",
+              sizes.size(), accounts, repeat, work.c_str());
   for (long n : sizes) {
     results_.push_back(RunSize(n));
     Write();  // after every size, so a long run leaves figures behind
@@ -35,7 +35,8 @@ Sample Bench::Child(const std::vector<std::string>& argv, const std::string& tim
   if (!timeKey.empty()) s.optionSeconds = Number(s.kv, timeKey);
   if (!s.ok) {
     auto e = s.kv.find("error");
-    s.error = e != s.kv.end() ? e->second : r.Failure() + " (see " + (work / "stderr.log").string() + ")";
+    s.error =
+        e != s.kv.end() ? e->second : r.Failure() + " (see " + (work / "stderr.log").string() + ")";
     std::ifstream f(work / "stderr.log");
     std::string line, all;
     while (std::getline(f, line)) all += line + " | ";
@@ -52,14 +53,16 @@ std::vector<std::string> Bench::Gl2Files(const fs::path& data, bool year) {
   return files;
 }
 
-Sample Bench::RunProgram(const std::string& op, const fs::path& dir, const fs::path& journal, std::string* digest) {
+Sample Bench::RunProgram(const std::string& op, const fs::path& dir, const fs::path& journal,
+                         std::string* digest) {
   Sample s;
   if (op == "glpost") {
     // The executable itself, into a directory of its own (removed after).
     const fs::path to = dir / "glpost-data";
     fs::remove_all(to);
     fs::create_directories(to);
-    s = Child({glpost.string(), journal.string(), "--to", to.string(), "--period", "1225", "--quiet"});
+    s = Child(
+        {glpost.string(), journal.string(), "--to", to.string(), "--period", "1225", "--quiet"});
   } else {
     std::vector<std::string> argv = {self.string(), "--op", op, "--data", (dir / "data").string()};
     if (op != "noop") argv.insert(argv.end(), {"--out", (dir / "reports").string()});
@@ -86,14 +89,16 @@ Sample Bench::RunLimit(const std::string& op, const fs::path& dir, const fs::pat
     argv.push_back((out / (op + ".txt")).string());
     for (const std::string& f : Gl2Files(data, op == "audit-year")) argv.push_back(f);
   } else if (op == "ytd-build") {
-    argv.insert(argv.end(), {"ytd-build", (data / "CBM1225.GL1").string(), (data / "CBM0125.GL1").string(),
-                             (out / "CBM.AA1").string(), (out / "CBM.AA2").string()});
+    argv.insert(argv.end(),
+                {"ytd-build", (data / "CBM1225.GL1").string(), (data / "CBM0125.GL1").string(),
+                 (out / "CBM.AA1").string(), (out / "CBM.AA2").string()});
     for (const std::string& f : Gl2Files(data, true)) argv.push_back(f);
   } else if (op == "ytd-print") {
     argv.insert(argv.end(), {"ytd-print", (data / "CBM.AA1").string(), (data / "CBM.AA2").string(),
                              (out / "ytd-print.txt").string()});
   } else if (op == "export") {
-    argv.insert(argv.end(), {"chart", (data / "CBM1225.GL1").string(), (out / "export.txt").string()});
+    argv.insert(argv.end(),
+                {"chart", (data / "CBM1225.GL1").string(), (out / "export.txt").string()});
   }
   return Child(argv);
 }
@@ -160,27 +165,30 @@ SizeResult Bench::RunSize(long n) {
 }
 
 bool Bench::MakeData(SizeResult& result, const fs::path& dir, const fs::path& journal) {
-  result.generate = Child({gen.string(), "journal", "--lines", std::to_string(result.lines), "--accounts",
-                           std::to_string(accounts), "--out", journal.string()});
-  result.generateDetail = Fixed(Number(result.generate.kv, "bytes") / 1e6, 1) + " MB, " +
-                          std::to_string(static_cast<long>(Number(result.generate.kv, "transactions"))) +
-                          " transactions";
+  result.generate = Child({gen.string(), "journal", "--lines", std::to_string(result.lines),
+                           "--accounts", std::to_string(accounts), "--out", journal.string()});
+  result.generateDetail =
+      Fixed(Number(result.generate.kv, "bytes") / 1e6, 1) + " MB, " +
+      std::to_string(static_cast<long>(Number(result.generate.kv, "transactions"))) +
+      " transactions";
   ShowSetup("generate journal", result.generate, result.generateDetail);
   if (!result.generate.ok) return false;
 
-  result.post = Child({gen.string(), "post", "--journal", journal.string(), "--period", "1225", "--dir",
-                       (dir / "data").string()},
+  result.post = Child({gen.string(), "post", "--journal", journal.string(), "--period", "1225",
+                       "--dir", (dir / "data").string()},
                       "total_s");
   const auto& kv = result.post.kv;
-  result.postDetail = "parse " + Time(Number(kv, "parse_s")) + ", post " + Time(Number(kv, "post_s")) +
-                      ", write " + Time(Number(kv, "write_s")) + "; " +
-                      std::to_string(static_cast<long>(Number(kv, "posted_lines"))) + " lines posted";
+  result.postDetail = "parse " + Time(Number(kv, "parse_s")) + ", post " +
+                      Time(Number(kv, "post_s")) + ", write " + Time(Number(kv, "write_s")) + "; " +
+                      std::to_string(static_cast<long>(Number(kv, "posted_lines"))) +
+                      " lines posted";
   ShowSetup("posting (library)", result.post, result.postDetail);
   if (!result.post.ok) return false;
   return true;
 }
 
-void Bench::RunRound(Series& s, const SizeResult& result, int round, const fs::path& dir, const fs::path& journal) {
+void Bench::RunRound(Series& s, const SizeResult& result, int round, const fs::path& dir,
+                     const fs::path& journal) {
   if (!s.program.empty() && !s.program.back().ok) return;  // failed before
   if (s.op == "ytd-print") {
     const Series* build = result.Find("ytd-build");
@@ -225,7 +233,8 @@ void Bench::CompareDigests(SizeResult& result, const fs::path& dir, long n) {
     }
   }
   if (!earlier.empty()) {
-    const std::map<std::string, std::string> before = ReadDigests(earlier / std::to_string(n) / "digests.txt");
+    const std::map<std::string, std::string> before =
+        ReadDigests(earlier / std::to_string(n) / "digests.txt");
     for (Series& s : result.series) {
       auto it = before.find(s.op);
       if (s.digest.empty() || it == before.end()) continue;

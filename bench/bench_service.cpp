@@ -13,7 +13,8 @@ namespace {
 constexpr std::size_t kBufferSize = 4 << 20;
 
 std::string Describe(std::uint8_t code, std::uint8_t sub, int n, std::string_view text) {
-  std::string s = "call " + std::to_string(code) + " sub " + std::to_string(sub) + " n " + std::to_string(n);
+  std::string s =
+      "call " + std::to_string(code) + " sub " + std::to_string(sub) + " n " + std::to_string(n);
   if (!text.empty()) s += " text \"" + std::string(text.substr(0, 120)) + "\"";
   return s;
 }
@@ -23,12 +24,16 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-BenchService::BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath, bool append) {
+BenchService::BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath,
+                           bool append) {
   drives_.drives['A'] = dataDir;
   drives_.drives['B'] = std::move(dataDir);
   if (!reportPath.empty()) {
-    fd_ = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw std::runtime_error("cannot create " + reportPath.string() + ": " + std::strerror(errno));
+    fd_ = ::open(reportPath.c_str(), O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_CLOEXEC,
+                 0644);
+    if (fd_ < 0)
+      throw std::runtime_error("cannot create " + reportPath.string() + ": " +
+                               std::strerror(errno));
   }
   buffer_.reserve(kBufferSize);
   values_ = DefaultValues();
@@ -62,7 +67,9 @@ BenchService& BenchService::ExpectEscape(std::uint8_t code) {
   return *this;
 }
 
-void BenchService::SetValue(int n, std::string text, int number) { values_.Set(n, std::move(text), number); }
+void BenchService::SetValue(int n, std::string text, int number) {
+  values_.Set(n, std::move(text), number);
+}
 void BenchService::SetValue(int n, std::string text) { values_.SetText(n, std::move(text)); }
 
 void BenchService::Flush() {
@@ -70,7 +77,8 @@ void BenchService::Flush() {
   while (fd_ >= 0 && done < buffer_.size()) {
     ssize_t w = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0) throw std::runtime_error(std::string("report write failed: ") + std::strerror(errno));
+    if (w < 0)
+      throw std::runtime_error(std::string("report write failed: ") + std::strerror(errno));
     done += static_cast<std::size_t>(w);
   }
   buffer_.clear();
@@ -107,11 +115,8 @@ BenchService::Result BenchService::Terminal(const Request& call) {
       if (call.sub == 9) r.text = call.text;
       break;
     case kEndPrinting:
-    case kRestoreAfterReport:
-      Flush();
-      break;
-    default:
-      break;
+    case kRestoreAfterReport: Flush(); break;
+    default: break;
   }
   return r;
 }
@@ -119,12 +124,14 @@ BenchService::Result BenchService::Terminal(const Request& call) {
 BenchService::Result BenchService::NextExpected(const Request& call) {
   if (call.code == kReadMenuChoice) menuTimes.push_back(Now());
   if (call.code == kShowRunError && (replies_.empty() || replies_.front().code != call.code)) {
-    throw ScriptMismatch("run-time error " + std::to_string(call.n) + (!call.text.empty() ? " on " + call.text : ""));
+    throw ScriptMismatch("run-time error " + std::to_string(call.n) +
+                         (!call.text.empty() ? " on " + call.text : ""));
   }
   if (replies_.empty() || replies_.front().code != call.code) {
     throw ScriptMismatch("unexpected prompt: " + Describe(call.code, call.sub, call.n, call.text) +
-                         (replies_.empty() ? " (script ended)"
-                                           : " (expected call " + std::to_string(replies_.front().code) + ")"));
+                         (replies_.empty()
+                              ? " (script ended)"
+                              : " (expected call " + std::to_string(replies_.front().code) + ")"));
   }
   Expected e = std::move(replies_.front());
   replies_.pop_front();
@@ -132,15 +139,10 @@ BenchService::Result BenchService::NextExpected(const Request& call) {
   if (r.number == 0 && r.escape == 0) {
     switch (call.code) {
       case kReadLine:
-      case kReadField:
-        r.number = static_cast<int>(r.text.size());
-        break;
+      case kReadField: r.number = static_cast<int>(r.text.size()); break;
       case kSubMenuBox:
-      case kChooseOutput:
-        r.number = static_cast<int>(Val(r.text));
-        break;
-      default:
-        break;
+      case kChooseOutput: r.number = static_cast<int>(Val(r.text)); break;
+      default: break;
     }
   }
   return r;

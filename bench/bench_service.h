@@ -32,7 +32,8 @@ class BenchService : public ServiceCore {
   // kept when it is empty).
   // The printer output goes to `reportPath` (none when empty), after what
   // the file holds when `append`.
-  BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath, bool append = false);
+  BenchService(std::filesystem::path dataDir, const std::filesystem::path& reportPath,
+               bool append = false);
   ~BenchService() override;
   BenchService(const BenchService&) = delete;
   BenchService& operator=(const BenchService&) = delete;

@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Folder {
-  explicit Folder(int files) : path(fs::temp_directory_path() / ("kp-bench-files-" + std::to_string(files))) {
+  explicit Folder(int files)
+      : path(fs::temp_directory_path() / ("kp-bench-files-" + std::to_string(files))) {
     fs::remove_all(path);
     fs::create_directories(path);
     for (int i = 0; i < files; ++i) {
@@ -40,7 +41,8 @@ BENCHMARK(BM_ReplaceChart)->Arg(10)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_ReplacePostingSet(benchmark::State& state) {
   Folder folder(10);
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(kChart.data()), kChart.size());
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(kChart.data()),
+                                            kChart.size());
   std::vector<kp::SetMember> files;
   for (int m = 1; m <= 24; ++m) files.push_back({"CAB" + std::to_string(m) + ".GL1", bytes});
   for (auto _ : state) kp::ReplaceFileSet({folder.path, "CABGL"}, files);

@@ -31,7 +31,9 @@ std::vector<kp::TextError> errors;
 
 template <typename Parse>
 auto Defaults(const char* name, Parse parse) {
-  auto parsed = parse(kp::test::ReadText(std::filesystem::path(KP_SOURCE_DIR) / "data" / "defaults" / name), errors);
+  auto parsed =
+      parse(kp::test::ReadText(std::filesystem::path(KP_SOURCE_DIR) / "data" / "defaults" / name),
+            errors);
   if (!errors.empty()) {
     std::fprintf(stderr, "%s: %s\n", name, errors.front().message.c_str());
     std::exit(1);
@@ -46,8 +48,8 @@ kp::Chart LargeChart(long count, const kp::Grouping& grouping, const kp::Stateme
   for (int j = 1; j <= kp::kLineSlots; ++j) {
     if (!lines.Exists(j)) continue;
     bool classed = j > grouping.lastBalanceSheetLine;
-    for (int range : {kp::kRangeSources1, kp::kRangeSources2, kp::kRangeSources3, kp::kRangeComponents1,
-                      kp::kRangeComponents2}) {
+    for (int range : {kp::kRangeSources1, kp::kRangeSources2, kp::kRangeSources3,
+                      kp::kRangeComponents1, kp::kRangeComponents2}) {
       classed = classed || grouping.Range(range).Holds(j);
     }
     if (classed && j != grouping.lastBalanceSheetLine) used.push_back(j);
@@ -89,11 +91,13 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(data);
   std::filesystem::create_directories(program);
   const kp::GroupingFile grouping = Defaults("grouping.txt", kp::ParseGroupingText);
-  const std::vector<kp::StatementLine> lines = Defaults("statement-lines.txt", kp::ParseStatementLinesText);
+  const std::vector<kp::StatementLine> lines =
+      Defaults("statement-lines.txt", kp::ParseStatementLinesText);
   kp::test::WriteBytes(program / "CRG.GL3", kp::EncodeGrouping(grouping));
   kp::test::WriteBytes(program / "CLN.GL3", kp::EncodeStatementLines(lines));
   const std::vector<std::uint8_t> lineBytes = kp::EncodeStatementLines(lines);
-  const kp::Chart chart = LargeChart(accounts, kp::Grouping::From(grouping), kp::ReadStatementLines(lineBytes));
+  const kp::Chart chart =
+      LargeChart(accounts, kp::Grouping::From(grouping), kp::ReadStatementLines(lineBytes));
   kp::test::WriteBytes(data / "CAB0388.GL1", kp::EncodeChart(chart));
 
   struct Statement {
@@ -102,8 +106,8 @@ int main(int argc, char** argv) {
     int outputs;
   };
   std::printf("FINRPT, %ld detail accounts, best of %d\n", accounts, rounds);
-  for (const Statement s : {Statement{"balance sheet", "3", 1}, Statement{"income statement", "4", 1},
-                            Statement{"changes", "5", 2}}) {
+  for (const Statement s : {Statement{"balance sheet", "3", 1},
+                            Statement{"income statement", "4", 1}, Statement{"changes", "5", 2}}) {
     double best = 1e9;
     std::size_t printed = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -115,7 +119,8 @@ int main(int argc, char** argv) {
       kp::Finrpt finrpt(kv);
       const auto start = std::chrono::steady_clock::now();
       const int code = finrpt.Run();
-      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       if (code != 0 || kv.RepliesLeft() != 0) {
         std::fprintf(stderr, "%s: exit %d, %zu replies left\n", s.name, code, kv.RepliesLeft());
         return 1;

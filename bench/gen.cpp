@@ -69,9 +69,9 @@ Chart MakeChart(int count) {
     const char* word;
   };
   static const Group kGroups[] = {
-      {kAsset, '1', 0.10, 2, 6, "Asset"},         {kReceivable, '1', 0.06, 8, 2, "Receivable"},
-      {kLiability, '2', 0.07, 10, 8, "Payable"},  {kTax, '2', 0.01, 18, 2, "Tax withheld"},
-      {kEquity, '3', 0.01, 20, 5, "Equity"},      {kRevenue, '4', 0.15, 40, 10, "Revenue"},
+      {kAsset, '1', 0.10, 2, 6, "Asset"},        {kReceivable, '1', 0.06, 8, 2, "Receivable"},
+      {kLiability, '2', 0.07, 10, 8, "Payable"}, {kTax, '2', 0.01, 18, 2, "Tax withheld"},
+      {kEquity, '3', 0.01, 20, 5, "Equity"},     {kRevenue, '4', 0.15, 40, 10, "Revenue"},
       {kExpense, '5', 0.60, 50, 49, "Expense"},
   };
   Chart c;
@@ -161,7 +161,8 @@ class Generator {
         l.push_back({Pick(kRevenue), -c});
       }
       l.insert(l.begin(), {Pick(kReceivable), total});
-      std::snprintf(buf, sizeof buf, " (S%03d) Invoice %06d  ; code: SA", Int(0, 999), Int(1, 999999));
+      std::snprintf(buf, sizeof buf, " (S%03d) Invoice %06d  ; code: SA", Int(0, 999),
+                    Int(1, 999999));
     } else if (kind < 75) {  // deposit of receipts
       long long total = 0;
       for (int i = 0; i < lines - 1; ++i) {
@@ -170,24 +171,29 @@ class Generator {
         l.push_back({Pick(kReceivable), -c});
       }
       l.insert(l.begin(), {chart_.cash, total});
-      std::snprintf(buf, sizeof buf, " (D%03d) Deposit %02d/%02d  ; code: DP", Int(0, 999), month, day);
+      std::snprintf(buf, sizeof buf, " (D%03d) Deposit %02d/%02d  ; code: DP", Int(0, 999), month,
+                    day);
     } else if (kind < 92) {  // journal entry, some with a voucher number
       Free(l, lines);
       if (Int(0, 4) == 0) {
-        std::snprintf(buf, sizeof buf, " (#%d) Adjustment %04d  ; code: JE", Int(1, 99999), Int(1, 9999));
+        std::snprintf(buf, sizeof buf, " (#%d) Adjustment %04d  ; code: JE", Int(1, 99999),
+                      Int(1, 9999));
       } else {
-        std::snprintf(buf, sizeof buf, " (J%03d) Reclass %05d  ; code: JE", Int(0, 999), Int(1, 99999));
+        std::snprintf(buf, sizeof buf, " (J%03d) Reclass %05d  ; code: JE", Int(0, 999),
+                      Int(1, 99999));
       }
     } else if (kind < 94) {  // monthly closing
       Free(l, lines);
       std::snprintf(buf, sizeof buf, " (MC%02d) Month end %02d  ; code: MC", month, month);
     } else if (kind < 98) {  // voucher
       Free(l, lines);
-      std::snprintf(buf, sizeof buf, " (%d) Voucher %05d  ; code: VR", Int(1, 999999), Int(1, 99999));
+      std::snprintf(buf, sizeof buf, " (%d) Voucher %05d  ; code: VR", Int(1, 999999),
+                    Int(1, 99999));
     } else {  // another code
       Free(l, lines);
       const int code = Int(10, 20);
-      std::snprintf(buf, sizeof buf, " (%d) Document %04d  ; code: %d", Int(1, 999999), Int(1, 9999), code);
+      std::snprintf(buf, sizeof buf, " (%d) Document %04d  ; code: %d", Int(1, 999999),
+                    Int(1, 9999), code);
     }
     head += buf;
     head += '\n';
@@ -202,7 +208,8 @@ class Generator {
     out += "  ";
     const long long a = x.cents < 0 ? -x.cents : x.cents;
     char amount[32];
-    std::snprintf(amount, sizeof amount, "%s%lld.%02lld\n", x.cents < 0 ? "-" : "", a / 100, a % 100);
+    std::snprintf(amount, sizeof amount, "%s%lld.%02lld\n", x.cents < 0 ? "-" : "", a / 100,
+                  a % 100);
     out += amount;
   }
 
@@ -282,7 +289,9 @@ int WriteJournal(const Args& args) {
   const unsigned long seed = static_cast<unsigned long>(args.Number("--seed", 1988));
   const std::string out = args.Get("--out");
   if (out.empty() || lines < 2 || accountCount < 20 || months < 1 || months > 12) {
-    std::fprintf(stderr, "kp_bench_gen journal: --lines N (2+) --accounts A (20+) --months 1..12 --out FILE\n");
+    std::fprintf(
+        stderr,
+        "kp_bench_gen journal: --lines N (2+) --accounts A (20+) --months 1..12 --out FILE\n");
     return 2;
   }
   const double t0 = Seconds();
@@ -290,7 +299,8 @@ int WriteJournal(const Args& args) {
   Generator gen(chart, seed);
 
   std::string text;
-  text.reserve(static_cast<std::size_t>(lines) * 45 + static_cast<std::size_t>(accountCount) * 60 + 4096);
+  text.reserve(static_cast<std::size_t>(lines) * 45 + static_cast<std::size_t>(accountCount) * 60 +
+               4096);
   text +=
       "; client: BM\n"
       "; company: Benchmark Client\n"
@@ -308,13 +318,14 @@ int WriteJournal(const Args& args) {
   const long written = AppendMonths(text, gen, lines, months, transactions);
   const double t1 = Seconds();
   std::FILE* f = std::fopen(out.c_str(), "wb");
-  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0) {
+  if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() ||
+      std::fclose(f) != 0) {
     std::fprintf(stderr, "cannot write %s: %s\n", out.c_str(), std::strerror(errno));
     return 1;
   }
   const double t2 = Seconds();
-  std::printf("lines=%ld\ntransactions=%ld\nopening_transactions=%ld\naccounts=%zu\nbytes=%zu\n", written,
-              transactions, openingTransactions, chart.accounts.size(), text.size());
+  std::printf("lines=%ld\ntransactions=%ld\nopening_transactions=%ld\naccounts=%zu\nbytes=%zu\n",
+              written, transactions, openingTransactions, chart.accounts.size(), text.size());
   std::printf("generate_s=%.6f\nwrite_s=%.6f\n", t1 - t0, t2 - t1);
   return 0;
 }
@@ -334,7 +345,8 @@ int Post(const Args& args) {
   const double t1 = Seconds();
   if (!parse.ok()) {
     for (std::size_t i = 0; i < parse.errors.size() && i < 10; ++i) {
-      std::fprintf(stderr, "%s: %s\n", journalPath.c_str(), kp::FormatJournalError(parse.errors[i]).c_str());
+      std::fprintf(stderr, "%s: %s\n", journalPath.c_str(),
+                   kp::FormatJournalError(parse.errors[i]).c_str());
     }
     return 1;
   }
@@ -347,9 +359,10 @@ int Post(const Args& args) {
     entries += m.entries.size();
     for (const kp::PostedEntry& e : m.entries) lines += e.lines.size();
   }
-  std::printf("parse_s=%.6f\npost_s=%.6f\nwrite_s=%.6f\ntotal_s=%.6f\n", t1 - t0, t2 - t1, t3 - t2, t3 - t0);
-  std::printf("posted_entries=%zu\nposted_lines=%zu\nfiles=%zu\nwarnings=%zu\n", entries, lines, names.size(),
-              posting.warnings.size());
+  std::printf("parse_s=%.6f\npost_s=%.6f\nwrite_s=%.6f\ntotal_s=%.6f\n", t1 - t0, t2 - t1, t3 - t2,
+              t3 - t0);
+  std::printf("posted_entries=%zu\nposted_lines=%zu\nfiles=%zu\nwarnings=%zu\n", entries, lines,
+              names.size(), posting.warnings.size());
   return 0;
 }
 

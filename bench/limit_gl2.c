@@ -80,8 +80,7 @@ int cmd_gl2(int argc, char** argv) {
   uint64_t lines = 0;
   for (; i < argc; ++i) lines += scan_gl2(argv[i], gl2_line, &t);
   out_close(&t.out);
-  printf("lines=%llu\nwritten=%llu\nbytes=%llu\n", (unsigned long long)lines, (unsigned long long)t.written,
-         (unsigned long long)t.out.total);
+  printf("lines=%llu\nwritten=%llu\nbytes=%llu\n", (unsigned long long)lines,
+         (unsigned long long)t.written, (unsigned long long)t.out.total);
   return 0;
 }
-

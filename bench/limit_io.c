@@ -243,4 +243,3 @@ char* put_reference(char* p, int code, const uint8_t* ref, const uint8_t* desc) 
   }
   return p;
 }
-

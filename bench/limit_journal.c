@@ -35,7 +35,8 @@ static void names_add(Names* t, const char* s, size_t n) {
     Names bigger = {calloc((t->mask + 1) * 2, sizeof(Slot)), (t->mask + 1) * 2 - 1, 0};
     if (!bigger.slots) die("out of memory for", "the account names");
     for (size_t i = 0; i <= t->mask; ++i) {
-      if (t->slots[i].used) *names_slot(&bigger, t->slots[i].name, t->slots[i].length) = t->slots[i];
+      if (t->slots[i].used)
+        *names_slot(&bigger, t->slots[i].name, t->slots[i].length) = t->slots[i];
     }
     bigger.count = t->count;
     free(t->slots);
@@ -152,8 +153,8 @@ int cmd_journal(int argc, char** argv) {
     line = stop + 1;
   }
   if (open && balance != 0) ++errors;
-  printf("accounts=%zu\ntransactions=%llu\npostings=%llu\nerrors=%llu\nlines=%llu\ndescription_bytes=%ld\n",
-         names.count, transactions, postings, errors, lineNumber, checksum);
+  printf(
+      "accounts=%zu\ntransactions=%llu\npostings=%llu\nerrors=%llu\nlines=%llu\ndescription_bytes=%ld\n",
+      names.count, transactions, postings, errors, lineNumber, checksum);
   return errors == 0 ? 0 : 1;
 }
-

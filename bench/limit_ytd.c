@@ -138,8 +138,8 @@ int cmd_ytd_build(int argc, char** argv) {
   }
   write_records(argv[2], y.index, (size_t)y.accounts);
   write_records(argv[3], y.lines, y.lineCount);
-  printf("lines=%llu\naccounts=%ld\nrecords=%zu\nbytes=%zu\n", (unsigned long long)lines, y.accounts, y.lineCount,
-         (y.lineCount + (size_t)y.accounts + 2) * 64);
+  printf("lines=%llu\naccounts=%ld\nrecords=%zu\nbytes=%zu\n", (unsigned long long)lines,
+         y.accounts, y.lineCount, (y.lineCount + (size_t)y.accounts + 2) * 64);
   return 0;
 }
 
@@ -230,4 +230,3 @@ int cmd_ytd_print(int argc, char** argv) {
          (unsigned long long)o.total);
   return 0;
 }
-

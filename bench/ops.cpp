@@ -68,7 +68,8 @@ Run Drive(const OpRequest& request, const std::string& period, const std::filesy
   // own files are.
   if (part != ReportPart::kAppend) service.Sync();
   if (service.RepliesLeft() != 0) {
-    throw ScriptMismatch("the program ended with " + std::to_string(service.RepliesLeft()) + " replies unused");
+    throw ScriptMismatch("the program ended with " + std::to_string(service.RepliesLeft()) +
+                         " replies unused");
   }
   Run r;
   r.runSeconds = end - start;
@@ -113,7 +114,8 @@ void Must(const std::string& error, const char* what) {
 // typed ahead, the report to the text-file device (the session's spool).
 Run DriveKv(const OpRequest& request, const std::string& period) {
   const std::filesystem::path home =
-      (request.outDir.empty() ? std::filesystem::absolute(request.dataDir).parent_path() : request.outDir) /
+      (request.outDir.empty() ? std::filesystem::absolute(request.dataDir).parent_path()
+                              : request.outDir) /
       "kv-home";
   std::filesystem::remove_all(home);
   {
@@ -152,13 +154,15 @@ Run DriveKv(const OpRequest& request, const std::string& period) {
   program.Run();
   const double end = Now();
   if (console.KeysLeft() != 0) {
-    throw ScriptMismatch("the program ended with " + std::to_string(console.KeysLeft()) + " keys unused");
+    throw ScriptMismatch("the program ended with " + std::to_string(console.KeysLeft()) +
+                         " keys unused");
   }
   const std::filesystem::path report = service.lastReportFile();
   std::error_code ec;
   Run r;
   r.printed = report.empty() ? 0 : std::filesystem::file_size(report, ec);
-  if (report.empty() || ec) throw std::runtime_error("no report file in " + (home / "reports").string());
+  if (report.empty() || ec)
+    throw std::runtime_error("no report file in " + (home / "reports").string());
   SyncFile(report);
   r.runSeconds = end - start;
   if (service.menuTimes.size() >= 2) r.optionSeconds = service.menuTimes[1] - service.menuTimes[0];
@@ -168,13 +172,19 @@ Run DriveKv(const OpRequest& request, const std::string& period) {
 #endif
 
 void AuditScript(BenchService& s) {
-  s.Expect(kReadMenuChoice, "2").Expect(kSubMenuBox, "1").Expect(kChooseOutput, "2").Expect(kReadMenuChoice, "6");
+  s.Expect(kReadMenuChoice, "2")
+      .Expect(kSubMenuBox, "1")
+      .Expect(kChooseOutput, "2")
+      .Expect(kReadMenuChoice, "6");
 }
 void CheckScript(BenchService& s) {
   s.Expect(kReadMenuChoice, "3").Expect(kChooseOutput, "2").Expect(kReadMenuChoice, "6");
 }
 void YtdBuildScript(BenchService& s) {
-  s.Expect(kReadMenuChoice, "2").Expect(kReadLine, "Y").Expect(kReadLine, "").Expect(kReadMenuChoice, "4");
+  s.Expect(kReadMenuChoice, "2")
+      .Expect(kReadLine, "Y")
+      .Expect(kReadLine, "")
+      .Expect(kReadMenuChoice, "4");
 }
 void YtdPrintScript(BenchService& s) {
   s.Expect(kReadMenuChoice, "3").Expect(kSubMenuBox, "1").Expect(kChooseOutput, "2");
@@ -245,7 +255,8 @@ int RunOp(const OpRequest& request) {
       add(Drive<Ledytd>(request, request.period, ReportPath(request, ""), YtdPrintScript));
     } else if (op == "export") {
       add(Drive<Ledexp>(request, request.period, {}, ExportScript));
-      const std::filesystem::path prn = request.dataDir / ("C" + request.period + request.client + ".PRN");
+      const std::filesystem::path prn =
+          request.dataDir / ("C" + request.period + request.client + ".PRN");
       std::error_code ec;
       total.printed = std::filesystem::file_size(prn, ec);
       if (ec) throw std::runtime_error("no export file " + prn.string());
@@ -259,10 +270,11 @@ int RunOp(const OpRequest& request) {
     std::printf("runs=%d\nop_s=%.6f\n", runs, total.optionSeconds);
     return 3;
   }
-  std::printf("runs=%d\nop_s=%.6f\nrun_s=%.6f\noutput_bytes=%llu\ncalls=%llu\npage_calls=%llu\nself_maxrss_kb=%ld\n",
-              runs, total.optionSeconds, total.runSeconds, static_cast<unsigned long long>(total.printed),
-              static_cast<unsigned long long>(total.calls), static_cast<unsigned long long>(total.pageCalls),
-              SelfMaxRssKb());
+  std::printf(
+      "runs=%d\nop_s=%.6f\nrun_s=%.6f\noutput_bytes=%llu\ncalls=%llu\npage_calls=%llu\nself_maxrss_kb=%ld\n",
+      runs, total.optionSeconds, total.runSeconds, static_cast<unsigned long long>(total.printed),
+      static_cast<unsigned long long>(total.calls),
+      static_cast<unsigned long long>(total.pageCalls), SelfMaxRssKb());
   return 0;
 }
 

@@ -12,7 +12,7 @@ struct OpRequest {
   std::filesystem::path dataDir;  // the client's ledger files (drive A:)
   std::filesystem::path outDir;   // report files; empty: reports are not kept
   std::string client = "BM";
-  std::string period = "1225";    // MMYY of the current period
+  std::string period = "1225";           // MMYY of the current period
   std::vector<std::string> yearPeriods;  // audit-year: every period of the year
 };
 

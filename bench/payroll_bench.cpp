@@ -26,12 +26,14 @@ struct Dir {
   }
   ~Dir() { fs::remove_all(path); }
   EmployeePaths Paths() const {
-    return {(path / "CBN26.PR1").string(), (path / "CBN26.PR2").string(), (path / "CBN26.PR5").string()};
+    return {(path / "CBN26.PR1").string(), (path / "CBN26.PR2").string(),
+            (path / "CBN26.PR5").string()};
   }
 };
 
 void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
 }
 
 // A payroll of `count` employees numbered 10, 11, ...

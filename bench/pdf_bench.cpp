@@ -19,17 +19,19 @@ void BM_WritePdfPages(benchmark::State& state) {
   kp::platform::ReportPages pages(static_cast<std::size_t>(state.range(0)));
   for (std::size_t p = 0; p < pages.size(); ++p) {
     for (int i = 0; i < kp::platform::kPdfPageLines; ++i) {
-      pages[p].push_back("  " + std::to_string(1000 + i) + "-07  Account description " + std::to_string(p) +
-                         "          $    123,456.78      98,765.43-    12.3");
+      pages[p].push_back("  " + std::to_string(1000 + i) + "-07  Account description " +
+                         std::to_string(p) + "          $    123,456.78      98,765.43-    12.3");
     }
   }
   for (auto _ : state) {
-    const std::string error = kp::platform::WritePdfPages(pages, dir / "bench.pdf", {"Bench", kp::platform::Paper::kLetter});
+    const std::string error = kp::platform::WritePdfPages(pages, dir / "bench.pdf",
+                                                          {"Bench", kp::platform::Paper::kLetter});
     if (!error.empty()) state.SkipWithError(error.c_str());
   }
-  state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * pages.size()),
-                                                 benchmark::Counter::kIsRate);
-  state.counters["bytes/page"] = static_cast<double>(fs::file_size(dir / "bench.pdf")) / static_cast<double>(pages.size());
+  state.counters["pages/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * pages.size()), benchmark::Counter::kIsRate);
+  state.counters["bytes/page"] =
+      static_cast<double>(fs::file_size(dir / "bench.pdf")) / static_cast<double>(pages.size());
   fs::remove_all(dir);
 }
 BENCHMARK(BM_WritePdfPages)->Arg(1)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

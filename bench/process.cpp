@@ -7,10 +7,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <poll.h>
-#include <sys/syscall.h>
+#include <sstream>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -80,13 +80,16 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
     const pid_t w = ::wait4(pid, &status, WNOHANG, &usage);
     if (w == pid) break;
     if (w < 0 && errno != EINTR) break;
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (options.timeLimitSeconds > 0 && elapsed > options.timeLimitSeconds && !r.timedOut) {
       r.timedOut = true;
       ::kill(pid, SIGKILL);
     }
     if (pidfd >= 0) {
-      struct pollfd p {pidfd, POLLIN, 0};
+      struct pollfd p {
+        pidfd, POLLIN, 0
+      };
       ::poll(&p, 1, 1000);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -94,8 +97,10 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
   }
   if (pidfd >= 0) ::close(pidfd);
   r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.userSeconds = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
-  r.systemSeconds = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+  r.userSeconds = static_cast<double>(usage.ru_utime.tv_sec) +
+                  static_cast<double>(usage.ru_utime.tv_usec) / 1e6;
+  r.systemSeconds = static_cast<double>(usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
   r.maxRssKb = usage.ru_maxrss;
   if (WIFEXITED(status)) {
     r.exitCode = WEXITSTATUS(status);

@@ -11,13 +11,13 @@ namespace kp::bench {
 struct ChildResult {
   bool started = false;
   bool timedOut = false;
-  int exitCode = -1;    // -1 when killed by a signal
+  int exitCode = -1;  // -1 when killed by a signal
   int signal = 0;
   double wallSeconds = 0;
   double userSeconds = 0;
   double systemSeconds = 0;
-  long maxRssKb = 0;    // ru_maxrss
-  std::string output;   // what it wrote to stdout (when captured)
+  long maxRssKb = 0;   // ru_maxrss
+  std::string output;  // what it wrote to stdout (when captured)
 
   bool ok() const { return started && !timedOut && exitCode == 0; }
   std::string Failure() const;  // "exit 3", "killed by signal 9", "timed out", ...

@@ -21,8 +21,7 @@ class NumberReader {
 
   // The next non-blank byte, or -1 at the end.
   int Peek() {
-    while (at_ < text_.size() &&
-           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n')) {
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n')) {
       ++at_;
     }
     return at_ < text_.size() ? static_cast<unsigned char>(text_[at_]) : -1;
@@ -281,9 +280,7 @@ double Val(std::string_view text) {
 
 std::string Str(double value) { return BasicNumberText(value, 16, 'D'); }
 
-std::string StrSingle(float value) {
-  return BasicNumberText(static_cast<double>(value), 7, 'E');
-}
+std::string StrSingle(float value) { return BasicNumberText(static_cast<double>(value), 7, 'E'); }
 
 std::string FormatUsing(std::string_view mask, double value) {
   const UsingField field = ParseUsingMask(mask);
@@ -298,8 +295,8 @@ std::string FormatUsing(std::string_view mask, double value) {
   std::string lead;
   if (negative && !field.trailingMinus) lead += '-';
   if (field.floatingDollar) lead += '$';
-  std::string integer = lead + (field.separators ? WithSeparators(rounded.integer)
-                                                 : rounded.integer);
+  std::string integer =
+      lead + (field.separators ? WithSeparators(rounded.integer) : rounded.integer);
   // Below 1 the units "0" shows only where it fits; without it the number
   // may still fit (".50" in ".##", "-.50" in "#.##").
   const std::string withZero = integer.size() == lead.size() ? integer + "0" : integer;

@@ -36,8 +36,8 @@ int UsageError(std::string_view tool, std::string_view problem, std::ostream& er
 }
 
 std::optional<int> AnswerNoArguments(const std::vector<std::string>& args, std::string_view tool,
-                                     std::string_view version, std::string_view help, std::ostream& out,
-                                     std::ostream& err) {
+                                     std::string_view version, std::string_view help,
+                                     std::ostream& out, std::ostream& err) {
   if (args.empty()) return std::nullopt;
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     out << help;
@@ -48,9 +48,11 @@ std::optional<int> AnswerNoArguments(const std::vector<std::string>& args, std::
     return 0;
   }
   const std::string& first = args[0];
-  return UsageError(tool, (!first.empty() && first[0] == '-' ? "unknown option '" : "unexpected argument '") + first +
-                              "'; it takes no arguments",
-                    err);
+  return UsageError(
+      tool,
+      (!first.empty() && first[0] == '-' ? "unknown option '" : "unexpected argument '") + first +
+          "'; it takes no arguments",
+      err);
 }
 
 std::string ProgramHelp(std::string_view tool, std::string_view name, std::string_view version,
@@ -86,7 +88,8 @@ int RunWork(std::string_view tool, const std::function<int()>& work) {
   }
 }
 
-OptionParser& OptionParser::Value(std::string_view name, std::string& into, std::string_view missing, Check check) {
+OptionParser& OptionParser::Value(std::string_view name, std::string& into,
+                                  std::string_view missing, Check check) {
   options_.push_back({{name}, &into, nullptr, missing, std::move(check)});
   return *this;
 }
@@ -116,7 +119,9 @@ const OptionParser::Option* OptionParser::Find(std::string_view arg) const {
   return nullptr;
 }
 
-int OptionParser::Usage(const std::string& problem) const { return UsageError(tool_, problem, std::cerr); }
+int OptionParser::Usage(const std::string& problem) const {
+  return UsageError(tool_, problem, std::cerr);
+}
 
 std::optional<int> OptionParser::Parse(std::span<const std::string> args) const {
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -34,8 +34,8 @@ int UsageError(std::string_view tool, std::string_view problem, std::ostream& er
 // --version the version line (exit 0); anything else is a usage error.
 // Empty when there are no arguments and the tool should run.
 std::optional<int> AnswerNoArguments(const std::vector<std::string>& args, std::string_view tool,
-                                     std::string_view version, std::string_view help, std::ostream& out,
-                                     std::ostream& err);
+                                     std::string_view version, std::string_view help,
+                                     std::ostream& out, std::ostream& err);
 
 // The help text of a suite program: what it is and how it is started.
 std::string ProgramHelp(std::string_view tool, std::string_view name, std::string_view version,
@@ -59,7 +59,8 @@ class OptionParser {
   OptionParser(std::string_view tool, std::string_view help) : tool_(tool), help_(help) {}
 
   // `missing`: the usage error when the value is missing.
-  OptionParser& Value(std::string_view name, std::string& into, std::string_view missing, Check check = nullptr);
+  OptionParser& Value(std::string_view name, std::string& into, std::string_view missing,
+                      Check check = nullptr);
   // Another name of the option named last.
   OptionParser& Alias(std::string_view name);
   OptionParser& Flag(std::string_view name, bool& into);

@@ -29,9 +29,10 @@ int RunMain() {
   for (char& c : tool) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   }
-  const std::string help = cli::ProgramHelp(tool, program.name(), program.version(), ProgramDescription(program.name()));
-  if (auto code = cli::AnswerNoArguments(cli::ProcessArguments(), tool, program.version(), help, std::cout,
-                                         std::cerr)) {
+  const std::string help =
+      cli::ProgramHelp(tool, program.name(), program.version(), ProgramDescription(program.name()));
+  if (auto code = cli::AnswerNoArguments(cli::ProcessArguments(), tool, program.version(), help,
+                                         std::cout, std::cerr)) {
     return *code;
   }
   const int code = program.Run();

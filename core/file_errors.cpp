@@ -32,7 +32,8 @@ int ErrorNumberFromErrno(int err) {
 
 namespace {
 
-std::string Describe(int err, const fs::path& path, const std::string& operation, const std::string& detail) {
+std::string Describe(int err, const fs::path& path, const std::string& operation,
+                     const std::string& detail) {
   std::string text = "cannot " + operation + " " + path.string() + ": " + std::strerror(err);
   if (!detail.empty()) text += "; " + detail;
   return text;
@@ -44,7 +45,8 @@ thread_local FileFailure lastFailure;
 
 }  // namespace
 
-FileError::FileError(int systemError, const fs::path& path, std::string operation, const std::string& detail)
+FileError::FileError(int systemError, const fs::path& path, std::string operation,
+                     const std::string& detail)
     : RunError(ErrorNumberFromErrno(systemError), path.filename().string(),
                Describe(systemError, path, operation, detail)),
       systemError_(systemError),
@@ -53,7 +55,9 @@ FileError::FileError(int systemError, const fs::path& path, std::string operatio
 
 std::string FileError::reason() const { return std::strerror(systemError_); }
 
-FileErrorScope::FileErrorScope(ErrorHandler* handler) : previous_(handlerInForce) { handlerInForce = handler; }
+FileErrorScope::FileErrorScope(ErrorHandler* handler) : previous_(handlerInForce) {
+  handlerInForce = handler;
+}
 FileErrorScope::~FileErrorScope() { handlerInForce = previous_; }
 
 void RememberFileFailure(const FileError& error) {
@@ -73,12 +77,17 @@ FileFailure LastFileFailure() { return lastFailure; }
 
 std::string Excerpt(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return std::string(text);
-  return std::string(text.substr(0, limit)) + "... (" + std::to_string(text.size()) + " characters)";
+  return std::string(text.substr(0, limit)) + "... (" + std::to_string(text.size()) +
+         " characters)";
 }
 
-FileSystem& CurrentFileSystem() { return fileSystemInForce != nullptr ? *fileSystemInForce : PosixFileSystem(); }
+FileSystem& CurrentFileSystem() {
+  return fileSystemInForce != nullptr ? *fileSystemInForce : PosixFileSystem();
+}
 
-UseFileSystem::UseFileSystem(FileSystem& fs) : previous_(fileSystemInForce) { fileSystemInForce = &fs; }
+UseFileSystem::UseFileSystem(FileSystem& fs) : previous_(fileSystemInForce) {
+  fileSystemInForce = &fs;
+}
 UseFileSystem::~UseFileSystem() { fileSystemInForce = previous_; }
 
 }  // namespace kp

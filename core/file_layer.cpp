@@ -20,7 +20,10 @@ constexpr auto kLockPoll = std::chrono::milliseconds(25);
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept
-    : fs_(other.fs_), fd_(std::exchange(other.fd_, -1)), missing_(other.missing_), path_(std::move(other.path_)) {}
+    : fs_(other.fs_),
+      fd_(std::exchange(other.fd_, -1)),
+      missing_(other.missing_),
+      path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -157,7 +160,9 @@ bool File::Lock(LockMode mode, long long start, long long length, bool wait) {
   for (;;) {
     const int err = TryLock(mode, start, length, wait);
     if (err == 0) return true;
-    if (!RetryAfter(FileError(err, path_, "lock", err == EAGAIN ? "another station is using it" : ""))) return false;
+    if (!RetryAfter(
+            FileError(err, path_, "lock", err == EAGAIN ? "another station is using it" : "")))
+      return false;
   }
 }
 
@@ -209,7 +214,8 @@ std::string DirectoryOf(const fs::path& path) {
 }  // namespace
 
 bool ReplaceFile(const fs::path& path, std::string_view text) {
-  return ReplaceFile(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return ReplaceFile(path, std::span<const std::uint8_t>(
+                               reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 bool ReplaceFile(const fs::path& path, std::span<const std::uint8_t> bytes) {

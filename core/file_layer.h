@@ -46,7 +46,8 @@ class FileError : public RunError {
   // `operation`: "open", "read", "write", "sync", "replace", "lock", ...
   // `detail`: what it means for the caller's files (what was and was not
   // written), added to what().
-  FileError(int systemError, const std::filesystem::path& path, std::string operation, const std::string& detail = {});
+  FileError(int systemError, const std::filesystem::path& path, std::string operation,
+            const std::string& detail = {});
   int systemError() const { return systemError_; }
   const std::filesystem::path& path() const { return path_; }
   const std::string& operation() const { return operation_; }
@@ -121,7 +122,8 @@ class FileSystem {
   virtual int Size(int fd, long long& size) = 0;
   // Up to `length` bytes into `data`; `done` tells how many (fewer at the
   // end of the file).
-  virtual int ReadAt(int fd, void* data, std::size_t length, long long offset, std::size_t& done) = 0;
+  virtual int ReadAt(int fd, void* data, std::size_t length, long long offset,
+                     std::size_t& done) = 0;
   // All `length` bytes, or an error (a write that stops short is ENOSPC).
   virtual int WriteAt(int fd, const void* data, std::size_t length, long long offset) = 0;
   virtual int Truncate(int fd, long long size) = 0;
@@ -253,11 +255,14 @@ bool RemoveFile(const std::filesystem::path& path);
 bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 // What is at the path, without following a link; kNone on any failure.
 FileKind KindOf(const std::filesystem::path& path);
-inline bool FileExists(const std::filesystem::path& path) { return KindOf(path) != FileKind::kNone; }
+inline bool FileExists(const std::filesystem::path& path) {
+  return KindOf(path) != FileKind::kNone;
+}
 
 // Removes temporaries left beside `target` by writers that are gone (every
 // one of the directory when `target` is only a directory).
-void RemoveStaleTemporaries(const std::filesystem::path& directory, std::string_view targetName = {});
+void RemoveStaleTemporaries(const std::filesystem::path& directory,
+                            std::string_view targetName = {});
 // Whether a name is one of the layer's temporaries.
 bool IsTemporaryName(std::string_view name);
 
@@ -319,7 +324,8 @@ class FileSetLock {
 // caller holds it. A failure before the commit leaves every old file as it
 // was and says so; one after it says the new set is committed and is put
 // in place by the next open. False when the user continued past a failure.
-bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, FileSetLock* held = nullptr);
+bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files,
+                    FileSetLock* held = nullptr);
 
 // Finishes or rolls back a replacement of the set that was cut short, and
 // removes stale temporaries of its directory. The caller holds the set's

@@ -62,7 +62,9 @@ std::optional<std::string> ReadMarkerQuietly(FileSystem& fs, const std::string& 
   return text;
 }
 
-bool IsMarkerName(std::string_view name) { return name.size() > 4 && name.substr(name.size() - 4) == ".SET"; }
+bool IsMarkerName(std::string_view name) {
+  return name.size() > 4 && name.substr(name.size() - 4) == ".SET";
+}
 
 }  // namespace
 
@@ -79,7 +81,8 @@ void RemoveStaleTemporaries(const fs::path& directory, std::string_view targetNa
         for (MarkerEntry& e : ParseMarker(*text)) committed.insert(std::move(e.temp));
       }
     } else if (IsTemporaryName(name) &&
-               (targetName.empty() || (name.size() == targetName.size() + 8 && name.starts_with(targetName)))) {
+               (targetName.empty() ||
+                (name.size() == targetName.size() + 8 && name.starts_with(targetName)))) {
       candidates.push_back(name);
     }
   }
@@ -142,7 +145,8 @@ bool FileSetLock::Take(const FileSet& set, LockMode mode, bool wait) {
       return true;
     }
     file_.Close();
-    if (!RetryAfter(FileError(err, lockPath, "lock", err == EAGAIN ? "another station is using these files" : ""))) {
+    if (!RetryAfter(FileError(err, lockPath, "lock",
+                              err == EAGAIN ? "another station is using these files" : ""))) {
       return false;
     }
   }
@@ -156,8 +160,8 @@ void FileSetLock::Release() {
 namespace {
 
 struct Temporary {
-  std::string name;    // the member's own name
-  std::string temp;    // its temporary's path
+  std::string name;  // the member's own name
+  std::string temp;  // its temporary's path
   int fd = -1;
 };
 
@@ -177,18 +181,18 @@ struct SinkFailed {
 class TemporarySink : public FileSink {
  public:
   TemporarySink(FileSystem& fs, int fd) : fs_(fs), fd_(fd) {}
-  void Append(std::span<const std::uint8_t> bytes) override {
-    WriteAt(bytes, end_);
-  }
+  void Append(std::span<const std::uint8_t> bytes) override { WriteAt(bytes, end_); }
   void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
-    if (const int err = fs_.WriteAt(fd_, bytes.data(), bytes.size(), static_cast<long long>(offset))) {
+    if (const int err =
+            fs_.WriteAt(fd_, bytes.data(), bytes.size(), static_cast<long long>(offset))) {
       throw SinkFailed{err};
     }
     end_ = std::max(end_, offset + bytes.size());
   }
   void ReadAt(std::span<std::uint8_t> bytes, std::uint64_t offset) override {
     std::size_t done = 0;
-    if (const int err = fs_.ReadAt(fd_, bytes.data(), bytes.size(), static_cast<long long>(offset), done)) {
+    if (const int err =
+            fs_.ReadAt(fd_, bytes.data(), bytes.size(), static_cast<long long>(offset), done)) {
       throw SinkFailed{err};
     }
     if (done != bytes.size()) throw SinkFailed{EIO};
@@ -203,7 +207,8 @@ class TemporarySink : public FileSink {
 // A member written to a new temporary beside `path` (synced with the others
 // before the commit); the temporary joins `temps` even when that fails, so
 // that it is discarded.
-int WriteTemporary(FileSystem& fs, const SetMember& f, const fs::path& path, std::vector<Temporary>& temps) {
+int WriteTemporary(FileSystem& fs, const SetMember& f, const fs::path& path,
+                   std::vector<Temporary>& temps) {
   Temporary t{f.name, {}, -1};
   int err = fs.CreateTemporary(path.string(), t.temp, t.fd);
   temps.push_back(t);
@@ -224,9 +229,11 @@ int WriteTemporary(FileSystem& fs, const SetMember& f, const fs::path& path, std
 }
 
 // The commit: the marker, naming every temporary, takes its name.
-int WriteMarker(FileSystem& fs, const std::string& markerPath, const std::vector<Temporary>& temps, bool& committed) {
+int WriteMarker(FileSystem& fs, const std::string& markerPath, const std::vector<Temporary>& temps,
+                bool& committed) {
   std::string marker(kMarkerHead);
-  for (const Temporary& t : temps) marker += fs::path(t.temp).filename().string() + "\t" + t.name + "\n";
+  for (const Temporary& t : temps)
+    marker += fs::path(t.temp).filename().string() + "\t" + t.name + "\n";
   std::string markerTemp;
   int markerFd = -1;
   int err = fs.CreateTemporary(markerPath, markerTemp, markerFd);
@@ -247,7 +254,8 @@ std::string Count(std::size_t n) { return std::to_string(n) + (n == 1 ? " file" 
 
 bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, FileSetLock* held) {
   for (const SetMember& f : files) {
-    if (!IsPlainFileName(f.name)) throw FileError(EINVAL, set.directory / f.name, "write", "not a plain file name");
+    if (!IsPlainFileName(f.name))
+      throw FileError(EINVAL, set.directory / f.name, "write", "not a plain file name");
   }
   FileSetLock own;
   if (held == nullptr || !held->held()) {
@@ -283,7 +291,8 @@ bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, Fil
     if (!committed) {
       Discard(fs, temps);
       if (!RetryAfter(FileError(err, failed, operation,
-                                "nothing was replaced: the " + Count(files.size()) + " of the set are as they were"))) {
+                                "nothing was replaced: the " + Count(files.size()) +
+                                    " of the set are as they were"))) {
         return false;
       }
       continue;
@@ -309,9 +318,10 @@ bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, Fil
       if (t.fd >= 0) fs.Close(t.fd);
     }
     if (err == 0) return true;
-    if (!RetryAfter(FileError(err, failed, placed < temps.size() ? "replace" : "finish the replacement of",
-                              "the new set is committed: " + std::to_string(placed) + " of " + Count(files.size()) +
-                                  " are in place, the rest are put in place when the files are next opened"))) {
+    if (!RetryAfter(FileError(
+            err, failed, placed < temps.size() ? "replace" : "finish the replacement of",
+            "the new set is committed: " + std::to_string(placed) + " of " + Count(files.size()) +
+                " are in place, the rest are put in place when the files are next opened"))) {
       return false;
     }
     return RecoverFileSet(set);
@@ -353,8 +363,9 @@ bool RecoverFileSet(const FileSet& set) {
       RemoveStaleTemporaries(set.directory);
       return true;
     }
-    if (!RetryAfter(FileError(err, failed, "finish the replacement of",
-                              "the set's new files are committed and are put in place when this succeeds"))) {
+    if (!RetryAfter(FileError(
+            err, failed, "finish the replacement of",
+            "the set's new files are committed and are put in place when this succeeds"))) {
       return false;
     }
   }

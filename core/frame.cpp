@@ -16,7 +16,11 @@ std::string TrimRight(std::string_view text) { return std::string(text::TrimRigh
 std::string Field(std::string_view text, std::size_t width) { return text::FitLeft(text, width); }
 
 Program::Program(Service& service, std::string name, std::string version)
-    : service_(service), name_(std::move(name)), version_(std::move(version)), kv_(service), files_(kv_, *this),
+    : service_(service),
+      name_(std::move(name)),
+      version_(std::move(version)),
+      kv_(service),
+      files_(kv_, *this),
       printer_(service) {}
 
 // --- life -------------------------------------------------------------------
@@ -139,7 +143,8 @@ void Program::MenuLoop() {
       if (showMenu) {
         files_.Close(0);
         if (rememberedMenuIdentity_ != menuIdentity_) {
-          for (int i = 0; i < options; ++i) kv_.DefineMenuLine(i + 1, labels[static_cast<std::size_t>(i)]);
+          for (int i = 0; i < options; ++i)
+            kv_.DefineMenuLine(i + 1, labels[static_cast<std::size_t>(i)]);
           rememberedMenuIdentity_ = menuIdentity_;
         } else {
           kv_.PutSharedValue(kValCompanyName, companyName_);
@@ -151,24 +156,18 @@ void Program::MenuLoop() {
       kv_.ReadMenuChoice();
       const int keyClass = kv_.number();
       TakeReply();
-      if (replyNumber_ >= 1 && replyNumber_ <= options && replyNumber_ == std::floor(replyNumber_)) {
+      if (replyNumber_ >= 1 && replyNumber_ <= options &&
+          replyNumber_ == std::floor(replyNumber_)) {
         RunOption(static_cast<int>(replyNumber_));
         continue;
       }
       switch (keyClass) {
         case 1:
-        case 2:
-          ReadDates();
-          break;
-        case 3:
-          showMenu = false;
-          break;
+        case 2: ReadDates(); break;
+        case 3: showMenu = false; break;
         case 4:
-        case 5:
-          LeaveTo(reply_);
-        case 7:
-          FreeMemoryReport();
-          break;
+        case 5: LeaveTo(reply_);
+        case 7: FreeMemoryReport(); break;
         default:
           kv_.MenuSpecialKey();
           showMenu = false;
@@ -275,12 +274,13 @@ void Program::ClientDateDialog(std::string_view dialogText) {
 // --- files ------------------------------------------------------------------
 
 void Program::Open(std::string_view fileName, int file, int recordLength, int accessMode) {
-  files_.nextDrive = (file >= 1 && file <= 10) ? drives_[static_cast<std::size_t>(file)] : drives_[1];
+  files_.nextDrive =
+      (file >= 1 && file <= 10) ? drives_[static_cast<std::size_t>(file)] : drives_[1];
   files_.Open(fileName, file, recordLength, accessMode);
 }
 
-void Program::OpenOnDrive(std::string_view drive, std::string_view fileName, int file, int recordLength,
-                          int accessMode) {
+void Program::OpenOnDrive(std::string_view drive, std::string_view fileName, int file,
+                          int recordLength, int accessMode) {
   files_.nextDrive = std::string(drive);
   files_.Open(fileName, file, recordLength, accessMode);
 }

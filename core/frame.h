@@ -151,7 +151,9 @@ class Program : public ErrorHandler {
   // to the error handler; anything but retry leaves the option.
   std::filesystem::path FilePath(int driveEntry, std::string_view name, int fileNumber);
   // A file whose file number is its drive-table entry.
-  std::filesystem::path FilePath(int file, std::string_view name) { return FilePath(file, name, file); }
+  std::filesystem::path FilePath(int file, std::string_view name) {
+    return FilePath(file, name, file);
+  }
 
   // --- reports -------------------------------------------------------------
   // Starts a report: company name, title and heading lines, width, the
@@ -188,7 +190,9 @@ class Program : public ErrorHandler {
   // Shared value 7 as read.
   const std::string& statementDate() const { return statementDate_; }
   // Period code MMYY: positions 1-4 of the period settings.
-  std::string PeriodCode() const { return periodSettings_.substr(0, std::min<std::size_t>(4, periodSettings_.size())); }
+  std::string PeriodCode() const {
+    return periodSettings_.substr(0, std::min<std::size_t>(4, periodSettings_.size()));
+  }
   // Shared value 7 and 8 again.
   void ReadDates();
   // The drive of drive-table entry 0 (the program drive) to 10.

@@ -138,7 +138,8 @@ void Program::SignalInvalid() {
 
 double Program::SubMenu(std::string_view title, const std::vector<std::string>& items) {
   kv_.SubMenuBox(0, title);
-  for (std::size_t i = 0; i < items.size() && i < 15; ++i) kv_.SubMenuBox(static_cast<int>(i + 1), items[i]);
+  for (std::size_t i = 0; i < items.size() && i < 15; ++i)
+    kv_.SubMenuBox(static_cast<int>(i + 1), items[i]);
   return SubMenuAgain();
 }
 

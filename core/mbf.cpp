@@ -86,7 +86,8 @@ class BigUnsigned {
   void Subtract(const BigUnsigned& other) {
     std::int64_t borrow = 0;
     for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      std::int64_t v = std::int64_t{limbs_[i]} - borrow - (i < other.limbs_.size() ? std::int64_t{other.limbs_[i]} : 0);
+      std::int64_t v = std::int64_t{limbs_[i]} - borrow -
+                       (i < other.limbs_.size() ? std::int64_t{other.limbs_[i]} : 0);
       borrow = v < 0 ? 1 : 0;
       limbs_[i] = static_cast<std::uint32_t>(v + (borrow << 32));
     }
@@ -175,7 +176,8 @@ std::array<std::uint8_t, 8> Rounded(Scaled s, bool negative, std::string_view te
   // value = q * 2^-k = 0.1m * 2^(56 - k), so the exponent byte is 184 - k.
   const int exponent = 56 - s.k + kMbfBias;
   if (exponent > 255) {
-    throw std::range_error("value " + std::string(text) + " is too large for a Microsoft Binary Format number");
+    throw std::range_error("value " + std::string(text) +
+                           " is too large for a Microsoft Binary Format number");
   }
   if (exponent < 1) return bytes;
   for (int b = 0; b < 6; ++b) bytes[b] = static_cast<std::uint8_t>(s.q >> (8 * b));
@@ -259,14 +261,14 @@ std::array<std::uint8_t, 8> ToMbfDouble(double value) {
   for (int i = 0; i < 6; ++i) {
     bytes[i] = static_cast<std::uint8_t>(mantissa >> (8 * i));
   }
-  bytes[6] = static_cast<std::uint8_t>(((mantissa >> 48) & 0x7F) |
-                                       (std::signbit(value) ? 0x80 : 0));
+  bytes[6] =
+      static_cast<std::uint8_t>(((mantissa >> 48) & 0x7F) | (std::signbit(value) ? 0x80 : 0));
   bytes[7] = static_cast<std::uint8_t>(exponent);
   return bytes;
 }
 
-std::array<std::uint8_t, 8> ToMbfDoubleKeeping(double value,
-                                               const std::optional<std::array<std::uint8_t, 8>>& stored) {
+std::array<std::uint8_t, 8> ToMbfDoubleKeeping(
+    double value, const std::optional<std::array<std::uint8_t, 8>>& stored) {
   if (stored && FromMbfDouble(stored->data()) == value) return *stored;
   return ToMbfDouble(value);
 }
@@ -302,8 +304,8 @@ std::array<std::uint8_t, 4> ToMbfSingle(float value) {
   }
   bytes[0] = static_cast<std::uint8_t>(mantissa);
   bytes[1] = static_cast<std::uint8_t>(mantissa >> 8);
-  bytes[2] = static_cast<std::uint8_t>(((mantissa >> 16) & 0x7F) |
-                                       (std::signbit(value) ? 0x80 : 0));
+  bytes[2] =
+      static_cast<std::uint8_t>(((mantissa >> 16) & 0x7F) | (std::signbit(value) ? 0x80 : 0));
   bytes[3] = static_cast<std::uint8_t>(exponent);
   return bytes;
 }
@@ -315,8 +317,7 @@ float FromMbfSingle(const std::uint8_t* bytes) {
                                  (static_cast<std::uint32_t>(bytes[2] & 0x7F) << 16) |
                                  (static_cast<std::uint32_t>(bytes[1]) << 8) | bytes[0];
   // Exact in double; the narrowing only rounds below the normal float range.
-  const double magnitude =
-      std::ldexp(static_cast<double>(mantissa), exponent - kMbfBias - 24);
+  const double magnitude = std::ldexp(static_cast<double>(mantissa), exponent - kMbfBias - 24);
   const float result = static_cast<float>(magnitude);
   return (bytes[2] & 0x80) != 0 ? -result : result;
 }
@@ -325,7 +326,7 @@ namespace {
 
 struct Unpacked {
   bool negative = false;
-  int exponent = 0;         // 0: zero
+  int exponent = 0;            // 0: zero
   std::uint64_t mantissa = 0;  // 56 bits, the implied 1 at bit 55
 };
 
@@ -356,7 +357,8 @@ MbfDouble MbfDifference(const MbfDouble& a, const MbfDouble& b) {
   y.negative = !y.negative;  // a + (-b)
   if (y.exponent == 0) return a;
   if (x.exponent == 0) return Pack(y.negative, y.exponent, y.mantissa);
-  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.mantissa < y.mantissa)) std::swap(x, y);
+  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.mantissa < y.mantissa))
+    std::swap(x, y);
   // 70 guard bits below each mantissa; what shifts out of the smaller one
   // leaves a sticky bit, which is all rounding needs of it.
   __extension__ using U128 = unsigned __int128;

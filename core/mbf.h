@@ -39,8 +39,8 @@ std::array<std::uint8_t, 8> CentsToMbfDouble(long long cents);
 
 // The bytes `stored` when they read back as `value`, else ToMbfDouble(value):
 // a field that keeps its stored form until the value itself changes.
-std::array<std::uint8_t, 8> ToMbfDoubleKeeping(double value,
-                                               const std::optional<std::array<std::uint8_t, 8>>& stored);
+std::array<std::uint8_t, 8> ToMbfDoubleKeeping(
+    double value, const std::optional<std::array<std::uint8_t, 8>>& stored);
 
 // Exact both ways. Throws std::range_error for NaN, infinities and magnitudes
 // of 2^127 and above; magnitudes below 2^-128 store as zero.

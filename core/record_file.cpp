@@ -148,11 +148,13 @@ bool RecordFiles::WriteAt(int file, long record, const std::uint8_t* data) {
 
 void RecordFiles::Write(int file, long record) {
   Slot& s = OpenSlot(file);
-  if (record < 1) throw RunError(kErrBadRecordNumber, s.name, "record number " + std::to_string(record));
+  if (record < 1)
+    throw RunError(kErrBadRecordNumber, s.name, "record number " + std::to_string(record));
   const bool shortRecords = s.recordLength < 128;
   // Any record, not only an append: one that begins with the marker bytes
   // would end the count there at the next open, hiding every record after it.
-  if (shortRecords && s.buffer.size() >= 2 && s.buffer[0] == kEndMarkerByte && s.buffer[1] == kEndMarkerByte) {
+  if (shortRecords && s.buffer.size() >= 2 && s.buffer[0] == kEndMarkerByte &&
+      s.buffer[1] == kEndMarkerByte) {
     errors_.Handle(kErrEndMarkerRecord, s.name);  // nothing is written, whatever the choice
     return;
   }
@@ -214,8 +216,8 @@ void RecordFiles::LockRecord(int file, long record) {
   for (;;) {
     int err = kv_.LockRecord(file, static_cast<int>(std::min(record, 32767L)));
     if (err == 0 &&
-        s.file.TryLock(LockMode::kExclusive, static_cast<long long>(record - 1) * s.recordLength, s.recordLength,
-                       false) != 0) {
+        s.file.TryLock(LockMode::kExclusive, static_cast<long long>(record - 1) * s.recordLength,
+                       s.recordLength, false) != 0) {
       err = kErrPermissionDenied;  // held by another user
     }
     if (err == 0) break;

@@ -22,7 +22,8 @@ ReportPrinter& ReportPrinter::Text(std::string_view text) {
 ReportPrinter& ReportPrinter::Tab(int column) {
   const int position = PrintPosition(column);
   if (column_ + 1 > position) EndLine();
-  if (column_ + 1 < position) Text(std::string(static_cast<std::size_t>(position - 1 - column_), ' '));
+  if (column_ + 1 < position)
+    Text(std::string(static_cast<std::size_t>(position - 1 - column_), ' '));
   return *this;
 }
 

@@ -40,16 +40,11 @@ bool IsInputCall(std::uint8_t code, std::uint8_t sub, int n, std::string_view te
     case kReadField:
     case kAskValidate:
     case kShowRunError:
-    case kChooseOutput:
-      return true;
-    case kSubMenuBox:
-      return n == 66;
-    case kEscapeMode:
-      return n == 1;
-    case kMessageBox:
-      return sub == 3 || (sub == 4 && EndsInColon(text));
-    default:
-      return false;
+    case kChooseOutput: return true;
+    case kSubMenuBox: return n == 66;
+    case kEscapeMode: return n == 1;
+    case kMessageBox: return sub == 3 || (sub == 4 && EndsInColon(text));
+    default: return false;
   }
 }
 

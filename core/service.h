@@ -211,8 +211,7 @@ class ServiceClient {
 
   // Raw call: code, sub-function, n and an optional text. Returns the result
   // number; text() holds the returned text, escape() the escape state.
-  int Invoke(std::uint8_t code, std::uint8_t sub, int n,
-             const std::string* text = nullptr);
+  int Invoke(std::uint8_t code, std::uint8_t sub, int n, const std::string* text = nullptr);
   int Invoke(std::uint8_t code, std::uint8_t sub, int n, std::string_view text) {
     std::string t(text);
     return Invoke(code, sub, n, &t);
@@ -233,17 +232,24 @@ class ServiceClient {
   }
 
   // Shared values and byte cells.
-  int GetSharedValue(int n, int sub = 0) { return Invoke(kGetSharedValue, static_cast<std::uint8_t>(sub), n); }
+  int GetSharedValue(int n, int sub = 0) {
+    return Invoke(kGetSharedValue, static_cast<std::uint8_t>(sub), n);
+  }
   int PutSharedValue(int n, std::string_view text, int sub = 0) {
     return Invoke(kPutSharedValue, static_cast<std::uint8_t>(sub), n, text);
   }
-  int PeekSharedByte(int address) { return Invoke(kPeekSharedByte, 0, static_cast<std::int16_t>(address)); }
+  int PeekSharedByte(int address) {
+    return Invoke(kPeekSharedByte, 0, static_cast<std::int16_t>(address));
+  }
   int PokeSharedByte(int address, int byte) {
-    return Invoke(kPokeSharedByte, static_cast<std::uint8_t>(byte), static_cast<std::int16_t>(address));
+    return Invoke(kPokeSharedByte, static_cast<std::uint8_t>(byte),
+                  static_cast<std::int16_t>(address));
   }
 
   // Menus.
-  int DefineMenuLine(int option, std::string_view label) { return Invoke(kDefineMenuLine, 0, option, label); }
+  int DefineMenuLine(int option, std::string_view label) {
+    return Invoke(kDefineMenuLine, 0, option, label);
+  }
   int ShowMenu() { return Invoke(kShowMenu, 0, 0); }
   int ReadMenuChoice() { return Invoke(kReadMenuChoice, 0, 0); }
   int MenuSpecialKey() { return Invoke(kMenuSpecialKey, 0, 0); }
@@ -252,8 +258,12 @@ class ServiceClient {
   }
   int SubMenuBox(int n, std::string_view text) { return Invoke(kSubMenuBox, 0, n, text); }
   int SubMenuBoxShow() { return Invoke(kSubMenuBox, 0, 66); }
-  int ClientDateDialog(int n, std::string_view text) { return Invoke(kClientDateDialog, 0, n, text); }
-  int ReadClientCode(int width, std::string_view text) { return Invoke(kReadClientCode, 0, width, text); }
+  int ClientDateDialog(int n, std::string_view text) {
+    return Invoke(kClientDateDialog, 0, n, text);
+  }
+  int ReadClientCode(int width, std::string_view text) {
+    return Invoke(kReadClientCode, 0, width, text);
+  }
 
   // Entry.
   // n 1: a one-key answer, ended by the first key.
@@ -282,7 +292,9 @@ class ServiceClient {
     return Invoke(kSetReportHeading, static_cast<std::uint8_t>(sub), n, text);
   }
   int SetReportWidth(int width) { return Invoke(kSetReportWidth, 0, width); }
-  int SetReportDateLine(std::string_view title, int n) { return Invoke(kSetReportDateLine, 0, n, title); }
+  int SetReportDateLine(std::string_view title, int n) {
+    return Invoke(kSetReportDateLine, 0, n, title);
+  }
   int ConfirmReportDateLine(int n) { return Invoke(kConfirmReportDateLine, 0, n); }
   int PrintTitleLine(std::string_view line) { return Invoke(kPrintTitleLine, 0, 0, line); }
   int PageControl(int lines) { return Invoke(kPageControl, 0, lines); }
@@ -295,22 +307,30 @@ class ServiceClient {
     return Invoke(kLocateFile, static_cast<std::uint8_t>(fileNumber), n, name);
   }
   int LocateFileCheck() { return Invoke(kLocateFile, 255, 128); }
-  int ResolvePath(int n, std::string_view driveCaretName) { return Invoke(kResolvePath, 0, n, driveCaretName); }
+  int ResolvePath(int n, std::string_view driveCaretName) {
+    return Invoke(kResolvePath, 0, n, driveCaretName);
+  }
   int SharedRecordCount(int fileNumber, int n) {
     return Invoke(kSharedRecordCount, static_cast<std::uint8_t>(fileNumber), n);
   }
-  int LockFile(int fileNumber) { return Invoke(kLockFile, static_cast<std::uint8_t>(fileNumber), 1); }
+  int LockFile(int fileNumber) {
+    return Invoke(kLockFile, static_cast<std::uint8_t>(fileNumber), 1);
+  }
   int LockRecord(int fileNumber, int record) {
     return Invoke(kLockRecord, static_cast<std::uint8_t>(fileNumber), record);
   }
   int UnlockRecord(int fileNumber, int mode) {
     return Invoke(kUnlockRecord, static_cast<std::uint8_t>(fileNumber), mode);
   }
-  int ReleaseLocks(int fileNumber) { return Invoke(kReleaseLocks, static_cast<std::uint8_t>(fileNumber), 0); }
+  int ReleaseLocks(int fileNumber) {
+    return Invoke(kReleaseLocks, static_cast<std::uint8_t>(fileNumber), 0);
+  }
 
   // Errors.
   int SetErrorLine(int line) { return Invoke(kSetErrorLine, 0, line); }
-  int ShowRunError(int error, std::string_view fileName) { return Invoke(kShowRunError, 0, error, fileName); }
+  int ShowRunError(int error, std::string_view fileName) {
+    return Invoke(kShowRunError, 0, error, fileName);
+  }
 
  private:
   Service& service_;

@@ -11,7 +11,7 @@ namespace kp {
 namespace fs = std::filesystem;
 
 void ServiceCore::Call(ServiceBlock& block, std::string& text) {
-  Request call{block.Code(), block.Sub(), block.N(), block.HasText() ? text : std::string(),
+  Request call{block.Code(),   block.Sub(), block.N(), block.HasText() ? text : std::string(),
                block.Column(), block.Row()};
   const Result r = Answer(call);
   text = r.text;
@@ -170,7 +170,8 @@ ServiceCore::Result ServiceCore::HeadingCall(const Request& call) {
   switch (call.code) {
     case kSetReportHeading:
       if (call.n == 0) headings_.title = call.text;
-      if (call.n >= 1 && call.n <= 4) headings_.lines[static_cast<std::size_t>(call.n - 1)] = call.text;
+      if (call.n >= 1 && call.n <= 4)
+        headings_.lines[static_cast<std::size_t>(call.n - 1)] = call.text;
       break;
     case kSetReportWidth: headings_.width = (call.n >= 20 && call.n <= 250) ? call.n : 80; break;
     case kSetReportDateLine:

@@ -102,7 +102,8 @@ std::optional<fs::path> DriveMap::Directory(std::string_view drive) const {
 std::optional<fs::path> DriveMap::PathOf(std::string_view driveCaretName) const {
   const std::size_t caret = driveCaretName.find('^');
   std::string_view drive = caret == std::string_view::npos ? "" : driveCaretName.substr(0, caret);
-  std::string name(caret == std::string_view::npos ? driveCaretName : driveCaretName.substr(caret + 1));
+  std::string name(caret == std::string_view::npos ? driveCaretName
+                                                   : driveCaretName.substr(caret + 1));
   std::optional<fs::path> dir = Directory(drive);
   if (!dir) return std::nullopt;
   const char letter = drive.empty() ? dataDrive : text::Upper(drive[0]);

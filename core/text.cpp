@@ -24,7 +24,9 @@ std::string_view TrimRight(std::string_view s, std::string_view chars) {
   return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
 }
 
-std::string_view Trim(std::string_view s, std::string_view chars) { return TrimRight(TrimLeft(s, chars), chars); }
+std::string_view Trim(std::string_view s, std::string_view chars) {
+  return TrimRight(TrimLeft(s, chars), chars);
+}
 
 std::string FitLeft(std::string_view s, std::size_t width) {
   std::string out(s.substr(0, width));

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t end = all.find('\n');
   const std::string_view mask = all.substr(0, end);
   double value = 0;
-  if (end != std::string_view::npos && size - end - 1 >= sizeof value) std::memcpy(&value, data + end + 1, sizeof value);
+  if (end != std::string_view::npos && size - end - 1 >= sizeof value)
+    std::memcpy(&value, data + end + 1, sizeof value);
   try {
     (void)kp::FormatUsing(mask, value);
     (void)kp::FormatUsingSingle(mask, static_cast<float>(value));

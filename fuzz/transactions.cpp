@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
   Visitor visitor(bytes);
   kp::ScanTransactions(bytes, visitor);
-  const kp::TransactionFile file = kp::TransactionFile::FromBytes(std::vector<std::uint8_t>(data, data + size));
+  const kp::TransactionFile file =
+      kp::TransactionFile::FromBytes(std::vector<std::uint8_t>(data, data + size));
   for (const kp::TransactionLine& line : file.lines()) (void)file.EntryOf(line);
   (void)file.lostData();
   return 0;

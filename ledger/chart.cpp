@@ -8,9 +8,9 @@
 
 #include "core/basic_forms.h"
 #include "core/errors.h"
+#include "core/file_layer.h"
 #include "core/mbf.h"
 #include "core/record_file.h"
-#include "core/file_layer.h"
 
 namespace kp {
 
@@ -60,7 +60,8 @@ int ChartHeader::FirstIncomeLine() const {
 ChartHeader ChartHeader::Make(std::string_view companyName, int yearEndMonth) {
   ChartHeader h;
   h.nameField = Fixed<30>(std::string(companyName) + "*");
-  h.yearEndMonthCode = static_cast<std::uint8_t>(yearEndMonth >= 1 && yearEndMonth <= 12 ? yearEndMonth : 12);
+  h.yearEndMonthCode =
+      static_cast<std::uint8_t>(yearEndMonth >= 1 && yearEndMonth <= 12 ? yearEndMonth : 12);
   return h;
 }
 
@@ -78,7 +79,8 @@ bool ChartAccount::LineFieldIsNumber() const {
 }
 
 FixedText<2> ChartAccount::LineText(int line) {
-  if (line < 0 || line > 99) throw std::out_of_range("statement line outside 0..99: " + std::to_string(line));
+  if (line < 0 || line > 99)
+    throw std::out_of_range("statement line outside 0..99: " + std::to_string(line));
   const char text[3] = {static_cast<char>('0' + line / 10), static_cast<char>('0' + line % 10), 0};
   return Fixed<2>(text);
 }
@@ -147,26 +149,34 @@ ChartAccount DecodeChartAccount(const std::uint8_t* r) {
   std::memcpy(a.periodChangeMbf->data(), r + kChangeAt, 8);
   a.balanceMbf.emplace();
   std::memcpy(a.balanceMbf->data(), r + kBalanceAt, 8);
-  for (std::size_t i = 0; i < a.values69.size(); ++i) a.values69[i] = FromMbfDouble(r + kValues69At + 8 * i);
+  for (std::size_t i = 0; i < a.values69.size(); ++i)
+    a.values69[i] = FromMbfDouble(r + kValues69At + 8 * i);
   a.bytes93 = FixedText<36>::FromBytes(r + kTailAt);
   return a;
 }
 
-MbfDouble StoredChartBalance(const std::uint8_t* record) { return MbfDouble::FromBytes(record + kBalanceAt); }
-MbfDouble StoredPeriodChange(const std::uint8_t* record) { return MbfDouble::FromBytes(record + kChangeAt); }
+MbfDouble StoredChartBalance(const std::uint8_t* record) {
+  return MbfDouble::FromBytes(record + kBalanceAt);
+}
+MbfDouble StoredPeriodChange(const std::uint8_t* record) {
+  return MbfDouble::FromBytes(record + kChangeAt);
+}
 
 void EncodeChartAccount(const ChartAccount& a, std::uint8_t* r) {
   std::array<std::array<std::uint8_t, 8>, 6> values = {
       ToMbfDouble(a.value45),
       ToMbfDoubleKeeping(a.periodChange, a.periodChangeMbf),
       ToMbfDoubleKeeping(a.balance, a.balanceMbf),
-      ToMbfDouble(a.values69[0]), ToMbfDouble(a.values69[1]),  ToMbfDouble(a.values69[2])};
+      ToMbfDouble(a.values69[0]),
+      ToMbfDouble(a.values69[1]),
+      ToMbfDouble(a.values69[2])};
   r[0] = a.status;
   a.number.Store(r + kNumberAt);
   a.name.Store(r + kNameAt);
   a.lineField.Store(r + kLineAt);
   r[kSideAt] = static_cast<std::uint8_t>(a.sideCode);
-  for (std::size_t i = 0; i < values.size(); ++i) std::memcpy(r + kValue45At + 8 * i, values[i].data(), 8);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    std::memcpy(r + kValue45At + 8 * i, values[i].data(), 8);
   a.bytes93.Store(r + kTailAt);
 }
 
@@ -207,7 +217,8 @@ std::size_t AccountIndex::Hash(const AccountNumber& number) {
   std::uint16_t low = 0;
   std::memcpy(&high, number.bytes.data(), sizeof high);
   std::memcpy(&low, number.bytes.data() + sizeof high, sizeof low);
-  return static_cast<std::size_t>((high ^ (std::uint64_t{low} << 48) ^ (high >> 29)) * 0x9E3779B97F4A7C15ULL >> 20);
+  return static_cast<std::size_t>(
+      (high ^ (std::uint64_t{low} << 48) ^ (high >> 29)) * 0x9E3779B97F4A7C15ULL >> 20);
 }
 
 long AccountIndex::Find(const AccountNumber& number) const {
@@ -220,8 +231,9 @@ long AccountIndex::Find(const AccountNumber& number) const {
 }
 
 AccountSearch AccountIndex::Search(const AccountNumber& number) const {
-  return SearchAccounts(2, LastRecord(), number.view(),
-                        [this](long r) { return numbers_[static_cast<std::size_t>(r - 2)].view(); });
+  return SearchAccounts(2, LastRecord(), number.view(), [this](long r) {
+    return numbers_[static_cast<std::size_t>(r - 2)].view();
+  });
 }
 
 double Chart::BalanceTotal() const {
@@ -253,7 +265,9 @@ ChartRead ReadChart(std::span<const std::uint8_t> bytes) {
   const std::size_t length = bytes.size();
   read.recordCount = static_cast<long>(length / kChartRecordLength);
   const std::size_t partial = length % kChartRecordLength;
-  const auto record = [&](long n) { return bytes.data() + static_cast<std::size_t>(n - 1) * kChartRecordLength; };
+  const auto record = [&](long n) {
+    return bytes.data() + static_cast<std::size_t>(n - 1) * kChartRecordLength;
+  };
 
   if (read.recordCount >= 1) read.chart.header = DecodeChartHeader(record(1));
 
@@ -269,18 +283,19 @@ ChartRead ReadChart(std::span<const std::uint8_t> bytes) {
       if (record(m)[0] != 0) ++behind;
     }
     if (behind > 0) {
-      read.problems.push_back({ChartProblemKind::kAccountsAfterEnd, n,
-                               "record " + std::to_string(n) + " is an empty slot, which ends the chart; " +
-                                   std::to_string(behind) + " account record(s) behind it, up to record " +
-                                   std::to_string(read.recordCount) + ", are not read",
-                               true});
+      read.problems.push_back(
+          {ChartProblemKind::kAccountsAfterEnd, n,
+           "record " + std::to_string(n) + " is an empty slot, which ends the chart; " +
+               std::to_string(behind) + " account record(s) behind it, up to record " +
+               std::to_string(read.recordCount) + ", are not read",
+           true});
     }
   }
 
   if (partial > 0) {
     const long at = read.recordCount + 1;
-    std::string text = "the file ends " + std::to_string(partial) + " bytes into record " + std::to_string(at) +
-                       " (a chart is a whole number of 128-byte records)";
+    std::string text = "the file ends " + std::to_string(partial) + " bytes into record " +
+                       std::to_string(at) + " (a chart is a whole number of 128-byte records)";
     bool lost = true;
     if (at == 1) {
       text += "; there is no complete header";
@@ -297,18 +312,21 @@ ChartRead ReadChart(std::span<const std::uint8_t> bytes) {
     const ChartAccount& a = read.chart.accounts[i];
     const long rec = Chart::RecordOf(i);
     if (!a.LineFieldIsNumber()) {
-      read.problems.push_back({ChartProblemKind::kBadLineNumber, rec,
-                               "account " + Quoted(Trimmed(a.number.view())) + " (record " + std::to_string(rec) +
-                                   ") has the statement line " + Quoted(a.lineField.view()) +
-                                   ", which is no line number; it reads as line " + std::to_string(a.Line()),
-                               false});
+      read.problems.push_back(
+          {ChartProblemKind::kBadLineNumber, rec,
+           "account " + Quoted(Trimmed(a.number.view())) + " (record " + std::to_string(rec) +
+               ") has the statement line " + Quoted(a.lineField.view()) +
+               ", which is no line number; it reads as line " + std::to_string(a.Line()),
+           false});
     }
     if (i > 0 && !(read.chart.accounts[i - 1].number < a.number)) {
       const bool same = read.chart.accounts[i - 1].number == a.number;
       read.problems.push_back(
           {ChartProblemKind::kOutOfOrder, rec,
-           "account " + Quoted(Trimmed(a.number.view())) + " (record " + std::to_string(rec) + ") " +
-               (same ? "repeats the account before it" : "is out of order: it is not above the account before it") +
+           "account " + Quoted(Trimmed(a.number.view())) + " (record " + std::to_string(rec) +
+               ") " +
+               (same ? "repeats the account before it"
+                     : "is out of order: it is not above the account before it") +
                "; searches for accounts may miss it",
            false});
     }
@@ -341,13 +359,17 @@ FileSet LedgerFileSet(const std::filesystem::path& dir, std::string_view client)
   return {dir, "C" + std::string(client) + "GL"};
 }
 
-bool SaveChart(const std::filesystem::path& path, const Chart& chart) { return ReplaceFile(path, EncodeChart(chart)); }
+bool SaveChart(const std::filesystem::path& path, const Chart& chart) {
+  return ReplaceFile(path, EncodeChart(chart));
+}
 
 // --- balance check -------------------------------------------------------------
 
 bool BalanceCheck::warn() const { return !(std::fabs(total) < 0.005); }
 
-std::string_view BalanceCheck::mask() const { return std::fabs(total) > 4000 ? kBalanceLongMask : kBalanceShortMask; }
+std::string_view BalanceCheck::mask() const {
+  return std::fabs(total) > 4000 ? kBalanceLongMask : kBalanceShortMask;
+}
 
 std::string BalanceCheck::FormattedTotal() const { return FormatUsing(mask(), total); }
 
@@ -364,12 +386,11 @@ std::string FiscalYearStartDate(int yearEndMonth, std::string_view statementDate
   return TwoDigits(startMonth) + "/01/" + TwoDigits(year);
 }
 
-std::string PeriodCode(YearMonth ym) {
-  return TwoDigits(ym.month) + TwoDigits(ym.year);
-}
+std::string PeriodCode(YearMonth ym) { return TwoDigits(ym.month) + TwoDigits(ym.year); }
 
 std::vector<YearMonth> FiscalMonthsThrough(int yearEndMonth, YearMonth period) {
-  const int end = yearEndMonth >= 1 && yearEndMonth <= 11 ? yearEndMonth : 0;  // December counts as 0
+  const int end =
+      yearEndMonth >= 1 && yearEndMonth <= 11 ? yearEndMonth : 0;  // December counts as 0
   const int months = period.month > end ? period.month - end : period.month - end + 12;
   std::vector<YearMonth> out;
   out.reserve(static_cast<std::size_t>(months));

@@ -37,18 +37,18 @@ inline constexpr int kChartRecordLength = 128;
 std::string ChartFileName(std::string_view client, std::string_view periodCode);
 
 struct ChartHeader {
-  std::uint8_t status = 1;       // byte 1, read by nobody
-  AccountNumber cashAccount;     // the bank account checks are written against
-  FixedText<30> nameField;       // company name, ended by "*"
-  FixedText<2> lineField;        // bytes 42-43, unused in the header
+  std::uint8_t status = 1;    // byte 1, read by nobody
+  AccountNumber cashAccount;  // the bank account checks are written against
+  FixedText<30> nameField;    // company name, ended by "*"
+  FixedText<2> lineField;     // bytes 42-43, unused in the header
   std::uint8_t yearEndMonthCode = 12;
-  double value45 = 0;            // bytes 45-52
+  double value45 = 0;                      // bytes 45-52
   std::array<std::uint8_t, 40> bytes53{};  // 53-92, unused in the header
-  char layoutDigit = '0';        // byte 93
-  char secondDateDigit = '0';    // byte 94
-  FixedText<10> bytes95;         // 95-104
-  FixedText<2> firstIncomeLineField;  // 105-106
-  FixedText<22> bytes107;        // 107-128
+  char layoutDigit = '0';                  // byte 93
+  char secondDateDigit = '0';              // byte 94
+  FixedText<10> bytes95;                   // 95-104
+  FixedText<2> firstIncomeLineField;       // 105-106
+  FixedText<22> bytes107;                  // 107-128
 
   // The text before the first "*", the whole field when there is none.
   std::string CompanyName() const;
@@ -66,16 +66,16 @@ struct ChartHeader {
 };
 
 struct ChartAccount {
-  std::uint8_t status = 1;       // 0 ends the chart
+  std::uint8_t status = 1;  // 0 ends the chart
   AccountNumber number;
   FixedText<30> name;
-  FixedText<2> lineField;        // statement line as two characters
-  char sideCode = ' ';           // "D" = detail account
-  double value45 = 0;            // bytes 45-52
-  double periodChange = 0;       // movement of the period
-  double balance = 0;            // current balance, year to date
+  FixedText<2> lineField;            // statement line as two characters
+  char sideCode = ' ';               // "D" = detail account
+  double value45 = 0;                // bytes 45-52
+  double periodChange = 0;           // movement of the period
+  double balance = 0;                // current balance, year to date
   std::array<double, 3> values69{};  // bytes 69-92
-  FixedText<36> bytes93;         // 93-128
+  FixedText<36> bytes93;             // 93-128
   // Stored forms of the period change and the balance, written in place of
   // the doubles while they still read back as them: a posting keeps the MBF
   // number nearest its decimal amount here.
@@ -153,10 +153,10 @@ class AccountIndex {
 // What is wrong with a chart as read. Reading goes on wherever it can by the
 // file rules; each problem says what that rule did with the damage.
 enum class ChartProblemKind {
-  kPartialRecord,    // the length is no multiple of 128: the tail is not read
-  kAccountsAfterEnd, // an empty slot with accounts behind it: those are not read
-  kBadLineNumber,    // line field not digits: read by VAL (letters give 0)
-  kOutOfOrder,       // number not above the one before: searches may miss accounts
+  kPartialRecord,     // the length is no multiple of 128: the tail is not read
+  kAccountsAfterEnd,  // an empty slot with accounts behind it: those are not read
+  kBadLineNumber,     // line field not digits: read by VAL (letters give 0)
+  kOutOfOrder,        // number not above the one before: searches may miss accounts
 };
 
 struct ChartProblem {

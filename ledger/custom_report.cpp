@@ -35,7 +35,9 @@ std::string Field10(std::string_view text) {
 
 }  // namespace
 
-std::string CustomReportFileName(std::string_view client) { return "C" + std::string(client) + ".GL5"; }
+std::string CustomReportFileName(std::string_view client) {
+  return "C" + std::string(client) + ".GL5";
+}
 
 // --- records --------------------------------------------------------------------
 
@@ -43,7 +45,9 @@ std::string_view CustomRecord::PrintedDescription() const { return BeforeStar(de
 
 double CustomRecord::currentAmount() const { return FromMbfDouble(bytes.data() + kCurrentAt); }
 double CustomRecord::ytdAmount() const { return FromMbfDouble(bytes.data() + kYtdAt); }
-float CustomRecord::currentPercent() const { return FromMbfSingle(bytes.data() + kCurrentPercentAt); }
+float CustomRecord::currentPercent() const {
+  return FromMbfSingle(bytes.data() + kCurrentPercentAt);
+}
 float CustomRecord::ytdPercent() const { return FromMbfSingle(bytes.data() + kYtdPercentAt); }
 
 void CustomRecord::SetAmounts(double current, double ytd) {
@@ -61,11 +65,13 @@ void CustomRecord::SetPercents(float current, float ytd) {
 }
 
 void CustomRecord::CopyAmounts(const CustomRecord& from) {
-  std::copy(from.bytes.begin() + kCurrentAt, from.bytes.begin() + kCurrentPercentAt, bytes.begin() + kCurrentAt);
+  std::copy(from.bytes.begin() + kCurrentAt, from.bytes.begin() + kCurrentPercentAt,
+            bytes.begin() + kCurrentAt);
 }
 
 void CustomRecord::SetText(std::size_t at, std::size_t width, std::string_view text) {
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + width),
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+            bytes.begin() + static_cast<std::ptrdiff_t>(at + width),
             static_cast<std::uint8_t>(' '));
   std::memcpy(bytes.data() + at, text.data(), std::min(width, text.size()));
 }
@@ -113,9 +119,11 @@ CustomReport ReadCustomReport(std::span<const std::uint8_t> bytes) {
   const std::size_t whole = bytes.size() / kCustomRecordLength;
   report.records.resize(whole);
   for (std::size_t i = 0; i < whole; ++i) {
-    std::memcpy(report.records[i].bytes.data(), bytes.data() + i * kCustomRecordLength, kCustomRecordLength);
+    std::memcpy(report.records[i].bytes.data(), bytes.data() + i * kCustomRecordLength,
+                kCustomRecordLength);
   }
-  report.tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole * kCustomRecordLength), bytes.end());
+  report.tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole * kCustomRecordLength),
+                     bytes.end());
   report.BuildTables();
   return report;
 }
@@ -123,7 +131,8 @@ CustomReport ReadCustomReport(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> EncodeCustomReport(const CustomReport& report) {
   std::vector<std::uint8_t> out;
   out.reserve(report.records.size() * kCustomRecordLength + report.tail.size());
-  for (const CustomRecord& r : report.records) out.insert(out.end(), r.bytes.begin(), r.bytes.end());
+  for (const CustomRecord& r : report.records)
+    out.insert(out.end(), r.bytes.begin(), r.bytes.end());
   out.insert(out.end(), report.tail.begin(), report.tail.end());
   return out;
 }
@@ -137,7 +146,8 @@ std::vector<CustomRange> MakeRangeList(std::string_view parameter) {
   for (int k = 1; k <= kCustomRanges; ++k) {
     const std::size_t from = first ? 0 : start + 1;
     first = false;
-    const std::size_t comma = from <= parameter.size() ? parameter.find(',', from) : std::string_view::npos;
+    const std::size_t comma =
+        from <= parameter.size() ? parameter.find(',', from) : std::string_view::npos;
     if (comma != std::string_view::npos) {
       std::string range(parameter.substr(from, comma - from));
       range.resize(21, ' ');
@@ -178,7 +188,8 @@ PointerTarget ParsePointer(std::string_view parameter) {
   PointerTarget t;
   t.page = Val(parameter);
   const std::size_t comma = parameter.find(',');
-  t.line = comma == std::string_view::npos ? Val(parameter.substr(0, 5)) : Val(parameter.substr(comma + 1, 5));
+  t.line = comma == std::string_view::npos ? Val(parameter.substr(0, 5))
+                                           : Val(parameter.substr(comma + 1, 5));
   return t;
 }
 
@@ -192,7 +203,8 @@ std::string Where(const CustomRecord& r) {
 
 bool LineOnPage(const CustomReport& report, long page, int line, int maxType) {
   if (page < 1 || page > kCustomPages) return false;
-  for (long i = report.First(static_cast<int>(page)); i <= report.Last(static_cast<int>(page)); ++i) {
+  for (long i = report.First(static_cast<int>(page)); i <= report.Last(static_cast<int>(page));
+       ++i) {
     const CustomRecord& r = report.Record(i);
     if (r.line() == line && r.type() < maxType) return true;
   }
@@ -204,7 +216,8 @@ bool LineOnPage(const CustomReport& report, long page, int line, int maxType) {
 std::vector<CustomProblem> CheckCustomReport(const CustomReport& report, long fieldingCount) {
   std::vector<CustomProblem> out;
   const auto add = [&](long r, std::string text) {
-    out.push_back({r, "record " + std::to_string(r) + " (" + Where(report.Record(r)) + "): " + std::move(text)});
+    out.push_back({r, "record " + std::to_string(r) + " (" + Where(report.Record(r)) +
+                          "): " + std::move(text)});
   };
   int highest = 0;
   for (long r = 1; r <= report.lineCount && r <= report.RecordCount(); ++r) {
@@ -219,7 +232,8 @@ std::vector<CustomProblem> CheckCustomReport(const CustomReport& report, long fi
                  "; a page's records must follow each other, so this one is not on its page");
     }
     highest = std::max(highest, page);
-    if (type > kLineSpacing2) add(r, "line type " + std::to_string(type) + " is not 1 to 15; the line is ignored");
+    if (type > kLineSpacing2)
+      add(r, "line type " + std::to_string(type) + " is not 1 to 15; the line is ignored");
 
     if (type == kLineStatementRange || type == kLineAccountRange) {
       // Count the comma-separated ranges the text holds before any "*".
@@ -229,10 +243,11 @@ std::vector<CustomProblem> CheckCustomReport(const CustomReport& report, long fi
         add(r, "holds " + std::to_string(commas + 1) + " ranges; only the first 15 count");
       }
       for (const CustomRange& range : MakeRangeList(rec.parameter())) {
-        const bool reversed = type == kLineStatementRange ? Val(range.from) > Val(range.to) : range.from > range.to;
+        const bool reversed =
+            type == kLineStatementRange ? Val(range.from) > Val(range.to) : range.from > range.to;
         if (reversed) {
-          add(r, "the range \"" + std::string(text::TrimRight(range.from)) + "-" + std::string(text::TrimRight(range.to)) +
-                     "\" runs backwards and adds nothing");
+          add(r, "the range \"" + std::string(text::TrimRight(range.from)) + "-" +
+                     std::string(text::TrimRight(range.to)) + "\" runs backwards and adds nothing");
         }
       }
     }
@@ -240,20 +255,22 @@ std::vector<CustomProblem> CheckCustomReport(const CustomReport& report, long fi
       const PointerTarget t = ParsePointer(rec.parameter());
       const long page = Subscript(t.page);
       const long line = Subscript(t.line);
-      if (t.page != 0 && t.line != 0 && !LineOnPage(report, page, static_cast<int>(line), kLineUnderline)) {
+      if (t.page != 0 && t.line != 0 &&
+          !LineOnPage(report, page, static_cast<int>(line), kLineUnderline)) {
         add(r, "points to page " + std::to_string(page) + ", line " + std::to_string(line) +
                    ", which holds no amount line; it gets 0");
       }
     }
     const int base = rec.percentBase();
-    if (base != 0 && base != 100 && type >= 1 && type <= 10 && !LineOnPage(report, page, base, 256)) {
-      add(r, "its percentage base is line " + std::to_string(base) + ", which page " + std::to_string(page) +
-                 " does not hold; no percentages are computed for it");
+    if (base != 0 && base != 100 && type >= 1 && type <= 10 &&
+        !LineOnPage(report, page, base, 256)) {
+      add(r, "its percentage base is line " + std::to_string(base) + ", which page " +
+                 std::to_string(page) + " does not hold; no percentages are computed for it");
     }
     const bool usesFormat = (type >= 1 && type <= 10) || type == kLineUnderline;
     if (usesFormat && rec.format() > fieldingCount) {
-      add(r, "names column format " + std::to_string(rec.format()) + ", but the fielding file holds " +
-                 std::to_string(fieldingCount));
+      add(r, "names column format " + std::to_string(rec.format()) +
+                 ", but the fielding file holds " + std::to_string(fieldingCount));
     }
   }
   return out;
@@ -292,7 +309,8 @@ std::array<int, 4> ColumnFormat::ColumnOrder() const {
 void ColumnFormat::SetMask(int k, std::string_view mask) {
   const std::size_t at = ColumnAt(k) + 1;
   const std::size_t width = MaskWidth(k);
-  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + width),
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+            bytes.begin() + static_cast<std::ptrdiff_t>(at + width),
             static_cast<std::uint8_t>(' '));
   std::memcpy(bytes.data() + at, mask.data(), std::min(width, mask.size()));
 }
@@ -311,7 +329,8 @@ FieldingFile ReadFieldingFile(std::span<const std::uint8_t> bytes) {
   file.formats.resize(static_cast<std::size_t>(count));
   for (long i = 0; i < count; ++i) {
     std::memcpy(file.formats[static_cast<std::size_t>(i)].bytes.data(),
-                bytes.data() + static_cast<std::size_t>(i) * kFieldingRecordLength, kFieldingRecordLength);
+                bytes.data() + static_cast<std::size_t>(i) * kFieldingRecordLength,
+                kFieldingRecordLength);
   }
   file.trailer.assign(bytes.begin() + count * kFieldingRecordLength, bytes.end());
   return file;
@@ -348,7 +367,8 @@ AccountTables AccountTables::FromChart(std::span<const std::uint8_t> chartBytes)
   t.recordCount = static_cast<long>(chartBytes.size() / kChartRecordLength);
   t.records.reserve(static_cast<std::size_t>(t.recordCount));
   for (long r = 1; r <= t.recordCount; ++r) {
-    const std::uint8_t* p = chartBytes.data() + static_cast<std::size_t>(r - 1) * kChartRecordLength;
+    const std::uint8_t* p =
+        chartBytes.data() + static_cast<std::size_t>(r - 1) * kChartRecordLength;
     t.records.push_back(DecodeChartAccount(p));
     t.lineOf.push_back(std::nearbyint(Val(t.records.back().lineField.view())));
     if (r >= 2 && t.chartEnd == 0 && p[0] == 0) t.chartEnd = r;
@@ -376,7 +396,8 @@ long AccountTables::Find(std::string_view key) const {
   // Over the accounts in use: empty slots behind the chart are in no order
   // and would hide the accounts before them.
   const long last = chartEnd == 0 ? recordCount : chartEnd - 1;
-  const AccountSearch s = SearchAccounts(2, last, wanted, [&](long r) { return Record(r).number.view(); });
+  const AccountSearch s =
+      SearchAccounts(2, last, wanted, [&](long r) { return Record(r).number.view(); });
   return s.found;
 }
 

@@ -80,7 +80,9 @@ struct CustomRecord {
   double ytdAmount() const;
   float currentPercent() const;
   float ytdPercent() const;
-  std::span<const std::uint8_t, 4> unused() const { return std::span<const std::uint8_t, 4>(bytes.data() + 150, 4); }
+  std::span<const std::uint8_t, 4> unused() const {
+    return std::span<const std::uint8_t, 4>(bytes.data() + 150, 4);
+  }
 
   void SetPage(int page) { bytes[0] = static_cast<std::uint8_t>(page); }
   void SetLine(int line) { bytes[1] = static_cast<std::uint8_t>(line); }
@@ -115,7 +117,7 @@ struct CustomReport {
   std::vector<std::uint8_t> tail;     // bytes behind the last whole record, kept
 
   // Report tables, made by BuildTables (ReadCustomReport calls it).
-  long lineCount = 0;                          // N: the last record in use
+  long lineCount = 0;                            // N: the last record in use
   std::array<long, kCustomPages + 1> pageEnd{};  // E(0) .. E(25)
   int lastPage = 0;
 

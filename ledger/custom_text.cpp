@@ -64,18 +64,21 @@ std::string PercentText(const std::uint8_t* at) {
 
 }  // namespace
 
-std::string WriteCustomText(std::string_view client, const FieldingFile* fielding, const CustomReport* report) {
+std::string WriteCustomText(std::string_view client, const FieldingFile* fielding,
+                            const CustomReport* report) {
   std::string out = "# Custom report definition (glcustom; docs/custom-format.md)\n";
   if (!client.empty()) out += "client " + std::string(client) + "\n";
   if (fielding != nullptr) {
     out += "\nfielding\n";
-    static constexpr std::array<std::string_view, 5> names = {"", "current", "current%", "ytd", "ytd%"};
+    static constexpr std::array<std::string_view, 5> names = {"", "current", "current%", "ytd",
+                                                              "ytd%"};
     for (std::size_t i = 0; i < fielding->formats.size(); ++i) {
       const ColumnFormat& f = fielding->formats[i];
-      out += "format " + std::to_string(i + 1) + " description " + std::to_string(f.descriptionColumn());
+      out += "format " + std::to_string(i + 1) + " description " +
+             std::to_string(f.descriptionColumn());
       for (int k = 1; k <= 4; ++k) {
-        out += " " + std::string(names[static_cast<std::size_t>(k)]) + " " + std::to_string(f.column(k)) + " " +
-               QuoteField(f.maskField(k));
+        out += " " + std::string(names[static_cast<std::size_t>(k)]) + " " +
+               std::to_string(f.column(k)) + " " + QuoteField(f.maskField(k));
       }
       const std::string_view unused(reinterpret_cast<const char*>(f.bytes.data() + 47), 3);
       if (unused != "   ") out += " unused " + Quote(unused);
@@ -85,7 +88,9 @@ std::string WriteCustomText(std::string_view client, const FieldingFile* fieldin
       out += fielding->trailer.empty()
                  ? std::string("end-marker none\n")
                  : "end-marker " +
-                       Quote({reinterpret_cast<const char*>(fielding->trailer.data()), fielding->trailer.size()}) + "\n";
+                       Quote({reinterpret_cast<const char*>(fielding->trailer.data()),
+                              fielding->trailer.size()}) +
+                       "\n";
     }
   }
   if (report != nullptr) {
@@ -97,24 +102,31 @@ std::string WriteCustomText(std::string_view client, const FieldingFile* fieldin
         out += "\npage " + std::to_string(page) + "\n";
       }
       const int type = r.type();
-      std::string line = std::to_string(r.line()) + " " + TypeName(type) + " " + QuoteField(r.description());
+      std::string line =
+          std::to_string(r.line()) + " " + TypeName(type) + " " + QuoteField(r.description());
       const std::string_view param = r.parameter();
       if (!text::TrimRight(param).empty()) {
         if (type == kLineHeading) {
           line += " titles " + QuoteField(param.substr(0, 40));
-          if (!text::TrimRight(param.substr(40)).empty()) line += " " + QuoteField(param.substr(40));
+          if (!text::TrimRight(param.substr(40)).empty())
+            line += " " + QuoteField(param.substr(40));
         } else {
           line += " param " + QuoteField(param);
         }
       }
-      if (r.format() != 0) line += " " + std::string(FormatKeyword(type)) + " " + std::to_string(r.format());
-      if (r.style() != ' ') line += " style " + Quote(std::string_view(&reinterpret_cast<const char*>(r.bytes.data())[124], 1));
+      if (r.format() != 0)
+        line += " " + std::string(FormatKeyword(type)) + " " + std::to_string(r.format());
+      if (r.style() != ' ')
+        line += " style " +
+                Quote(std::string_view(&reinterpret_cast<const char*>(r.bytes.data())[124], 1));
       if (r.percentBase() != 0) line += " base " + std::to_string(r.percentBase());
       if (!AllZero({r.bytes.data() + 126, 16})) {
-        line += " amounts " + AmountText(r.bytes.data() + 126) + " " + AmountText(r.bytes.data() + 134);
+        line +=
+            " amounts " + AmountText(r.bytes.data() + 126) + " " + AmountText(r.bytes.data() + 134);
       }
       if (!AllZero({r.bytes.data() + 142, 8})) {
-        line += " percents " + PercentText(r.bytes.data() + 142) + " " + PercentText(r.bytes.data() + 146);
+        line += " percents " + PercentText(r.bytes.data() + 142) + " " +
+                PercentText(r.bytes.data() + 146);
       }
       if (!AllZero({r.bytes.data() + 150, 4})) {
         line += " unused " + Quote({reinterpret_cast<const char*>(r.bytes.data() + 150), 4});
@@ -122,7 +134,9 @@ std::string WriteCustomText(std::string_view client, const FieldingFile* fieldin
       out += line + "\n";
     }
     if (!report->tail.empty()) {
-      out += "tail " + Quote({reinterpret_cast<const char*>(report->tail.data()), report->tail.size()}) + "\n";
+      out += "tail " +
+             Quote({reinterpret_cast<const char*>(report->tail.data()), report->tail.size()}) +
+             "\n";
     }
   }
   return out;

@@ -17,7 +17,7 @@
 namespace kp {
 
 struct CustomDefinition {
-  std::string client;                  // "client" line; empty when there is none
+  std::string client;                    // "client" line; empty when there is none
   std::optional<FieldingFile> fielding;  // the "fielding" section
   std::optional<CustomReport> report;    // the "report" section
   // Text line of each report record and fielding record (for messages).
@@ -32,6 +32,7 @@ CustomDefinition ParseCustomText(std::string_view text, std::vector<TextError>& 
                                  std::vector<TextError>& warnings);
 
 // The canonical text of the files (either may be absent).
-std::string WriteCustomText(std::string_view client, const FieldingFile* fielding, const CustomReport* report);
+std::string WriteCustomText(std::string_view client, const FieldingFile* fielding,
+                            const CustomReport* report);
 
 }  // namespace kp

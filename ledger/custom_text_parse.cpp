@@ -55,7 +55,8 @@ std::string Tokenize(std::string_view line, std::vector<Token>& tokens) {
         } else if (e == 'x' && i + 2 <= line.size()) {
           unsigned value = 0;
           const auto [p, ec] = std::from_chars(line.data() + i, line.data() + i + 2, value, 16);
-          if (ec != std::errc() || p != line.data() + i + 2) return "\\x needs two hexadecimal digits";
+          if (ec != std::errc() || p != line.data() + i + 2)
+            return "\\x needs two hexadecimal digits";
           t.text += static_cast<char>(value);
           i += 2;
         } else {
@@ -63,7 +64,8 @@ std::string Tokenize(std::string_view line, std::vector<Token>& tokens) {
         }
       }
       if (!closed) return "a quoted text is not closed";
-      if (i < line.size() && line[i] != ' ' && line[i] != '\t') return "a quoted text runs into the next word";
+      if (i < line.size() && line[i] != ' ' && line[i] != '\t')
+        return "a quoted text runs into the next word";
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t') t.text += line[i++];
     }
@@ -74,7 +76,8 @@ std::string Tokenize(std::string_view line, std::vector<Token>& tokens) {
 
 class Parser {
  public:
-  Parser(std::vector<TextError>& errors, std::vector<TextError>& warnings) : errors_(errors), warnings_(warnings) {}
+  Parser(std::vector<TextError>& errors, std::vector<TextError>& warnings)
+      : errors_(errors), warnings_(warnings) {}
 
   CustomDefinition Parse(std::string_view text);
 
@@ -87,7 +90,8 @@ class Parser {
   void EndMarkerLine(const std::vector<Token>& tokens);
   void RecordLine(const std::vector<Token>& tokens);
   bool PageOrTailLine(const std::vector<Token>& tokens);
-  bool RecordItem(const std::vector<Token>& tokens, std::size_t& i, std::map<std::string, bool>& seen, CustomRecord& r);
+  bool RecordItem(const std::vector<Token>& tokens, std::size_t& i,
+                  std::map<std::string, bool>& seen, CustomRecord& r);
   void Check();
 
   std::vector<TextError>& errors_;
@@ -115,8 +119,8 @@ std::optional<std::vector<std::uint8_t>> Parser::Amount(const Token& t, std::siz
   const std::string& s = t.text;
   if (!t.quoted && s.starts_with("mbf:")) {
     if (s.size() != 4 + 2 * width) {
-      Error("\"" + s + "\" must hold " + std::to_string(width) + " bytes as " + std::to_string(2 * width) +
-            " hexadecimal digits");
+      Error("\"" + s + "\" must hold " + std::to_string(width) + " bytes as " +
+            std::to_string(2 * width) + " hexadecimal digits");
       return std::nullopt;
     }
     std::vector<std::uint8_t> bytes(width);
@@ -158,8 +162,8 @@ bool Parser::Text(const Token& t, std::string_view what, std::size_t width, std:
     return false;
   }
   if (t.text.size() > width) {
-    Error(std::string(what) + " is " + std::to_string(t.text.size()) + " characters long; the field holds " +
-          std::to_string(width));
+    Error(std::string(what) + " is " + std::to_string(t.text.size()) +
+          " characters long; the field holds " + std::to_string(width));
     return false;
   }
   out = t.text;
@@ -168,7 +172,8 @@ bool Parser::Text(const Token& t, std::string_view what, std::size_t width, std:
 
 void Parser::EndMarkerLine(const std::vector<Token>& tokens) {
   if (tokens.size() != 2 || endMarkerGiven_) {
-    Error(endMarkerGiven_ ? "end-marker is given twice" : "end-marker takes none or one quoted text");
+    Error(endMarkerGiven_ ? "end-marker is given twice"
+                          : "end-marker takes none or one quoted text");
     return;
   }
   endMarkerGiven_ = true;
@@ -193,7 +198,8 @@ void Parser::FieldingLine(const std::vector<Token>& tokens) {
   int number = 0;
   if (!Byte(tokens[1], "the format number", number)) return;
   if (number != def_.fielding->Count() + 1) {
-    Error("format " + std::to_string(number) + " comes where format " + std::to_string(def_.fielding->Count() + 1) +
+    Error("format " + std::to_string(number) + " comes where format " +
+          std::to_string(def_.fielding->Count() + 1) +
           " is due: formats are numbered 1, 2, ... in order");
     return;
   }
@@ -203,7 +209,8 @@ void Parser::FieldingLine(const std::vector<Token>& tokens) {
   }
   ColumnFormat f;
   f.bytes.fill(' ');
-  static const std::map<std::string, int> columns = {{"current", 1}, {"current%", 2}, {"ytd", 3}, {"ytd%", 4}};
+  static const std::map<std::string, int> columns = {
+      {"current", 1}, {"current%", 2}, {"ytd", 3}, {"ytd%", 4}};
   std::array<bool, 5> seen{};
   bool description = false;
   for (std::size_t i = 2; i < tokens.size();) {
@@ -238,7 +245,8 @@ void Parser::FieldingLine(const std::vector<Token>& tokens) {
       std::memcpy(f.bytes.data() + 47, unused.data(), unused.size());
       i += 2;
     } else {
-      Error("unknown or incomplete item \"" + key + "\" (description C, current C \"MASK\", current% C \"MASK\", "
+      Error("unknown or incomplete item \"" + key +
+            "\" (description C, current C \"MASK\", current% C \"MASK\", "
             "ytd C \"MASK\", ytd% C \"MASK\", unused \"...\")");
       return;
     }
@@ -302,9 +310,10 @@ void Parser::RecordLine(const std::vector<Token>& tokens) {
   r.SetLine(number);
   const std::optional<int> type = TypeOf(tokens[1].quoted ? std::string() : tokens[1].text);
   if (!type) {
-    Error("unknown line type \"" + tokens[1].text +
-          "\" (stored, input, account, lines, accounts, total1 to total4, pointer, underline, text, heading, "
-          "space, space2, empty or type-N)");
+    Error(
+        "unknown line type \"" + tokens[1].text +
+        "\" (stored, input, account, lines, accounts, total1 to total4, pointer, underline, text, heading, "
+        "space, space2, empty or type-N)");
     return;
   }
   r.SetType(*type);
@@ -321,8 +330,8 @@ void Parser::RecordLine(const std::vector<Token>& tokens) {
 
 // One item of a report line at tokens[i], into `r`; `i` moves past it. False
 // after an error: the line is not kept.
-bool Parser::RecordItem(const std::vector<Token>& tokens, std::size_t& i, std::map<std::string, bool>& seen,
-                        CustomRecord& r) {
+bool Parser::RecordItem(const std::vector<Token>& tokens, std::size_t& i,
+                        std::map<std::string, bool>& seen, CustomRecord& r) {
   std::string text;
   const std::string key = tokens[i].quoted ? std::string() : tokens[i].text;
   const auto need = [&](std::size_t n) {
@@ -409,9 +418,10 @@ void Parser::Check() {
         try {
           FormatUsing(f.Mask(k), 0);
         } catch (const std::invalid_argument&) {
-          warnings_.push_back({def_.formatLines[i], "format " + std::to_string(i + 1) + ": the mask " +
-                                                        QuoteField(f.maskField(k)) +
-                                                        " has no digit positions; its numbers print after \"%\""});
+          warnings_.push_back(
+              {def_.formatLines[i], "format " + std::to_string(i + 1) + ": the mask " +
+                                        QuoteField(f.maskField(k)) +
+                                        " has no digit positions; its numbers print after \"%\""});
         }
       }
     }
@@ -436,7 +446,8 @@ CustomDefinition Parser::Parse(std::string_view text) {
     if (std::string problem = Tokenize(line, tokens); !problem.empty()) {
       Error(problem);
     } else if (!tokens[0].quoted && tokens[0].text == "client") {
-      if (tokens.size() != 2 || tokens[1].quoted || tokens[1].text.size() > 2 || !def_.client.empty()) {
+      if (tokens.size() != 2 || tokens[1].quoted || tokens[1].text.size() > 2 ||
+          !def_.client.empty()) {
         Error("client takes one code of one or two characters, once");
       } else {
         def_.client = tokens[1].text;
@@ -463,7 +474,8 @@ CustomDefinition Parser::Parse(std::string_view text) {
     // An empty report file reads as a missing one.
     errors_.push_back({reportLine_, "the report section holds no lines"});
   }
-  if (def_.fielding && !endMarkerGiven_) def_.fielding->trailer = FieldingFile::StandardTrailer(def_.fielding->formats);
+  if (def_.fielding && !endMarkerGiven_)
+    def_.fielding->trailer = FieldingFile::StandardTrailer(def_.fielding->formats);
   if (errors_.empty()) Check();
   return std::move(def_);
 }

@@ -11,13 +11,14 @@ namespace kp::custom_text {
 namespace {
 
 constexpr std::array<std::string_view, 16> kTypeNames = {
-    "empty",  "stored", "input",  "account", "lines",     "accounts", "total1",  "total2",
-    "total3", "total4", "pointer", "underline", "text",   "heading",  "space",   "space2"};
+    "empty",  "stored", "input",   "account",   "lines", "accounts", "total1", "total2",
+    "total3", "total4", "pointer", "underline", "text",  "heading",  "space",  "space2"};
 
 }  // namespace
 
 std::string TypeName(int type) {
-  if (type >= 0 && type < static_cast<int>(kTypeNames.size())) return std::string(kTypeNames[static_cast<std::size_t>(type)]);
+  if (type >= 0 && type < static_cast<int>(kTypeNames.size()))
+    return std::string(kTypeNames[static_cast<std::size_t>(type)]);
   return "type-" + std::to_string(type);
 }
 

@@ -15,7 +15,8 @@ namespace kp {
 inline std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::filesystem::path& path) {
   return ReadWholeFile(path);
 }
-inline void SaveFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+inline void SaveFileAtomically(const std::filesystem::path& path,
+                               std::span<const std::uint8_t> bytes) {
   ReplaceFile(path, bytes);
 }
 

@@ -28,28 +28,28 @@ struct JournalError {
 std::string FormatJournalError(const JournalError& error);
 
 struct JournalHeader {
-  std::string client;          // may be empty: given on the command line then
-  std::string company;         // CP437
+  std::string client;   // may be empty: given on the command line then
+  std::string company;  // CP437
   int yearEndMonth = 12;
-  int layoutVariant = 0;       // digit stored in the chart header
+  int layoutVariant = 0;  // digit stored in the chart header
   bool secondDate = false;
-  std::string cashAccount;     // account number, empty for none
+  std::string cashAccount;  // account number, empty for none
   int firstIncomeLine = 50;
 };
 
 struct JournalAccount {
   int sourceLine = 0;
-  std::string journalName;     // the account name as the journal writes it (UTF-8)
+  std::string journalName;  // the account name as the journal writes it (UTF-8)
   AccountNumber number;
-  FixedText<30> name;          // CP437
-  int line = 0;                // statement line 0..99
-  bool detail = false;         // side "D"
+  FixedText<30> name;   // CP437
+  int line = 0;         // statement line 0..99
+  bool detail = false;  // side "D"
 };
 
 struct JournalPosting {
   int sourceLine = 0;
-  std::size_t account = 0;     // index into Journal::accounts
-  long long cents = 0;         // debit positive
+  std::size_t account = 0;  // index into Journal::accounts
+  long long cents = 0;      // debit positive
 };
 
 struct JournalDate {
@@ -65,9 +65,9 @@ struct JournalDate {
 struct JournalTransaction {
   int sourceLine = 0;
   JournalDate date;
-  int code = 5;                // transaction code 1..100
+  int code = 5;  // transaction code 1..100
   Reference reference = ReferenceFromText("");
-  FixedText<20> description;   // CP437; ends in a NUL byte for a voucher number on codes 2, 4, 5, 6
+  FixedText<20> description;  // CP437; ends in a NUL byte for a voucher number on codes 2, 4, 5, 6
   std::vector<JournalPosting> postings;  // 1..11
 };
 
@@ -121,8 +121,8 @@ std::optional<YearMonth> ParsePeriod(std::string_view text);
 
 struct PostedMonth {
   YearMonth month;
-  Chart chart;                      // every account: the month's change, balance at its end
-  std::vector<PostedEntry> entries; // the month's transactions, by date, then journal order
+  Chart chart;                       // every account: the month's change, balance at its end
+  std::vector<PostedEntry> entries;  // the month's transactions, by date, then journal order
 };
 
 struct Posting {

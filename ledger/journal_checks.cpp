@@ -44,13 +44,15 @@ std::optional<int> SmallNumber(std::string_view s) {
 std::string WhyNoDate(std::string_view s) {
   std::optional<JournalDate> form;
   if (s.size() == 10 && (s[4] == '-' || s[4] == '/' || s[4] == '.') && s[7] == s[4]) {
-    const auto y = SmallNumber(s.substr(0, 4)), m = SmallNumber(s.substr(5, 2)), d = SmallNumber(s.substr(8, 2));
+    const auto y = SmallNumber(s.substr(0, 4)), m = SmallNumber(s.substr(5, 2)),
+               d = SmallNumber(s.substr(8, 2));
     if (y && m && d) form = JournalDate{*y, *m, *d};
   }
   if (!form) return " of the form YYYY-MM-DD";
-  if (form->month < 1 || form->month > 12) return ": there is no month " + std::to_string(form->month);
-  return ": " + std::string(s.substr(0, 7)) + " has " + std::to_string(DaysInMonth(form->year, form->month)) +
-         " days";
+  if (form->month < 1 || form->month > 12)
+    return ": there is no month " + std::to_string(form->month);
+  return ": " + std::string(s.substr(0, 7)) + " has " +
+         std::to_string(DaysInMonth(form->year, form->month)) + " days";
 }
 
 namespace {
@@ -97,7 +99,8 @@ std::optional<std::string> ToCp437(std::string_view utf8, Cp437Lookup lookup, st
       char hex[16];
       std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(c->cp));
       why = std::string("holds the character ") + hex +
-            (lookup != nullptr ? ", which the DOS code page (CP437) lacks" : ", which is not printable ASCII");
+            (lookup != nullptr ? ", which the DOS code page (CP437) lacks"
+                               : ", which is not printable ASCII");
       return std::nullopt;
     }
     out += static_cast<char>(byte);
@@ -148,8 +151,9 @@ std::optional<long long> ParseAmount(std::string_view s, bool& dollar) {
 }
 
 bool IsHeaderKey(std::string_view key) {
-  static constexpr std::string_view kKeys[] = {"client", "company", "fiscal-year-end", "layout",
-                                               "second-date", "cash-account", "income-line"};
+  static constexpr std::string_view kKeys[] = {"client",     "company",     "fiscal-year-end",
+                                               "layout",     "second-date", "cash-account",
+                                               "income-line"};
   return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
 
@@ -162,18 +166,21 @@ std::optional<std::string> ReadClient(std::string_view value, JournalHeader& h) 
   return std::nullopt;
 }
 
-std::optional<std::string> ReadCompany(std::string_view value, Cp437Lookup lookup, JournalHeader& h) {
+std::optional<std::string> ReadCompany(std::string_view value, Cp437Lookup lookup,
+                                       JournalHeader& h) {
   std::string why;
   const std::optional<std::string> name = ToCp437(value, lookup, why);
   if (!name) return "the company name " + why;
   if (name->empty() || name->size() > 30) return "the company name is 1 to 30 characters";
-  if (name->find('*') != std::string::npos) return "the company name cannot hold \"*\", which ends it in the chart";
+  if (name->find('*') != std::string::npos)
+    return "the company name cannot hold \"*\", which ends it in the chart";
   h.company = *name;
   return std::nullopt;
 }
 
 // A number from `low` to `high` into `into`, or `error`.
-std::optional<std::string> ReadNumber(std::string_view value, int low, int high, int& into, const char* error) {
+std::optional<std::string> ReadNumber(std::string_view value, int low, int high, int& into,
+                                      const char* error) {
   const std::optional<int> v = SmallNumber(value);
   if (!v || *v < low || *v > high) return error;
   into = *v;
@@ -182,13 +189,18 @@ std::optional<std::string> ReadNumber(std::string_view value, int low, int high,
 
 }  // namespace
 
-std::optional<std::string> ReadHeaderValue(const std::string& key, std::string_view value, Cp437Lookup lookup,
-                                           JournalHeader& h) {
+std::optional<std::string> ReadHeaderValue(const std::string& key, std::string_view value,
+                                           Cp437Lookup lookup, JournalHeader& h) {
   if (key == "client") return ReadClient(value, h);
   if (key == "company") return ReadCompany(value, lookup, h);
-  if (key == "fiscal-year-end") return ReadNumber(value, 1, 12, h.yearEndMonth, "the fiscal year-end month is a number 1 to 12");
-  if (key == "layout") return ReadNumber(value, 0, 9, h.layoutVariant, "the layout variant is a digit 0 to 9");
-  if (key == "income-line") return ReadNumber(value, 1, 99, h.firstIncomeLine, "the first income-statement line is 1 to 99");
+  if (key == "fiscal-year-end")
+    return ReadNumber(value, 1, 12, h.yearEndMonth,
+                      "the fiscal year-end month is a number 1 to 12");
+  if (key == "layout")
+    return ReadNumber(value, 0, 9, h.layoutVariant, "the layout variant is a digit 0 to 9");
+  if (key == "income-line")
+    return ReadNumber(value, 1, 99, h.firstIncomeLine,
+                      "the first income-statement line is 1 to 99");
   if (key == "second-date") {
     const std::string v = Lower(value);
     if (v == "yes" || v == "1") {
@@ -225,7 +237,8 @@ AccountOrError ReadAccountDirective(int n, std::string_view rest, Cp437Lookup lo
   if (journalName.empty()) return Refused("the account directive names no account");
   std::string_view comment;
   if (!after.empty()) {
-    if (after.front() != ';') return Refused("text after the account name must be a comment (two spaces, then \";\")");
+    if (after.front() != ';')
+      return Refused("text after the account name must be a comment (two spaces, then \";\")");
     comment = after.substr(1);
   }
   std::optional<std::string> numberTag, lineTag, sideTag;
@@ -234,7 +247,8 @@ AccountOrError ReadAccountDirective(int n, std::string_view rest, Cp437Lookup lo
     if (key == "line") lineTag = value;
     if (key == "side") sideTag = value;
   }
-  const std::string numberText = numberTag ? *numberTag : std::string(journalName.substr(0, journalName.find(' ')));
+  const std::string numberText =
+      numberTag ? *numberTag : std::string(journalName.substr(0, journalName.find(' ')));
   std::string why;
   const std::optional<std::string> number = ToCp437(numberText, nullptr, why);
   if (!number) return Refused("the account number holds a character that is not printable ASCII");
@@ -242,18 +256,22 @@ AccountOrError ReadAccountDirective(int n, std::string_view rest, Cp437Lookup lo
     return Refused("the account number \"" + Excerpt(numberText) + "\" is not 1 to 10 characters");
   }
   std::string_view name = journalName;
-  if (name.starts_with(numberText) && (name.size() == numberText.size() || name[numberText.size()] == ' ')) {
+  if (name.starts_with(numberText) &&
+      (name.size() == numberText.size() || name[numberText.size()] == ' ')) {
     name = Trim(name.substr(numberText.size()));
   }
   const std::optional<std::string> name437 = ToCp437(name, lookup, why);
   if (!name437) return Refused("the account name " + why);
-  if (name437->size() > 30) return Refused("the account name \"" + Excerpt(name) + "\" is longer than 30 characters");
-  if (!lineTag) return Refused("the account has no statement line (\"line: N\" in its comment, 0 for none)");
+  if (name437->size() > 30)
+    return Refused("the account name \"" + Excerpt(name) + "\" is longer than 30 characters");
+  if (!lineTag)
+    return Refused("the account has no statement line (\"line: N\" in its comment, 0 for none)");
   const std::optional<int> line = SmallNumber(*lineTag);
   if (!line || *line < 0 || *line > 99) {
     return Refused("the statement line \"" + Excerpt(*lineTag) + "\" is not a number 0 to 99");
   }
-  if (sideTag && *sideTag != "D" && *sideTag != "S") return Refused("the side is D (detail) or S (summary)");
+  if (sideTag && *sideTag != "D" && *sideTag != "S")
+    return Refused("the side is D (detail) or S (summary)");
   JournalAccount a;
   a.sourceLine = n;
   a.journalName = std::string(journalName);
@@ -267,28 +285,32 @@ AccountOrError ReadAccountDirective(int n, std::string_view rest, Cp437Lookup lo
 namespace {
 
 // The reference field of a transaction whose description is in place.
-std::optional<JournalError> ReadReference(PendingTransaction& p, bool textCode, bool voucher, Cp437Lookup lookup) {
+std::optional<JournalError> ReadReference(PendingTransaction& p, bool textCode, bool voucher,
+                                          Cp437Lookup lookup) {
   const int n = p.t.sourceLine;
   if (textCode && !voucher) {
     std::string why;
     const std::optional<std::string> ref = ToCp437(p.codeText, lookup, why);
     if (!ref) return JournalError{n, "the reference " + why};
     if (ref->size() > 4) {
-      return JournalError{n, "the reference \"" + Excerpt(p.codeText) + "\" of a " +
-                                 (p.t.code == 2 ? "sales" : "journal") +
-                                 " transaction is at most 4 characters (or \"#\" and a voucher number)"};
+      return JournalError{
+          n, "the reference \"" + Excerpt(p.codeText) + "\" of a " +
+                 (p.t.code == 2 ? "sales" : "journal") +
+                 " transaction is at most 4 characters (or \"#\" and a voucher number)"};
     }
     p.t.reference = ReferenceFromText(*ref);
     return std::nullopt;
   }
-  if (p.codeText.size() == 16 && EscapedByte(p.codeText, 0) >= 0 && EscapedByte(p.codeText, 4) >= 0 &&
-      EscapedByte(p.codeText, 8) >= 0 && EscapedByte(p.codeText, 12) >= 0) {
+  if (p.codeText.size() == 16 && EscapedByte(p.codeText, 0) >= 0 &&
+      EscapedByte(p.codeText, 4) >= 0 && EscapedByte(p.codeText, 8) >= 0 &&
+      EscapedByte(p.codeText, 12) >= 0) {
     // Four escaped bytes: the reference field exactly as stored.
     std::string why;
     p.t.reference = ReferenceFromText(*ToCp437(p.codeText, nullptr, why));
     return std::nullopt;
   }
-  const std::string_view digits = voucher ? std::string_view(p.codeText).substr(1) : std::string_view(p.codeText);
+  const std::string_view digits =
+      voucher ? std::string_view(p.codeText).substr(1) : std::string_view(p.codeText);
   const std::optional<int> number = digits.empty() ? std::optional<int>(0) : SmallNumber(digits);
   if (!number || *number < 0 || *number > 9999999 ||
       !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -316,13 +338,16 @@ std::optional<JournalError> CompleteTransaction(PendingTransaction& p, Cp437Look
       if (posting.sourceLine == p.missingAmountLine) posting.cents = -sum;
     }
   } else if (sum != 0) {
-    return JournalError{n, "the transaction does not balance: its postings add up to " + Money(sum)};
+    return JournalError{n,
+                        "the transaction does not balance: its postings add up to " + Money(sum)};
   }
   if (p.codeTagLine != 0) {
     const std::optional<int> code = TransactionCodeFromText(p.codeTag);
     if (!code) {
-      return JournalError{p.codeTagLine, "\"" + Excerpt(p.codeTag) +
-                                             "\" is no transaction code (1 to 100, or CK, CD, SA, PR, DP, JE, MC, VR)"};
+      return JournalError{
+          p.codeTagLine,
+          "\"" + Excerpt(p.codeTag) +
+              "\" is no transaction code (1 to 100, or CK, CD, SA, PR, DP, JE, MC, VR)"};
     }
     p.t.code = *code;
   }
@@ -346,12 +371,14 @@ std::optional<JournalError> CompleteTransaction(PendingTransaction& p, Cp437Look
 namespace kp {
 
 bool IsClientCode(std::string_view code) {
-  return !code.empty() && code.size() <= 2 &&
-         std::all_of(code.begin(), code.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+  return !code.empty() && code.size() <= 2 && std::all_of(code.begin(), code.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c));
+  });
 }
 
 std::string FormatJournalError(const JournalError& error) {
-  return error.line > 0 ? "line " + std::to_string(error.line) + ": " + error.message : error.message;
+  return error.line > 0 ? "line " + std::to_string(error.line) + ": " + error.message
+                        : error.message;
 }
 
 std::string JournalDate::Digits() const {
@@ -380,7 +407,8 @@ std::optional<int> TransactionCodeFromText(std::string_view text) {
 
 std::optional<YearMonth> ParsePeriod(std::string_view text) {
   const auto digits = [](std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   const auto number = [](std::string_view s) {
     int v = 0;
@@ -391,7 +419,8 @@ std::optional<YearMonth> ParsePeriod(std::string_view text) {
   if (text.size() == 4 && digits(text)) {
     const int yy = number(text.substr(2, 2));
     ym = {yy >= 80 ? 1900 + yy : 2000 + yy, number(text.substr(0, 2))};
-  } else if (text.size() == 7 && text[4] == '-' && digits(text.substr(0, 4)) && digits(text.substr(5, 2))) {
+  } else if (text.size() == 7 && text[4] == '-' && digits(text.substr(0, 4)) &&
+             digits(text.substr(5, 2))) {
     ym = {number(text.substr(0, 4)), number(text.substr(5, 2))};
   } else {
     return std::nullopt;

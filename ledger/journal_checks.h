@@ -39,8 +39,8 @@ std::optional<long long> ParseAmount(std::string_view s, bool& dollar);
 
 // A header value `key: value` (key in lower case, one of the header's keys)
 // set into `header`; the error otherwise.
-std::optional<std::string> ReadHeaderValue(const std::string& key, std::string_view value, Cp437Lookup lookup,
-                                           JournalHeader& header);
+std::optional<std::string> ReadHeaderValue(const std::string& key, std::string_view value,
+                                           Cp437Lookup lookup, JournalHeader& header);
 // Whether `key` is a header key.
 bool IsHeaderKey(std::string_view key);
 
@@ -55,14 +55,14 @@ AccountOrError ReadAccountDirective(int line, std::string_view rest, Cp437Lookup
 // A transaction as the parser collects it, until its last posting.
 struct PendingTransaction {
   JournalTransaction t;
-  std::string codeText;       // "(...)" contents
+  std::string codeText;  // "(...)" contents
   bool hasCode = false;
-  std::string description;    // UTF-8
+  std::string description;  // UTF-8
   int codeTagLine = 0;
   std::string codeTag;
   int missingAmountLine = 0;  // posting without an amount
   bool postingsStarted = false;
-  bool bad = false;           // an error already reported for it
+  bool bad = false;  // an error already reported for it
 };
 
 // Completes a transaction that had no error on its lines: the amount left

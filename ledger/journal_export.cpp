@@ -7,10 +7,10 @@
 #include <map>
 #include <optional>
 
-#include "core/errors.h"
-#include "core/mbf.h"
 #include "core/cp437.h"
+#include "core/errors.h"
 #include "core/file_layer.h"
+#include "core/mbf.h"
 #include "ledger/journal_text.h"
 
 namespace kp {
@@ -94,8 +94,12 @@ std::string CodeTag(int code) {
   return code >= 1 && code <= 7 ? kNames[code] : std::to_string(code);
 }
 
-YearMonth PreviousMonth(YearMonth ym) { return ym.month == 1 ? YearMonth{ym.year - 1, 12} : YearMonth{ym.year, ym.month - 1}; }
-YearMonth NextMonth(YearMonth ym) { return ym.month == 12 ? YearMonth{ym.year + 1, 1} : YearMonth{ym.year, ym.month + 1}; }
+YearMonth PreviousMonth(YearMonth ym) {
+  return ym.month == 1 ? YearMonth{ym.year - 1, 12} : YearMonth{ym.year, ym.month - 1};
+}
+YearMonth NextMonth(YearMonth ym) {
+  return ym.month == 12 ? YearMonth{ym.year + 1, 1} : YearMonth{ym.year, ym.month + 1};
+}
 
 std::string IsoDate(YearMonth ym, int day) {
   char text[16];
@@ -150,9 +154,10 @@ class Exporter {
     if (result_.ok()) CheckMonths();
     if (result_.ok()) Write();
     if (inexact_ > 0) {
-      result_.warnings.push_back(std::to_string(inexact_) +
-                                 " amounts are not stored as the MBF number nearest their cents; the journal "
-                                 "carries them to the cent and glpost writes them in that form");
+      result_.warnings.push_back(
+          std::to_string(inexact_) +
+          " amounts are not stored as the MBF number nearest their cents; the journal "
+          "carries them to the cent and glpost writes them in that form");
     }
     if (!result_.ok()) result_.text.clear();
     return std::move(result_);
@@ -160,24 +165,28 @@ class Exporter {
 
  private:
   std::string FileName(const MonthBooks& m, bool chart) const {
-    return chart ? ChartFileName(client_, PeriodCode(m.month)) : TransactionFileName(client_, PeriodCode(m.month));
+    return chart ? ChartFileName(client_, PeriodCode(m.month))
+                 : TransactionFileName(client_, PeriodCode(m.month));
   }
 
   void Read() {
     for (std::size_t i = 0; i < months_.size(); ++i) {
       const LedgerMonth& lm = months_[i];
       if (i > 0 && lm.month != NextMonth(months_[i - 1].month)) {
-        result_.errors.push_back("the months are not consecutive: " + MonthText(lm.month) + " follows " +
-                                 MonthText(months_[i - 1].month));
+        result_.errors.push_back("the months are not consecutive: " + MonthText(lm.month) +
+                                 " follows " + MonthText(months_[i - 1].month));
         return;
       }
       MonthBooks m{lm.month, ReadChart(lm.chart), TransactionFile::FromBytes(lm.transactions)};
       for (const ChartProblem& p : m.chart.problems) {
-        (p.lostData ? result_.errors : result_.warnings).push_back(FileName(m, true) + ": " + p.message);
+        (p.lostData ? result_.errors : result_.warnings)
+            .push_back(FileName(m, true) + ": " + p.message);
       }
-      if (m.chart.chart.accounts.empty()) result_.errors.push_back(FileName(m, true) + ": the chart holds no accounts");
+      if (m.chart.chart.accounts.empty())
+        result_.errors.push_back(FileName(m, true) + ": the chart holds no accounts");
       for (const TransactionProblem& p : m.transactions.problems()) {
-        (p.dataSkipped ? result_.errors : result_.warnings).push_back(FileName(m, false) + ": " + p.message);
+        (p.dataSkipped ? result_.errors : result_.warnings)
+            .push_back(FileName(m, false) + ": " + p.message);
       }
       books_.push_back(std::move(m));
     }
@@ -190,8 +199,8 @@ class Exporter {
       std::map<AccountNumber, int> seen;
       for (const ChartAccount& a : m.chart.chart.accounts) {
         if (++seen[a.number] == 2) {
-          result_.errors.push_back(FileName(m, true) + ": account " + std::string(TrimRight(a.number.view())) +
-                                   " appears twice");
+          result_.errors.push_back(FileName(m, true) + ": account " +
+                                   std::string(TrimRight(a.number.view())) + " appears twice");
         }
         Account& acc = all[a.number];
         acc.number = a.number;
@@ -203,15 +212,16 @@ class Exporter {
     for (auto& [number, acc] : all) {
       acc.numberText = Escape(TrimRight(number.view()), Place::kNumber, glyph_);
       const std::string_view name = TrimRight(acc.name.view());
-      acc.journalName = acc.numberText + (name.empty() ? "" : " " + Escape(name, Place::kName, glyph_));
+      acc.journalName =
+          acc.numberText + (name.empty() ? "" : " " + Escape(name, Place::kName, glyph_));
       index_[number] = accounts_.size();
       accounts_.push_back(acc);
     }
     if (accounts_.size() > 0 && result_.ok()) {
       const ChartHeader& h = books_.back().chart.chart.header;
       if (h.YearEndMonth() != h.yearEndMonthCode) {
-        result_.warnings.push_back("the chart's year-end month code " + std::to_string(h.yearEndMonthCode) +
-                                   " is written as 12");
+        result_.warnings.push_back("the chart's year-end month code " +
+                                   std::to_string(h.yearEndMonthCode) + " is written as 12");
       }
     }
   }
@@ -227,70 +237,79 @@ class Exporter {
       long long total = 0;
       for (const ChartAccount& a : mb.chart.chart.accounts) {
         const std::size_t i = index_.at(a.number);
-        change_[m][i] = Amount(a.periodChange, a.periodChangeMbf->data(), FileName(mb, true), a.number);
+        change_[m][i] =
+            Amount(a.periodChange, a.periodChangeMbf->data(), FileName(mb, true), a.number);
         balance_[m][i] = Amount(a.balance, a.balanceMbf->data(), FileName(mb, true), a.number);
         total += balance_[m][i];
       }
       if (total != 0) {
-        result_.errors.push_back(FileName(mb, true) + ": the chart is not in balance (its balances add up to " +
+        result_.errors.push_back(FileName(mb, true) +
+                                 ": the chart is not in balance (its balances add up to " +
                                  Money(total) + "); a journal holds balanced entries only");
       }
       std::vector<long long> sums(n, 0);
       const auto& entries = mb.transactions.entries();
       const auto& lines = mb.transactions.lines();
       for (const TransactionEntry& entry : entries) {
-        const std::string where = FileName(mb, false) + ", block " + std::to_string(entry.block) + ", entry " +
-                                  std::to_string(entry.numberInBlock);
+        const std::string where = FileName(mb, false) + ", block " + std::to_string(entry.block) +
+                                  ", entry " + std::to_string(entry.numberInBlock);
         long long entrySum = 0;
         for (std::uint32_t l = entry.firstLine; l < entry.firstLine + entry.lineCount; ++l) {
           const TransactionLine& line = lines[l];
           const LinePosition pos = mb.transactions.PositionOf(line);
-          const std::uint8_t* bytes = mb.transactions.bytes().data() + (pos.block - 1) * kBlockSize + pos.lineOffset +
-                                      kAccountWidth;
+          const std::uint8_t* bytes = mb.transactions.bytes().data() +
+                                      (pos.block - 1) * kBlockSize + pos.lineOffset + kAccountWidth;
           const long long cents = Amount(line.amount, bytes, where, line.account);
           entrySum += cents;
           const auto it = index_.find(line.account);
           if (it == index_.end()) {
             result_.errors.push_back(where + ": a line posts to account " +
-                                     std::string(TrimRight(line.account.view())) + ", which the chart lacks");
+                                     std::string(TrimRight(line.account.view())) +
+                                     ", which the chart lacks");
           } else {
             sums[it->second] += cents;
           }
         }
         if (entrySum != 0) {
-          result_.errors.push_back(where + ": the entry is not in balance (its lines add up to " + Money(entrySum) +
-                                   ")");
+          result_.errors.push_back(where + ": the entry is not in balance (its lines add up to " +
+                                   Money(entrySum) + ")");
         }
         if (entry.code < kMinTransactionCode || entry.code > kMaxTransactionCode) {
-          result_.errors.push_back(where + ": transaction code " + std::to_string(entry.code) + " is outside 1 to 100");
+          result_.errors.push_back(where + ": transaction code " + std::to_string(entry.code) +
+                                   " is outside 1 to 100");
         }
         if (!DateOf(entry, mb.month)) {
-          result_.errors.push_back(where + ": the date \"" + entry.date.str() + "\" is not a day of " +
-                                   MonthText(mb.month) +
-                                   " (MMDDYY); the journal places each entry in the month of its date");
+          result_.errors.push_back(
+              where + ": the date \"" + entry.date.str() + "\" is not a day of " +
+              MonthText(mb.month) +
+              " (MMDDYY); the journal places each entry in the month of its date");
         }
       }
       for (std::size_t i = 0; i < n; ++i) {
         const std::string account = std::string(TrimRight(accounts_[i].number.view()));
         if (sums[i] != change_[m][i]) {
-          result_.errors.push_back(FileName(mb, true) + ": account " + account + " changes by " + Money(change_[m][i]) +
-                                   " but the month's entries post " + Money(sums[i]));
+          result_.errors.push_back(FileName(mb, true) + ": account " + account + " changes by " +
+                                   Money(change_[m][i]) + " but the month's entries post " +
+                                   Money(sums[i]));
         }
         if (m > 0 && balance_[m][i] != balance_[m - 1][i] + change_[m][i]) {
-          result_.errors.push_back(FileName(mb, true) + ": account " + account + " ends at " + Money(balance_[m][i]) +
-                                   ", not at the balance of " + MonthText(books_[m - 1].month) + " plus its change (" +
+          result_.errors.push_back(FileName(mb, true) + ": account " + account + " ends at " +
+                                   Money(balance_[m][i]) + ", not at the balance of " +
+                                   MonthText(books_[m - 1].month) + " plus its change (" +
                                    Money(balance_[m - 1][i] + change_[m][i]) + ")");
         }
       }
     }
   }
 
-  long long Amount(double value, const std::uint8_t* bytes, const std::string& where, const AccountNumber& account) {
+  long long Amount(double value, const std::uint8_t* bytes, const std::string& where,
+                   const AccountNumber& account) {
     const Cents c = ToCents(value, bytes);
     if (!c.exact) ++inexact_;
     if (c.subCent) {
-      result_.warnings.push_back(where + ": account " + std::string(TrimRight(account.view())) + ": the amount " +
-                                 std::to_string(value) + " holds fractions of a cent; the journal carries " +
+      result_.warnings.push_back(where + ": account " + std::string(TrimRight(account.view())) +
+                                 ": the amount " + std::to_string(value) +
+                                 " holds fractions of a cent; the journal carries " +
                                  Money(c.value));
     }
     return c.value;
@@ -298,11 +317,13 @@ class Exporter {
 
   static std::optional<int> DateOf(const TransactionEntry& e, YearMonth month) {
     const std::string_view d = e.date.view();
-    if (!std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (!std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
     const int mm = (d[0] - '0') * 10 + (d[1] - '0');
     const int dd = (d[2] - '0') * 10 + (d[3] - '0');
     const int yy = (d[4] - '0') * 10 + (d[5] - '0');
-    if (mm != month.month || yy != month.year % 100 || dd < 1 || dd > DaysInMonth(month)) return std::nullopt;
+    if (mm != month.month || yy != month.year % 100 || dd < 1 || dd > DaysInMonth(month))
+      return std::nullopt;
     return dd;
   }
 
@@ -322,8 +343,9 @@ class Exporter {
       if (index_.count(h.cashAccount) != 0) {
         t += "; cash-account: " + Escape(cash, Place::kNumber, glyph_) + "\n";
       } else {
-        result_.warnings.push_back("the cash account " + std::string(cash) +
-                                   " of the chart header is no account of the chart; it is left out");
+        result_.warnings.push_back(
+            "the cash account " + std::string(cash) +
+            " of the chart header is no account of the chart; it is left out");
       }
     }
     const int income = h.FirstIncomeLine();
@@ -331,7 +353,8 @@ class Exporter {
       t += "; income-line: " + std::to_string(income) + "\n";
     } else {
       result_.warnings.push_back("the chart header's first income-statement line \"" +
-                                 h.firstIncomeLineField.str() + "\" is no line 1 to 99; glpost's default 50 is used");
+                                 h.firstIncomeLineField.str() +
+                                 "\" is no line 1 to 99; glpost's default 50 is used");
     }
     t += "\n";
   }
@@ -341,8 +364,9 @@ class Exporter {
     for (const Account& a : accounts_) width = std::max(width, a.journalName.size());
     std::string& t = result_.text;
     for (const Account& a : accounts_) {
-      t += "account " + a.journalName + std::string(width + 2 - a.journalName.size(), ' ') + "; number: " +
-           a.numberText + ", line: " + std::to_string(a.line) + ", side: " + (a.detail ? "D" : "S") + "\n";
+      t += "account " + a.journalName + std::string(width + 2 - a.journalName.size(), ' ') +
+           "; number: " + a.numberText + ", line: " + std::to_string(a.line) +
+           ", side: " + (a.detail ? "D" : "S") + "\n";
     }
     t += "\n";
   }
@@ -422,7 +446,8 @@ class Exporter {
       const auto& entries = m.transactions.entries();
       for (std::size_t e = 1; e < entries.size(); ++e) {
         if (*DateOf(entries[e], m.month) < *DateOf(entries[e - 1], m.month)) {
-          result_.warnings.push_back(FileName(m, false) + ": the entries are not in date order; posted again they are");
+          result_.warnings.push_back(FileName(m, false) +
+                                     ": the entries are not in date order; posted again they are");
           break;
         }
       }
@@ -446,7 +471,8 @@ class Exporter {
 
 }  // namespace
 
-JournalExport ExportJournal(std::string_view client, std::span<const LedgerMonth> months, GlyphOfByte glyph) {
+JournalExport ExportJournal(std::string_view client, std::span<const LedgerMonth> months,
+                            GlyphOfByte glyph) {
   return Exporter(client, months, glyph).Run();
 }
 

@@ -35,7 +35,7 @@ struct JournalExport {
   std::vector<std::string> errors;    // what makes the books impossible to export
   std::vector<std::string> warnings;  // what the journal carries differently
   std::size_t accounts = 0;
-  std::size_t transactions = 0;       // entries of the months, opening entries not counted
+  std::size_t transactions = 0;  // entries of the months, opening entries not counted
   bool ok() const { return errors.empty(); }
 };
 
@@ -45,7 +45,8 @@ struct JournalExport {
 // order. Errors: damaged files, an entry dated outside its month or not in
 // balance, a line on an account the chart lacks, a chart whose period changes
 // or balances disagree with the entries or the month before.
-JournalExport ExportJournal(std::string_view client, std::span<const LedgerMonth> months, GlyphOfByte glyph);
+JournalExport ExportJournal(std::string_view client, std::span<const LedgerMonth> months,
+                            GlyphOfByte glyph);
 
 // Posts `text` again as glpost would (through the last month) and compares
 // the files of the months with theirs: one line per file that would differ,

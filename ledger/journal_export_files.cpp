@@ -12,11 +12,13 @@
 namespace kp {
 
 std::vector<std::string> RepostDifferences(std::string_view text, std::string_view client,
-                                           std::span<const LedgerMonth> months, Cp437Lookup lookup) {
+                                           std::span<const LedgerMonth> months,
+                                           Cp437Lookup lookup) {
   std::vector<std::string> out;
   const JournalParse parsed = ParseJournal(text, lookup);
   if (!parsed.ok()) {
-    for (const JournalError& e : parsed.errors) out.push_back("the journal does not read back: " + FormatJournalError(e));
+    for (const JournalError& e : parsed.errors)
+      out.push_back("the journal does not read back: " + FormatJournalError(e));
     return out;
   }
   if (months.empty()) return out;
@@ -32,7 +34,8 @@ std::vector<std::string> RepostDifferences(std::string_view text, std::string_vi
   for (const LedgerMonth& m : months) {
     const std::string code = PeriodCode(m.month);
     const std::pair<std::string, const std::vector<std::uint8_t>*> pairs[] = {
-        {ChartFileName(client, code), &m.chart}, {TransactionFileName(client, code), &m.transactions}};
+        {ChartFileName(client, code), &m.chart},
+        {TransactionFileName(client, code), &m.transactions}};
     for (const auto& [name, original] : pairs) {
       const auto it = posted.find(name);
       if (it == posted.end()) {
@@ -41,10 +44,12 @@ std::vector<std::string> RepostDifferences(std::string_view text, std::string_vi
       }
       const std::vector<std::uint8_t>& again = *it->second;
       if (again == *original) continue;
-      const auto diff = std::mismatch(again.begin(), again.end(), original->begin(), original->end());
+      const auto diff =
+          std::mismatch(again.begin(), again.end(), original->begin(), original->end());
       const long at = static_cast<long>(diff.first - again.begin());
       out.push_back(name + ": posted again it differs from byte " + std::to_string(at) + " on (" +
-                    std::to_string(original->size()) + " bytes, posted again " + std::to_string(again.size()) + ")");
+                    std::to_string(original->size()) + " bytes, posted again " +
+                    std::to_string(again.size()) + ")");
     }
   }
   return out;
@@ -73,8 +78,10 @@ std::vector<YearMonth> ChartMonthsIn(const std::filesystem::path& dir, std::stri
   const std::string prefix = "C" + Upper(client);
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
     const std::string name = Upper(e.path().filename().string());
-    if (name.size() != prefix.size() + 8 || !name.starts_with(prefix) || !name.ends_with(".GL1")) continue;
-    if (const std::optional<YearMonth> ym = ParsePeriod(name.substr(prefix.size(), 4))) months.push_back(*ym);
+    if (name.size() != prefix.size() + 8 || !name.starts_with(prefix) || !name.ends_with(".GL1"))
+      continue;
+    if (const std::optional<YearMonth> ym = ParsePeriod(name.substr(prefix.size(), 4)))
+      months.push_back(*ym);
   }
   std::sort(months.begin(), months.end());
   months.erase(std::unique(months.begin(), months.end()), months.end());
@@ -107,7 +114,9 @@ std::vector<LedgerMonth> LoadLedgerMonths(const std::filesystem::path& dir, std:
         months.push_back(std::move(*m));
       } else if (!months.empty()) {
         const std::string name = ChartFileName(client, PeriodCode(ym));
-        throw RunError(ENOENT, name, "no chart " + name + " in " + dir.string() + ", between months that have one");
+        throw RunError(ENOENT, name,
+                       "no chart " + name + " in " + dir.string() +
+                           ", between months that have one");
       }
     }
   }

@@ -1,9 +1,9 @@
 // The reader of glpost's journal: one line at a time, each line's errors
 // kept with its number; the field rules are journal_checks'.
 #include <algorithm>
-#include <map>
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 #include "core/errors.h"
 #include "core/file_layer.h"
@@ -94,10 +94,14 @@ class Parser {
     EndTransaction();
     const JournalHeader& h = result_.journal.header;
     if (h.company.empty() && headerSeen_.count("company") == 0) {
-      Error(1, "the journal's header comments name no company (\"; company: NAME\" before the first directive)");
+      Error(
+          1,
+          "the journal's header comments name no company (\"; company: NAME\" before the first directive)");
     }
-    if (!h.cashAccount.empty() && byNumber_.Find(AccountNumber::From(h.cashAccount).view()) == NameIndex::kNone) {
-      Error(cashAccountLine_, "the cash account " + h.cashAccount + " is not a declared account number");
+    if (!h.cashAccount.empty() &&
+        byNumber_.Find(AccountNumber::From(h.cashAccount).view()) == NameIndex::kNone) {
+      Error(cashAccountLine_,
+            "the cash account " + h.cashAccount + " is not a declared account number");
     }
     std::stable_sort(result_.errors.begin(), result_.errors.end(),
                      [](const JournalError& a, const JournalError& b) { return a.line < b.line; });
@@ -105,7 +109,9 @@ class Parser {
   }
 
  private:
-  void Error(int line, std::string message) { result_.errors.push_back({line, std::move(message)}); }
+  void Error(int line, std::string message) {
+    result_.errors.push_back({line, std::move(message)});
+  }
 
   void Dispatch(int n, std::string_view line) {
     const std::string_view trimmed = Trim(line);
@@ -133,8 +139,9 @@ class Parser {
       afterAccount_ = true;
     } else {
       const std::string word(line.substr(0, line.find_first_of(" \t")));
-      Error(n, "\"" + Excerpt(word) + "\" is not part of the journal format glpost reads (account directives, "
-                             "transactions and comments)");
+      Error(n, "\"" + Excerpt(word) +
+                   "\" is not part of the journal format glpost reads (account directives, "
+                   "transactions and comments)");
     }
   }
 
@@ -160,12 +167,13 @@ class Parser {
     const std::string key = Lower(Trim(comment.substr(0, colon)));
     if (!journal_checks::IsHeaderKey(key)) return;
     if (headerSeen_.count(key) != 0) {
-      Error(n, "the header gives \"" + Excerpt(key) + "\" twice (first on line " + std::to_string(headerSeen_[key]) + ")");
+      Error(n, "the header gives \"" + Excerpt(key) + "\" twice (first on line " +
+                   std::to_string(headerSeen_[key]) + ")");
       return;
     }
     headerSeen_[key] = n;
-    const std::optional<std::string> error =
-        journal_checks::ReadHeaderValue(key, Trim(comment.substr(colon + 1)), lookup_, result_.journal.header);
+    const std::optional<std::string> error = journal_checks::ReadHeaderValue(
+        key, Trim(comment.substr(colon + 1)), lookup_, result_.journal.header);
     if (error) {
       Error(n, *error);
     } else if (key == "cash-account") {
@@ -260,7 +268,9 @@ class Parser {
     if (p.bad) return;
     if (t.front() == '*' || t.front() == '!') t = Trim(t.substr(1));
     if (!t.empty() && (t.front() == '(' || t.front() == '[')) {
-      return PostingError(n, "virtual postings (in parentheses or brackets) are not part of the journal format glpost reads");
+      return PostingError(
+          n,
+          "virtual postings (in parentheses or brackets) are not part of the journal format glpost reads");
     }
     const std::size_t end = FieldEnd(t);
     const std::string_view name = Trim(t.substr(0, end));
@@ -271,8 +281,9 @@ class Parser {
     JournalPosting posting{n, account, 0};
     if (amountText.empty()) {
       if (p.missingAmountLine != 0) {
-        return PostingError(n, "only one posting of a transaction may leave its amount out (another does on line " +
-                                   std::to_string(p.missingAmountLine) + ")");
+        return PostingError(
+            n, "only one posting of a transaction may leave its amount out (another does on line " +
+                   std::to_string(p.missingAmountLine) + ")");
       }
       p.missingAmountLine = n;
     } else {
@@ -283,8 +294,10 @@ class Parser {
         dollarStyleLine_ = n;
         dollarStyle_ = dollar;
       } else if (dollar != dollarStyle_) {
-        return PostingError(n, std::string("the amount ") + (dollar ? "has" : "lacks") + " a \"$\" where the one on line " +
-                                   std::to_string(dollarStyleLine_) + (dollarStyle_ ? " has one" : " has none") +
+        return PostingError(n, std::string("the amount ") + (dollar ? "has" : "lacks") +
+                                   " a \"$\" where the one on line " +
+                                   std::to_string(dollarStyleLine_) +
+                                   (dollarStyle_ ? " has one" : " has none") +
                                    " (hledger would count them as two currencies)");
       }
       posting.cents = *cents;
@@ -296,26 +309,35 @@ class Parser {
     // "1010 Cash 12.50": one space leaves the amount in the account's name.
     const std::size_t space = name.rfind(' ');
     bool dollar = false;
-    if (space != std::string_view::npos && byName_.Find(name.substr(0, space)) != NameIndex::kNone &&
+    if (space != std::string_view::npos &&
+        byName_.Find(name.substr(0, space)) != NameIndex::kNone &&
         ParseAmount(name.substr(space + 1), dollar)) {
-      return PostingError(n, "\"" + Excerpt(name) + "\": the amount must follow the account name after two spaces or a "
-                             "tab (one space makes it part of the name)");
+      return PostingError(n,
+                          "\"" + Excerpt(name) +
+                              "\": the amount must follow the account name after two spaces or a "
+                              "tab (one space makes it part of the name)");
     }
-    PostingError(n, "account \"" + Excerpt(name) + "\" is not declared (an account directive must come before its first use)");
+    PostingError(n, "account \"" + Excerpt(name) +
+                        "\" is not declared (an account directive must come before its first use)");
   }
 
   void NoAmount(int n, std::string_view amountText) {
     std::string why = "\"" + Excerpt(amountText) + "\" is not an amount of the form -1234.56";
-    if (amountText.find('=') != std::string_view::npos) why += " (balance assertions are not supported)";
+    if (amountText.find('=') != std::string_view::npos)
+      why += " (balance assertions are not supported)";
     if (amountText.find('@') != std::string_view::npos) why += " (prices are not supported)";
-    PostingError(n, why + ": an optional sign and \"$\", up to 12 digits, up to 2 decimals, no thousands separators");
+    PostingError(
+        n,
+        why +
+            ": an optional sign and \"$\", up to 12 digits, up to 2 decimals, no thousands separators");
   }
 
   void EndTransaction() {
     if (!pending_) return;
     PendingTransaction& p = *pending_;
     if (!p.bad) {
-      if (const std::optional<JournalError> error = journal_checks::CompleteTransaction(p, lookup_)) {
+      if (const std::optional<JournalError> error =
+              journal_checks::CompleteTransaction(p, lookup_)) {
         result_.errors.push_back(*error);
       } else if (receiver_ != nullptr) {
         receiver_->Transaction(result_.journal, std::move(p.t));
@@ -380,7 +402,8 @@ JournalParse ParseJournal(std::string_view text, Cp437Lookup toCp437) {
   return parser.Finish();
 }
 
-JournalParse ParseJournalFile(const std::filesystem::path& path, Cp437Lookup toCp437, JournalReceiver* receiver) {
+JournalParse ParseJournalFile(const std::filesystem::path& path, Cp437Lookup toCp437,
+                              JournalReceiver* receiver) {
   // Read a stretch at a time: the journal may be far bigger than memory.
   constexpr std::size_t kChunk = 1 << 20;
   // Only the journal's own failures are caught: a receiver's go to the caller.
@@ -390,7 +413,8 @@ JournalParse ParseJournalFile(const std::filesystem::path& path, Cp437Lookup toC
   File file;
   try {
     if (!file.Open(path, OpenMode::kRead)) {
-      return Failed(file.missing() ? "no journal " + path.string() : "cannot read " + path.string());
+      return Failed(file.missing() ? "no journal " + path.string()
+                                   : "cannot read " + path.string());
     }
   } catch (const RunError& e) {
     return cannotRead(e);

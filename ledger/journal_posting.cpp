@@ -17,7 +17,8 @@ namespace {
 // What the old posting programs stored: the MBF number nearest the decimal
 // amount; in memory the value a reader of that number gets.
 struct StoredAmount {
-  explicit StoredAmount(long long cents) : mbf(CentsToMbfDouble(cents)), value(FromMbfDouble(mbf.data())) {}
+  explicit StoredAmount(long long cents)
+      : mbf(CentsToMbfDouble(cents)), value(FromMbfDouble(mbf.data())) {}
   std::array<std::uint8_t, 8> mbf;
   double value;
 };
@@ -36,7 +37,8 @@ ChartHeader HeaderOf(const JournalHeader& h) {
 std::vector<std::size_t> ChartOrder(const std::vector<JournalAccount>& accounts) {
   std::vector<std::size_t> order(accounts.size());
   for (std::size_t a = 0; a < accounts.size(); ++a) order[a] = a;
-  std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return accounts[x].number < accounts[y].number; });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t x, std::size_t y) { return accounts[x].number < accounts[y].number; });
   return order;
 }
 
@@ -78,14 +80,17 @@ PostedEntry EntryOf(const std::vector<JournalAccount>& accounts, const JournalTr
   return e;
 }
 
-std::vector<std::string> OpeningWarnings(const Journal& journal, std::span<const long long> opening) {
+std::vector<std::string> OpeningWarnings(const Journal& journal,
+                                         std::span<const long long> opening) {
   std::vector<std::string> warnings;
   for (std::size_t a = 0; a < journal.accounts.size(); ++a) {
     const JournalAccount& account = journal.accounts[a];
     if (opening[a] != 0 && account.line >= journal.header.firstIncomeLine) {
-      warnings.push_back("account " + std::string(journal_text::Trim(account.number.view())) + " (line " +
-                         std::to_string(account.line) + ", an income-statement line) opens the fiscal year with " +
-                         journal_text::Money(opening[a]) + " from earlier postings; close earlier years into equity");
+      warnings.push_back("account " + std::string(journal_text::Trim(account.number.view())) +
+                         " (line " + std::to_string(account.line) +
+                         ", an income-statement line) opens the fiscal year with " +
+                         journal_text::Money(opening[a]) +
+                         " from earlier postings; close earlier years into equity");
     }
   }
   return warnings;
@@ -102,15 +107,18 @@ void CheckTransactions(const Journal& journal) {
   for (const JournalTransaction& t : journal.transactions) {
     const std::string where = "the transaction of line " + std::to_string(t.sourceLine);
     if (t.postings.empty() || t.postings.size() > static_cast<std::size_t>(kMaxWriteLines)) {
-      throw LedgerFormatError(where + " has " + std::to_string(t.postings.size()) + " postings (1 to 11)");
+      throw LedgerFormatError(where + " has " + std::to_string(t.postings.size()) +
+                              " postings (1 to 11)");
     }
     long long sum = 0;
     for (const JournalPosting& p : t.postings) {
-      if (p.account >= journal.accounts.size()) throw LedgerFormatError(where + " names an unknown account");
+      if (p.account >= journal.accounts.size())
+        throw LedgerFormatError(where + " names an unknown account");
       sum += p.cents;
     }
     if (sum != 0) {
-      throw LedgerFormatError(where + " does not balance: its postings add up to " + journal_text::Money(sum));
+      throw LedgerFormatError(where + " does not balance: its postings add up to " +
+                              journal_text::Money(sum));
     }
   }
 }
@@ -131,7 +139,8 @@ Posting PostJournal(const Journal& journal, YearMonth period) {
   const std::size_t accountCount = journal.accounts.size();
 
   std::vector<long long> opening(accountCount, 0);
-  std::vector<std::vector<long long>> change(months.size(), std::vector<long long>(accountCount, 0));
+  std::vector<std::vector<long long>> change(months.size(),
+                                             std::vector<long long>(accountCount, 0));
   std::vector<std::vector<std::size_t>> byMonth(months.size());
   for (std::size_t i = 0; i < journal.transactions.size(); ++i) {
     const JournalTransaction& t = journal.transactions[i];
@@ -143,7 +152,8 @@ Posting PostJournal(const Journal& journal, YearMonth period) {
       ++posting.laterTransactions;
     } else {
       byMonth[static_cast<std::size_t>(m)].push_back(i);
-      for (const JournalPosting& p : t.postings) change[static_cast<std::size_t>(m)][p.account] += p.cents;
+      for (const JournalPosting& p : t.postings)
+        change[static_cast<std::size_t>(m)][p.account] += p.cents;
     }
   }
   posting.warnings = journal_posting::OpeningWarnings(journal, opening);
@@ -159,7 +169,8 @@ Posting PostJournal(const Journal& journal, YearMonth period) {
     std::stable_sort(byMonth[m].begin(), byMonth[m].end(), [&](std::size_t x, std::size_t y) {
       return journal.transactions[x].date < journal.transactions[y].date;
     });
-    for (std::size_t i : byMonth[m]) pm.entries.push_back(journal_posting::EntryOf(journal.accounts, journal.transactions[i]));
+    for (std::size_t i : byMonth[m])
+      pm.entries.push_back(journal_posting::EntryOf(journal.accounts, journal.transactions[i]));
     posting.months.push_back(std::move(pm));
   }
   return posting;
@@ -170,8 +181,9 @@ std::vector<LedgerFile> BuildLedgerFiles(const Posting& posting, std::string_vie
   for (const PostedMonth& m : posting.months) {
     const std::string code = PeriodCode(m.month);
     files.push_back({ChartFileName(client, code), EncodeChart(m.chart)});
-    files.push_back({TransactionFileName(client, code),
-                     m.entries.empty() ? std::vector<std::uint8_t>() : WriteTransactionFile(m.entries)});
+    files.push_back({TransactionFileName(client, code), m.entries.empty()
+                                                            ? std::vector<std::uint8_t>()
+                                                            : WriteTransactionFile(m.entries)});
   }
   return files;
 }

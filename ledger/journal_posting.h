@@ -35,6 +35,7 @@ PostedEntry EntryOf(const std::vector<JournalAccount>& accounts, const JournalTr
 
 // A warning for each income-statement account that opens the fiscal year
 // with a balance (postings before it that were not closed into equity).
-std::vector<std::string> OpeningWarnings(const Journal& journal, std::span<const long long> opening);
+std::vector<std::string> OpeningWarnings(const Journal& journal,
+                                         std::span<const long long> opening);
 
 }  // namespace kp::journal_posting

@@ -34,7 +34,8 @@ constexpr std::size_t kChunkSize = 16 * 1024;
 // Blocks of a transaction file held before they go to its temporary.
 constexpr long kHeldBlocks = 256;
 
-void Encode(const std::vector<JournalAccount>& accounts, const JournalTransaction& t, std::vector<std::uint8_t>& out) {
+void Encode(const std::vector<JournalAccount>& accounts, const JournalTransaction& t,
+            std::vector<std::uint8_t>& out) {
   const std::size_t at = out.size();
   out.resize(at + RecordSize(t.postings.size()));
   std::uint8_t* r = out.data() + at;
@@ -94,10 +95,10 @@ struct Chunk {
 struct Month {
   std::vector<long long> change;
   std::size_t entries = 0;
-  mutable File spill;  // read back by the month's writer, which changes nothing else
-  long long spilled = 0;                                 // bytes in the file
-  std::array<std::vector<std::uint8_t>, 32> pending;     // by day: bytes not yet in it
-  std::vector<Chunk> chunks;                             // file order
+  mutable File spill;     // read back by the month's writer, which changes nothing else
+  long long spilled = 0;  // bytes in the file
+  std::array<std::vector<std::uint8_t>, 32> pending;  // by day: bytes not yet in it
+  std::vector<Chunk> chunks;                          // file order
 };
 
 }  // namespace
@@ -105,7 +106,10 @@ struct Month {
 class JournalFilePosting::Months : public JournalReceiver {
  public:
   Months(std::optional<YearMonth> period, const fs::path& dir, StreamedPosting& result)
-      : fixed_(period.has_value()), end_(period ? MonthIndex(*period) : 0), dir_(dir), result_(result) {}
+      : fixed_(period.has_value()),
+        end_(period ? MonthIndex(*period) : 0),
+        dir_(dir),
+        result_(result) {}
 
   void Transaction(const Journal& journal, JournalTransaction&& t) override {
     ++result_.transactions;
@@ -150,7 +154,8 @@ class JournalFilePosting::Months : public JournalReceiver {
       }
       result_.entries += m.entries;
     }
-    result_.period = period ? period : (haveEnd_ ? std::optional<YearMonth>(MonthAt(end_)) : std::nullopt);
+    result_.period =
+        period ? period : (haveEnd_ ? std::optional<YearMonth>(MonthAt(end_)) : std::nullopt);
     if (!result_.period) return;
     if (!started_) yearEnd_ = journal.header.yearEndMonth;
     fiscal_ = FiscalMonthsThrough(yearEnd_, *result_.period);
@@ -174,15 +179,17 @@ class JournalFilePosting::Months : public JournalReceiver {
       for (std::size_t a = 0; a < accounts_; ++a) balance[a] += it->second.change[a];
       if (j == k) change = it->second.change;
     }
-    const Chart chart = journal_posting::MonthChart(journal_posting::HeaderOf(journal.header), journal.accounts,
-                                                    journal_posting::ChartOrder(journal.accounts), change, balance);
+    const Chart chart =
+        journal_posting::MonthChart(journal_posting::HeaderOf(journal.header), journal.accounts,
+                                    journal_posting::ChartOrder(journal.accounts), change, balance);
     sink.Append(EncodeChart(chart));
   }
 
   void WriteEntries(YearMonth ym, FileSink& sink) const {
     const Month& m = months_.at(MonthIndex(ym));
     std::vector<Chunk> byDay = m.chunks;
-    std::stable_sort(byDay.begin(), byDay.end(), [](const Chunk& a, const Chunk& b) { return a.day < b.day; });
+    std::stable_sort(byDay.begin(), byDay.end(),
+                     [](const Chunk& a, const Chunk& b) { return a.day < b.day; });
     TransactionFileWriter writer;
     PostedEntry entry;
     std::vector<std::uint8_t> chunk;
@@ -197,7 +204,8 @@ class JournalFilePosting::Months : public JournalReceiver {
       // All but the block still filling go to the temporary.
       std::vector<std::uint8_t> bytes = std::move(writer).Take();
       sink.Append(std::span(bytes.data(), bytes.size() - kBlockSize));
-      writer = TransactionFileWriter(std::vector<std::uint8_t>(bytes.end() - kBlockSize, bytes.end()));
+      writer =
+          TransactionFileWriter(std::vector<std::uint8_t>(bytes.end() - kBlockSize, bytes.end()));
     }
     sink.Append(writer.bytes());
   }
@@ -222,7 +230,8 @@ class JournalFilePosting::Months : public JournalReceiver {
       // before it is locked: then it is made again.
       Try("set the journal's entries aside in", [&] {
         int err = 0;
-        for (int attempt = 0; attempt < 10 && (attempt == 0 || err == ENOENT || err == EAGAIN); ++attempt) {
+        for (int attempt = 0; attempt < 10 && (attempt == 0 || err == ENOENT || err == EAGAIN);
+             ++attempt) {
           err = m.spill.TryCreateScratch(dir_);
         }
         return err;
@@ -236,8 +245,10 @@ class JournalFilePosting::Months : public JournalReceiver {
   void Flush(Month& m, std::size_t day) {
     std::vector<std::uint8_t>& bytes = m.pending[day];
     if (bytes.empty()) return;
-    Try("set the journal's entries aside in", [&] { return m.spill.TryWriteAt(bytes.data(), bytes.size(), m.spilled); });
-    m.chunks.push_back({m.spilled, static_cast<std::uint32_t>(bytes.size()), static_cast<int>(day)});
+    Try("set the journal's entries aside in",
+        [&] { return m.spill.TryWriteAt(bytes.data(), bytes.size(), m.spilled); });
+    m.chunks.push_back(
+        {m.spilled, static_cast<std::uint32_t>(bytes.size()), static_cast<int>(day)});
     m.spilled += static_cast<long long>(bytes.size());
     bytes.clear();
   }
@@ -278,8 +289,8 @@ class JournalFilePosting::Months : public JournalReceiver {
   std::vector<YearMonth> fiscal_;
 };
 
-JournalFilePosting::JournalFilePosting(const fs::path& journal, std::optional<YearMonth> period, Cp437Lookup lookup,
-                                       const fs::path& dir)
+JournalFilePosting::JournalFilePosting(const fs::path& journal, std::optional<YearMonth> period,
+                                       Cp437Lookup lookup, const fs::path& dir)
     : dir_(dir), months_(std::make_unique<Months>(period, dir, result_)) {
   result_.parse = ParseJournalFile(journal, lookup, months_.get());
   months_->Finish(result_.parse.journal, period);
@@ -288,7 +299,8 @@ JournalFilePosting::JournalFilePosting(const fs::path& journal, std::optional<Ye
 JournalFilePosting::~JournalFilePosting() = default;
 
 std::vector<std::string> JournalFilePosting::Write(std::string_view client) {
-  if (!result_.ok() || dir_.empty()) throw LedgerFormatError("a journal with errors, or read without a directory, is not written");
+  if (!result_.ok() || dir_.empty())
+    throw LedgerFormatError("a journal with errors, or read without a directory, is not written");
   const Journal& journal = result_.parse.journal;
   const Months& months = *months_;
   std::vector<SetMember> members;
@@ -297,10 +309,13 @@ std::vector<std::string> JournalFilePosting::Write(std::string_view client) {
     const YearMonth ym = months.fiscal()[k];
     const std::string code = PeriodCode(ym);
     names.push_back(ChartFileName(client, code));
-    members.push_back({names.back(), {}, [&months, &journal, k](FileSink& sink) { months.WriteChart(journal, k, sink); }});
+    members.push_back({names.back(), {}, [&months, &journal, k](FileSink& sink) {
+                         months.WriteChart(journal, k, sink);
+                       }});
     names.push_back(TransactionFileName(client, code));
     members.push_back({names.back(), {}, nullptr});
-    if (months.HasEntries(ym)) members.back().write = [&months, ym](FileSink& sink) { months.WriteEntries(ym, sink); };
+    if (months.HasEntries(ym))
+      members.back().write = [&months, ym](FileSink& sink) { months.WriteEntries(ym, sink); };
   }
   if (!ReplaceFileSet(LedgerFileSet(dir_, client), members)) return {};
   return names;

@@ -24,8 +24,8 @@ struct StreamedPosting {
   std::size_t transactions = 0;     // of the whole journal
   std::optional<YearMonth> period;  // as given, else the latest transaction's month
   YearMonth fiscalYearStart;
-  std::size_t months = 0;           // fiscal year's first month through the period
-  std::size_t entries = 0;          // transactions of those months
+  std::size_t months = 0;               // fiscal year's first month through the period
+  std::size_t entries = 0;              // transactions of those months
   std::size_t openingTransactions = 0;  // dated before the fiscal year
   std::size_t laterTransactions = 0;    // dated after the period, not posted
   std::vector<std::string> warnings;
@@ -38,8 +38,8 @@ class JournalFilePosting {
   // for the month of the latest transaction. `dir`: the client's data
   // directory, where the entries wait; empty to read and check only.
   // Throws FileError when the scratch files cannot be written.
-  JournalFilePosting(const std::filesystem::path& journal, std::optional<YearMonth> period, Cp437Lookup lookup,
-                     const std::filesystem::path& dir);
+  JournalFilePosting(const std::filesystem::path& journal, std::optional<YearMonth> period,
+                     Cp437Lookup lookup, const std::filesystem::path& dir);
   ~JournalFilePosting();
   JournalFilePosting(const JournalFilePosting&) = delete;
   JournalFilePosting& operator=(const JournalFilePosting&) = delete;

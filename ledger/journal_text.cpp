@@ -8,7 +8,8 @@ TransactionHead SplitTransactionLine(std::string_view line) {
   TransactionHead h;
   const std::size_t dateEnd = line.find_first_of(" \t;");
   h.date = line.substr(0, dateEnd);
-  const std::string_view rest = dateEnd == std::string_view::npos ? std::string_view() : line.substr(dateEnd);
+  const std::string_view rest =
+      dateEnd == std::string_view::npos ? std::string_view() : line.substr(dateEnd);
   const std::size_t semi = rest.find(';');
   if (semi != std::string_view::npos) h.comment = rest.substr(semi + 1);
   std::string_view head = Trim(rest.substr(0, semi));
@@ -47,7 +48,8 @@ std::optional<JournalDate> ParseDate(std::string_view s) {
     return v;
   };
   const JournalDate d{number(0, 4), number(5, 2), number(8, 2)};
-  if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month)) return std::nullopt;
+  if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month))
+    return std::nullopt;
   return d;
 }
 

@@ -19,12 +19,12 @@ using journal_text::IsBlank;
 using journal_text::Lower;
 using journal_text::Trim;
 
+using journal_text::ParseDate;
 using plain_journal::Amount;
 using plain_journal::Cp437;
 using plain_journal::DefaultLine;
 using plain_journal::ParseAmount;
 using plain_journal::TypeBase;
-using journal_text::ParseDate;
 
 struct AccountUse {
   int firstLine = 0;
@@ -33,7 +33,8 @@ struct AccountUse {
 
 class PlainReader {
  public:
-  PlainReader(const PlainImportOptions& options, Cp437Lookup lookup) : options_(options), lookup_(lookup) {}
+  PlainReader(const PlainImportOptions& options, Cp437Lookup lookup)
+      : options_(options), lookup_(lookup) {}
 
   PlainImport Run(std::string_view text) {
     ReadMapping();
@@ -67,7 +68,9 @@ class PlainReader {
     bool bad = false;
   };
 
-  void Error(int line, std::string message) { result_.errors.push_back({line, std::move(message)}); }
+  void Error(int line, std::string message) {
+    result_.errors.push_back({line, std::move(message)});
+  }
 
   void ReadMapping() {
     if (options_.mapping.empty()) return;
@@ -82,7 +85,8 @@ class PlainReader {
     }
     mapping_ = std::move(parsed.journal);
     if (!hasCompany) mapping_.header.company.clear();
-    for (std::size_t i = 0; i < mapping_.accounts.size(); ++i) mapped_[mapping_.accounts[i].journalName] = i;
+    for (std::size_t i = 0; i < mapping_.accounts.size(); ++i)
+      mapped_[mapping_.accounts[i].journalName] = i;
   }
 
   void Line(int n, std::string_view line) {
@@ -121,10 +125,13 @@ class PlainReader {
     } else if (word == "~") {
       Error(n, "periodic transactions (~) cannot be kept: post the transactions themselves");
     } else if (word == "=") {
-      Error(n, "automated transactions (=) cannot be kept: post the postings they add (hledger print --auto)");
+      Error(
+          n,
+          "automated transactions (=) cannot be kept: post the postings they add (hledger print --auto)");
     } else {
-      Error(n, "\"" + word + "\" cannot be kept: this import reads transactions, comments and account and "
-                             "commodity directives");
+      Error(n, "\"" + word +
+                   "\" cannot be kept: this import reads transactions, comments and account and "
+                   "commodity directives");
     }
   }
 
@@ -138,7 +145,8 @@ class PlainReader {
     if (name.empty() || at == std::string::npos) return;
     std::string_view value = Trim(std::string_view(comment).substr(at + 5));
     std::size_t letters = 0;
-    while (letters < value.size() && std::isalpha(static_cast<unsigned char>(value[letters]))) ++letters;
+    while (letters < value.size() && std::isalpha(static_cast<unsigned char>(value[letters])))
+      ++letters;
     const std::string word(value.substr(0, letters));
     static const std::map<std::string, char> kTypes = {
         {"a", 'A'}, {"asset", 'A'},  {"c", 'A'}, {"cash", 'A'},    {"l", 'L'}, {"liability", 'L'},
@@ -161,18 +169,20 @@ class PlainReader {
       commodityLine_ = n;
       commodity_ = commodity;
     } else if (commodity != commodity_) {
-      Error(n, "a second commodity \"" + commodity + "\" (line " + std::to_string(commodityLine_) + " has \"" +
-                   commodity_ + "\"): the ledger files hold amounts of one currency");
+      Error(n, "a second commodity \"" + commodity + "\" (line " + std::to_string(commodityLine_) +
+                   " has \"" + commodity_ + "\"): the ledger files hold amounts of one currency");
     }
   }
 
   void Transaction(int n, std::string_view line) {
-    pending_ = Pending{};  // not emplace(): clang cannot yet see a nested class's member initialisers here
+    pending_ =
+        Pending{};  // not emplace(): clang cannot yet see a nested class's member initialisers here
     Pending& p = *pending_;
     p.t.sourceLine = n;
     p.t.code = 5;
     const journal_text::TransactionHead head = journal_text::SplitTransactionLine(line);
-    const std::string_view dateText = head.date.substr(0, head.date.find('='));  // a secondary date is not kept
+    const std::string_view dateText =
+        head.date.substr(0, head.date.find('='));  // a secondary date is not kept
     const std::optional<JournalDate> date = ParseDate(dateText);
     if (!date) {
       Error(n, "\"" + std::string(dateText) + "\" is not a date of the form YYYY-MM-DD");
@@ -187,7 +197,8 @@ class PlainReader {
     }
     const std::string reference(head.code);
     const std::optional<std::string> ref = Fitted(n, reference, 4, "code");
-    const std::optional<std::string> description = Fitted(n, std::string(head.description), 20, "description");
+    const std::optional<std::string> description =
+        Fitted(n, std::string(head.description), 20, "description");
     if (!ref || !description) {
       p.bad = true;
       return;
@@ -197,21 +208,24 @@ class PlainReader {
   }
 
   // A text in CP437 of at most `room` characters, cut when allowed.
-  std::optional<std::string> Fitted(int n, const std::string& utf8, std::size_t room, const char* what) {
+  std::optional<std::string> Fitted(int n, const std::string& utf8, std::size_t room,
+                                    const char* what) {
     std::optional<std::string> bytes = Cp437(utf8);
     if (!bytes) {
-      Error(n, std::string("the ") + what + " \"" + utf8 + "\" holds a character the DOS code page (CP437) lacks");
+      Error(n, std::string("the ") + what + " \"" + utf8 +
+                   "\" holds a character the DOS code page (CP437) lacks");
       return std::nullopt;
     }
     if (bytes->size() <= room) return bytes;
     if (!options_.shorten) {
-      Error(n, std::string("the ") + what + " \"" + utf8 + "\" is longer than " + std::to_string(room) +
-                   " characters (the ledger files hold " + std::to_string(room) + "; --shorten cuts it)");
+      Error(n, std::string("the ") + what + " \"" + utf8 + "\" is longer than " +
+                   std::to_string(room) + " characters (the ledger files hold " +
+                   std::to_string(room) + "; --shorten cuts it)");
       return std::nullopt;
     }
     bytes->resize(room);
-    result_.warnings.push_back("line " + std::to_string(n) + ": the " + what + " \"" + utf8 + "\" is cut to \"" +
-                               Cp437ToUtf8(*bytes) + "\"");
+    result_.warnings.push_back("line " + std::to_string(n) + ": the " + what + " \"" + utf8 +
+                               "\" is cut to \"" + Cp437ToUtf8(*bytes) + "\"");
     return bytes;
   }
 
@@ -254,7 +268,8 @@ class PlainReader {
     }
     if (!uses_.count(posting.account)) {
       const auto declared = declaredType_.find(posting.account);
-      uses_[posting.account] = {n, declared != declaredType_.end() ? declared->second : AccountTypeOf(posting.account)};
+      uses_[posting.account] = {
+          n, declared != declaredType_.end() ? declared->second : AccountTypeOf(posting.account)};
     }
     p.postings.push_back(std::move(posting));
   }
@@ -322,15 +337,17 @@ class PlainReader {
         continue;
       }
       if (uses_[name].type == 0) {
-        Error(uses_[name].firstLine, "account \"" + name +
-                                         "\" has no type: its name starts with none of assets, liabilities, "
-                                         "equity, income, revenue, expenses (name it in the mapping)");
+        Error(uses_[name].firstLine,
+              "account \"" + name +
+                  "\" has no type: its name starts with none of assets, liabilities, "
+                  "equity, income, revenue, expenses (name it in the mapping)");
         continue;
       }
       byType[uses_[name].type].push_back(i);
     }
     for (auto& [type, members] : byType) {
-      std::sort(members.begin(), members.end(), [&](std::size_t x, std::size_t y) { return names_[x] < names_[y]; });
+      std::sort(members.begin(), members.end(),
+                [&](std::size_t x, std::size_t y) { return names_[x] < names_[y]; });
       const int step = members.size() < 99 ? 10 : 1;
       int next = TypeBase(type);
       for (std::size_t i : members) {
@@ -350,8 +367,9 @@ class PlainReader {
         if (bytes.size() > 30) bytes.resize(30);
         a.name = FixedText<30>::From(bytes);
         a.line = cash_.count(name) != 0 ? 1 : DefaultLine(type, name);
-        result_.assumptions.push_back("account " + name + ": number " + std::to_string(next) + ", line " +
-                                      std::to_string(a.line) + ", name \"" + Cp437ToUtf8(bytes) + "\"");
+        result_.assumptions.push_back("account " + name + ": number " + std::to_string(next) +
+                                      ", line " + std::to_string(a.line) + ", name \"" +
+                                      Cp437ToUtf8(bytes) + "\"");
       }
     }
   }
@@ -373,7 +391,8 @@ class PlainReader {
 
 }  // namespace
 
-PlainImport ImportPlainJournal(std::string_view text, const PlainImportOptions& options, Cp437Lookup lookup) {
+PlainImport ImportPlainJournal(std::string_view text, const PlainImportOptions& options,
+                               Cp437Lookup lookup) {
   return PlainReader(options, lookup).Run(text);
 }
 

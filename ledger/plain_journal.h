@@ -26,16 +26,17 @@ struct PlainImportOptions {
 
 struct PlainImport {
   Journal journal;
-  std::vector<JournalError> errors;       // of the plain journal, by line
+  std::vector<JournalError> errors;         // of the plain journal, by line
   std::vector<JournalError> mappingErrors;  // of the mapping, by line
-  std::vector<std::string> warnings;      // "line N: ..." for each shortened text
-  std::vector<std::string> assumptions;   // one per account not in the mapping, and the header
+  std::vector<std::string> warnings;        // "line N: ..." for each shortened text
+  std::vector<std::string> assumptions;     // one per account not in the mapping, and the header
   bool ok() const { return errors.empty() && mappingErrors.empty(); }
 };
 
 // The journal must still get a company from the mapping (or the caller)
 // before it can be posted.
-PlainImport ImportPlainJournal(std::string_view text, const PlainImportOptions& options, Cp437Lookup lookup);
+PlainImport ImportPlainJournal(std::string_view text, const PlainImportOptions& options,
+                               Cp437Lookup lookup);
 
 // The top-level type of an hledger account name: 'A' assets, 'L'
 // liabilities, 'E' equity, 'I' income or revenue, 'X' expenses, 0 for none.

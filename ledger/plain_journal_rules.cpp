@@ -19,7 +19,8 @@ using journal_text::Trim;
 
 std::optional<std::string> Cp437(std::string_view utf8) {
   std::string out = Utf8ToCp437(utf8);
-  if (std::count(out.begin(), out.end(), '?') != std::count(utf8.begin(), utf8.end(), '?')) return std::nullopt;
+  if (std::count(out.begin(), out.end(), '?') != std::count(utf8.begin(), utf8.end(), '?'))
+    return std::nullopt;
   for (unsigned char c : out) {
     if (c < 32 || c == 127) return std::nullopt;
   }
@@ -37,10 +38,14 @@ std::optional<Amount> ParseAmount(std::string_view s, std::string& why) {
       s = Trim(s);
     }
   };
-  const auto isNumberChar = [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == ' '; };
+  const auto isNumberChar = [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == ' ';
+  };
   sign();
   std::size_t start = 0;
-  while (start < s.size() && !(s[start] >= '0' && s[start] <= '9') && s[start] != '-' && s[start] != '+') ++start;
+  while (start < s.size() && !(s[start] >= '0' && s[start] <= '9') && s[start] != '-' &&
+         s[start] != '+')
+    ++start;
   std::string left(Trim(s.substr(0, start)));
   s = Trim(s.substr(start));
   sign();
@@ -69,7 +74,9 @@ std::optional<Amount> ParseAmount(std::string_view s, std::string& why) {
   } else if (lastDot != std::string_view::npos) {
     mark = std::count(number.begin(), number.end(), '.') == 1 ? '.' : 0;
   } else if (lastComma != std::string_view::npos) {
-    mark = std::count(number.begin(), number.end(), ',') == 1 && number.size() - lastComma - 1 != 3 ? ',' : 0;
+    mark = std::count(number.begin(), number.end(), ',') == 1 && number.size() - lastComma - 1 != 3
+               ? ','
+               : 0;
   }
   long long units = 0;
   long long cents = 0;
@@ -102,7 +109,9 @@ std::optional<Amount> ParseAmount(std::string_view s, std::string& why) {
 
 namespace {
 
-std::string FirstComponent(std::string_view account) { return Lower(account.substr(0, account.find(':'))); }
+std::string FirstComponent(std::string_view account) {
+  return Lower(account.substr(0, account.find(':')));
+}
 
 }  // namespace
 
@@ -110,9 +119,9 @@ std::string FirstComponent(std::string_view account) { return Lower(account.subs
 
 char AccountTypeOf(std::string_view account) {
   static const std::map<std::string, char> kTypes = {
-      {"assets", 'A'},      {"asset", 'A'},    {"liabilities", 'L'}, {"liability", 'L'}, {"debts", 'L'},
-      {"equity", 'E'},      {"capital", 'E'},  {"income", 'I'},      {"revenue", 'I'},   {"revenues", 'I'},
-      {"expenses", 'X'},    {"expense", 'X'},
+      {"assets", 'A'},  {"asset", 'A'},    {"liabilities", 'L'}, {"liability", 'L'},
+      {"debts", 'L'},   {"equity", 'E'},   {"capital", 'E'},     {"income", 'I'},
+      {"revenue", 'I'}, {"revenues", 'I'}, {"expenses", 'X'},    {"expense", 'X'},
   };
   const auto it = kTypes.find(plain_journal::FirstComponent(account));
   return it == kTypes.end() ? 0 : it->second;
@@ -128,14 +137,10 @@ int DefaultLine(char type, std::string_view account) {
       if (has("cash") || has("bank") || has("checking") || has("savings")) return 1;
       if (has("receivable")) return 3;
       return 9;
-    case 'L':
-      return has("payable") ? 30 : 31;
-    case 'E':
-      return 47;
-    case 'I':
-      return 50;
-    default:
-      return 79;
+    case 'L': return has("payable") ? 30 : 31;
+    case 'E': return 47;
+    case 'I': return 50;
+    default: return 79;
   }
 }
 

@@ -5,22 +5,27 @@
 #include <cstring>
 #include <optional>
 
-#include "core/mbf.h"
-#include "core/record_file.h"
-#include "core/paths.h"
 #include "core/file_layer.h"
+#include "core/mbf.h"
+#include "core/paths.h"
+#include "core/record_file.h"
 
 namespace kp {
 
-std::string StatementLineFileName(std::string_view client) { return "C" + std::string(client) + "LN.GL3"; }
-std::string GroupingFileName(std::string_view client) { return "C" + std::string(client) + "RG.GL3"; }
+std::string StatementLineFileName(std::string_view client) {
+  return "C" + std::string(client) + "LN.GL3";
+}
+std::string GroupingFileName(std::string_view client) {
+  return "C" + std::string(client) + "RG.GL3";
+}
 
 long ShortRecordCount(std::span<const std::uint8_t> bytes, int recordLength) {
   long count = static_cast<long>(bytes.size() / static_cast<std::size_t>(recordLength));
   if (recordLength >= 128 || count == 0) return count;
   const long first = std::max(1L, count - 128 / recordLength);
   for (long n = first; n <= count; ++n) {
-    const std::uint8_t* r = bytes.data() + static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(recordLength);
+    const std::uint8_t* r =
+        bytes.data() + static_cast<std::size_t>(n - 1) * static_cast<std::size_t>(recordLength);
     if (r[0] == kEndMarkerByte && r[1] == kEndMarkerByte) return n - 1;
   }
   return count;
@@ -31,7 +36,8 @@ std::vector<std::uint8_t> WithEndMarker(std::vector<std::uint8_t> records, int r
   if (records.empty()) return records;
   for (std::size_t at = 0; at < records.size(); at += len) {
     if (records[at] == kEndMarkerByte && records[at + 1] == kEndMarkerByte) {
-      throw LedgerFormatError("record " + std::to_string(at / len + 1) + " begins with the end-marker bytes FD FD");
+      throw LedgerFormatError("record " + std::to_string(at / len + 1) +
+                              " begins with the end-marker bytes FD FD");
     }
   }
   const std::size_t last = records.size() - len;
@@ -48,7 +54,8 @@ StatementLines StatementLines::FromRecords(std::vector<StatementLine> records) {
   s.records = std::move(records);
   for (std::size_t i = 0; i < s.records.size(); ++i) {
     const int n = s.records[i].number;
-    if (n >= 1 && n < kLineSlots) s.recordOf[static_cast<std::size_t>(n)] = static_cast<long>(i) + 1;
+    if (n >= 1 && n < kLineSlots)
+      s.recordOf[static_cast<std::size_t>(n)] = static_cast<long>(i) + 1;
   }
   return s;
 }
@@ -63,7 +70,8 @@ StatementLines ReadStatementLines(std::span<const std::uint8_t> bytes) {
   std::vector<StatementLine> records;
   records.reserve(static_cast<std::size_t>(count));
   for (long n = 1; n <= count; ++n) {
-    const std::uint8_t* r = bytes.data() + static_cast<std::size_t>(n - 1) * kStatementLineRecordLength;
+    const std::uint8_t* r =
+        bytes.data() + static_cast<std::size_t>(n - 1) * kStatementLineRecordLength;
     records.push_back({GetInt16(r), FixedText<30>::FromBytes(r + 2)});
   }
   return StatementLines::FromRecords(std::move(records));
@@ -86,7 +94,8 @@ GroupingFile ReadGroupingFile(std::span<const std::uint8_t> bytes) {
   GroupingFile file;
   std::array<std::uint8_t, kGroupingRecordLength> zero{};
   const auto record = [&](long n) {
-    return n <= count ? bytes.data() + static_cast<std::size_t>(n - 1) * kGroupingRecordLength : zero.data();
+    return n <= count ? bytes.data() + static_cast<std::size_t>(n - 1) * kGroupingRecordLength
+                      : zero.data();
   };
   for (long n = 1; n <= 2 * kGroupRecords; ++n) {
     const std::uint8_t* r = record(n);
@@ -110,7 +119,8 @@ GroupingFile ReadGroupingFile(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> EncodeGrouping(const GroupingFile& file) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kRangeRecord) * kGroupingRecordLength, ' ');
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kRangeRecord) * kGroupingRecordLength,
+                                  ' ');
   for (std::size_t i = 0; i < file.groups.size(); ++i) {
     const StatementGroup& g = file.groups[i];
     std::uint8_t* r = bytes.data() + i * kGroupingRecordLength;
@@ -125,7 +135,8 @@ std::vector<std::uint8_t> EncodeGrouping(const GroupingFile& file) {
     r[96] = static_cast<std::uint8_t>(g.clearFlag);
     g.unused.Store(r + 97);
   }
-  std::uint8_t* r = bytes.data() + static_cast<std::size_t>(kRangeRecord - 1) * kGroupingRecordLength;
+  std::uint8_t* r =
+      bytes.data() + static_cast<std::size_t>(kRangeRecord - 1) * kGroupingRecordLength;
   for (std::size_t i = 0; i < file.ranges.size(); ++i) {
     PutInt16(r + 4 * i, file.ranges[i].low);
     PutInt16(r + 4 * i + 2, file.ranges[i].high);
@@ -159,10 +170,13 @@ const StatementGroup* Grouping::IncomeGroupOf(int line) const {
 std::vector<std::string> CheckLayout(const StatementLines& lines, const Grouping& grouping) {
   std::vector<std::string> problems;
   const auto hasType = [](const std::vector<StatementGroup>& groups, int type) {
-    return std::any_of(groups.begin(), groups.end(), [type](const StatementGroup& g) { return g.Type() == type; });
+    return std::any_of(groups.begin(), groups.end(),
+                       [type](const StatementGroup& g) { return g.Type() == type; });
   };
-  if (!hasType(grouping.balanceSheet, 2)) problems.emplace_back("no balance-sheet group of type 2 starts liabilities and equity");
-  if (!hasType(grouping.incomeStatement, 3)) problems.emplace_back("no income-statement group of type 3 gives the percentage base");
+  if (!hasType(grouping.balanceSheet, 2))
+    problems.emplace_back("no balance-sheet group of type 2 starts liabilities and equity");
+  if (!hasType(grouping.incomeStatement, 3))
+    problems.emplace_back("no income-statement group of type 3 gives the percentage base");
   const int lastLine = grouping.incomeStatement.empty() ? grouping.lastBalanceSheetLine
                                                         : grouping.incomeStatement.back().endLine;
   const LineRange& depreciation = grouping.Range(kRangeDepreciation);
@@ -175,21 +189,26 @@ std::vector<std::string> CheckLayout(const StatementLines& lines, const Grouping
     }
     if (line <= grouping.lastBalanceSheetLine) {
       bool held = false;
-      for (int r : {kRangeSources1, kRangeSources2, kRangeSources3, kRangeComponents1, kRangeComponents2}) {
+      for (int r :
+           {kRangeSources1, kRangeSources2, kRangeSources3, kRangeComponents1, kRangeComponents2}) {
         held = held || grouping.Range(r).Holds(line);
       }
-      if (!held) problems.push_back(name + " is in none of ranges 5, 6, 8, 9 and 10 (statement of changes)");
+      if (!held)
+        problems.push_back(name + " is in none of ranges 5, 6, 8, 9 and 10 (statement of changes)");
     } else {
       bool held = false;
-      for (int r : {kRangeOperating, kRangeExtraordinary, kRangeIncomeTax}) held = held || grouping.Range(r).Holds(line);
-      if (!held) problems.push_back(name + " is in none of ranges 1, 2 and 3 (statement of changes)");
+      for (int r : {kRangeOperating, kRangeExtraordinary, kRangeIncomeTax})
+        held = held || grouping.Range(r).Holds(line);
+      if (!held)
+        problems.push_back(name + " is in none of ranges 1, 2 and 3 (statement of changes)");
     }
   }
   if (depreciation.low != 0 && !grouping.Range(kRangeOperating).Holds(depreciation.low)) {
     problems.emplace_back("the depreciation range 4 lies outside the operating range 1");
   }
   const int lowDepreciationLine = grouping.Range(kRangeDepreciationLine).low;
-  if (lowDepreciationLine > grouping.lastBalanceSheetLine || lowDepreciationLine > grouping.Range(kRangeSources2).high) {
+  if (lowDepreciationLine > grouping.lastBalanceSheetLine ||
+      lowDepreciationLine > grouping.Range(kRangeSources2).high) {
     problems.emplace_back("range 7 does not start at an asset line (the accumulated depreciation)");
   }
   return problems;
@@ -197,13 +216,17 @@ std::vector<std::string> CheckLayout(const StatementLines& lines, const Grouping
 
 // --- client file or default -----------------------------------------------------
 
-LayoutFile LoadLayoutFile(LayoutKind kind, std::string_view client, const std::filesystem::path& dataDir,
+LayoutFile LoadLayoutFile(LayoutKind kind, std::string_view client,
+                          const std::filesystem::path& dataDir,
                           const std::filesystem::path& programDir) {
-  const int length = kind == LayoutKind::kStatementLines ? kStatementLineRecordLength : kGroupingRecordLength;
+  const int length =
+      kind == LayoutKind::kStatementLines ? kStatementLineRecordLength : kGroupingRecordLength;
   const auto fileName = [kind](std::string_view code) {
-    return kind == LayoutKind::kStatementLines ? StatementLineFileName(code) : GroupingFileName(code);
+    return kind == LayoutKind::kStatementLines ? StatementLineFileName(code)
+                                               : GroupingFileName(code);
   };
-  const auto load = [&](const std::filesystem::path& dir, std::string_view code) -> std::optional<LayoutFile> {
+  const auto load = [&](const std::filesystem::path& dir,
+                        std::string_view code) -> std::optional<LayoutFile> {
     std::optional<std::filesystem::path> path = ResolveInDirectory(dir, fileName(code));
     if (!path) return std::nullopt;
     std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(*path);
@@ -225,7 +248,8 @@ namespace {
 
 std::string_view Trim(std::string_view s) {
   const std::size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string_view::npos) return s.substr(s.size());  // empty, but keeps a valid data pointer
+  if (b == std::string_view::npos)
+    return s.substr(s.size());  // empty, but keeps a valid data pointer
   const std::size_t e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
 }
@@ -255,7 +279,8 @@ void ForEachLine(std::string_view text, F&& f) {
 }
 
 // A field text: ASCII, at most 30 characters.
-bool CheckText(std::string_view text, int line, std::string_view what, std::vector<TextError>& errors) {
+bool CheckText(std::string_view text, int line, std::string_view what,
+               std::vector<TextError>& errors) {
   for (unsigned char c : text) {
     if (c < 32 || c > 126) {
       errors.push_back({line, std::string(what) + " holds a character that is not plain ASCII"});
@@ -271,7 +296,8 @@ bool CheckText(std::string_view text, int line, std::string_view what, std::vect
 
 }  // namespace
 
-std::vector<StatementLine> ParseStatementLinesText(std::string_view text, std::vector<TextError>& errors) {
+std::vector<StatementLine> ParseStatementLinesText(std::string_view text,
+                                                   std::vector<TextError>& errors) {
   std::vector<StatementLine> lines;
   std::array<int, kLineSlots> seenAt{};
   ForEachLine(text, [&](int number, std::string_view t) {
@@ -281,11 +307,13 @@ std::vector<StatementLine> ParseStatementLinesText(std::string_view text, std::v
       errors.push_back({number, "a statement line starts with its number, 1 to 99"});
       return;
     }
-    const std::string_view description = gap == std::string_view::npos ? std::string_view() : Trim(t.substr(gap));
+    const std::string_view description =
+        gap == std::string_view::npos ? std::string_view() : Trim(t.substr(gap));
     if (!CheckText(description, number, "the description", errors)) return;
     int& seen = seenAt[static_cast<std::size_t>(*n)];
     if (seen != 0) {
-      errors.push_back({number, "line " + std::to_string(*n) + " is already described on line " + std::to_string(seen)});
+      errors.push_back({number, "line " + std::to_string(*n) + " is already described on line " +
+                                    std::to_string(seen)});
       return;
     }
     seen = number;
@@ -363,8 +391,9 @@ std::vector<std::string_view> GroupFields(std::string_view t) {
 // A group from the nine fields of its line; `previousEnd` is the end line
 // its end must lie above (`firstIncome` for the income statement's first
 // group, whose message says why).
-std::optional<StatementGroup> ParseGroup(const std::vector<std::string_view>& fields, int number, int previousEnd,
-                                         bool firstIncome, std::vector<TextError>& errors) {
+std::optional<StatementGroup> ParseGroup(const std::vector<std::string_view>& fields, int number,
+                                         int previousEnd, bool firstIncome,
+                                         std::vector<TextError>& errors) {
   const std::optional<int> type = Integer(fields[0]);
   if (!type || *type < 1 || *type > 9) {
     errors.push_back({number, "the group type is a digit 1 to 9"});
@@ -376,14 +405,16 @@ std::optional<StatementGroup> ParseGroup(const std::vector<std::string_view>& fi
     return std::nullopt;
   }
   if (*end <= previousEnd) {
-    errors.push_back({number, firstIncome ? "the income statement's lines lie above the last balance-sheet line"
-                                          : "the end line must be above the end line of the group before"});
+    errors.push_back(
+        {number, firstIncome ? "the income statement's lines lie above the last balance-sheet line"
+                             : "the end line must be above the end line of the group before"});
     return std::nullopt;
   }
   StatementGroup g;
   if (!CheckText(fields[2], number, "the heading", errors) ||
       !CheckText(fields[3], number, "the total caption", errors) ||
-      !CheckText(fields[5], number, "the subtotal caption", errors) || !ParseSign(fields[4], g.sign, number, errors) ||
+      !CheckText(fields[5], number, "the subtotal caption", errors) ||
+      !ParseSign(fields[4], g.sign, number, errors) ||
       !ParseSign(fields[6], g.subtotalSign, number, errors)) {
     return std::nullopt;
   }
@@ -425,8 +456,9 @@ GroupingFile ParseGroupingText(std::string_view text, std::vector<TextError>& er
       } else if (t == "[ranges]") {
         section = Section::kRanges;
       } else {
-        errors.push_back({number, "unknown section " + std::string(t) +
-                                      " (sections: [balance-sheet], [income-statement], [ranges])"});
+        errors.push_back(
+            {number, "unknown section " + std::string(t) +
+                         " (sections: [balance-sheet], [income-statement], [ranges])"});
         section = Section::kNone;
         return;
       }
@@ -444,8 +476,9 @@ GroupingFile ParseGroupingText(std::string_view text, std::vector<TextError>& er
     }
     const std::vector<std::string_view> fields = GroupFields(t);
     if (fields.size() != 9) {
-      errors.push_back({number, "a group line has 9 fields separated by \"|\": type | end line | heading | "
-                                "total caption | sign | subtotal caption | sign | level | clear"});
+      errors.push_back({number,
+                        "a group line has 9 fields separated by \"|\": type | end line | heading | "
+                        "total caption | sign | subtotal caption | sign | level | clear"});
       return;
     }
     int& count = section == Section::kBalance ? balanceCount : incomeCount;
@@ -456,7 +489,8 @@ GroupingFile ParseGroupingText(std::string_view text, std::vector<TextError>& er
     const std::optional<StatementGroup> g =
         ParseGroup(fields, number, previousEnd, section == Section::kIncome && count == 0, errors);
     if (!g) return;
-    file.groups[static_cast<std::size_t>(count + (section == Section::kBalance ? 0 : kGroupRecords))] = *g;
+    file.groups[static_cast<std::size_t>(count +
+                                         (section == Section::kBalance ? 0 : kGroupRecords))] = *g;
     ++count;
     previousEnd = g->endLine;
     if (section == Section::kBalance) lastBalanceEnd = g->endLine;

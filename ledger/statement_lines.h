@@ -27,9 +27,9 @@ namespace kp {
 
 inline constexpr int kStatementLineRecordLength = 32;
 inline constexpr int kGroupingRecordLength = 100;
-inline constexpr int kGroupRecords = 20;   // per statement
+inline constexpr int kGroupRecords = 20;  // per statement
 inline constexpr int kRangeRecord = 41;
-inline constexpr int kLineSlots = 100;     // lines 1..99 usable
+inline constexpr int kLineSlots = 100;  // lines 1..99 usable
 
 std::string StatementLineFileName(std::string_view client);  // "C" + client + "LN.GL3"
 std::string GroupingFileName(std::string_view client);       // "C" + client + "RG.GL3"
@@ -50,12 +50,14 @@ struct StatementLine {
 };
 
 struct StatementLines {
-  std::vector<StatementLine> records;  // file order; record n is records[n - 1]
+  std::vector<StatementLine> records;       // file order; record n is records[n - 1]
   std::array<long, kLineSlots> recordOf{};  // record number of line n (1..99), 0 when none
 
   // The later record wins when two hold the same number.
   static StatementLines FromRecords(std::vector<StatementLine> records);
-  bool Exists(int line) const { return line >= 1 && line < kLineSlots && recordOf[static_cast<std::size_t>(line)] != 0; }
+  bool Exists(int line) const {
+    return line >= 1 && line < kLineSlots && recordOf[static_cast<std::size_t>(line)] != 0;
+  }
   // The line's record, nullptr when the line does not exist.
   const StatementLine* Find(int line) const;
 };
@@ -68,17 +70,17 @@ std::vector<std::uint8_t> EncodeStatementLines(std::span<const StatementLine> li
 // --- grouping -------------------------------------------------------------------
 
 struct StatementGroup {
-  char typeDigit = ' ';     // balance sheet: "1", "2" = first group of liabilities
-                            // and equity; income statement: "3" = percentage base
-  int endLine = 0;          // 16-bit: last line of the group
-  FixedText<30> heading;    // blank = none
+  char typeDigit = ' ';   // balance sheet: "1", "2" = first group of liabilities
+                          // and equity; income statement: "3" = percentage base
+  int endLine = 0;        // 16-bit: last line of the group
+  FixedText<30> heading;  // blank = none
   FixedText<30> totalCaption;
-  char sign = ' ';          // "-" = amounts printed with the opposite sign
+  char sign = ' ';  // "-" = amounts printed with the opposite sign
   FixedText<30> subtotalCaption;
   char subtotalSign = ' ';
-  char levelDigit = '0';    // accumulator level 0..9
-  char clearFlag = ' ';     // "Y" = clear the level after its subtotal
-  FixedText<3> unused;      // bytes 98-100
+  char levelDigit = '0';  // accumulator level 0..9
+  char clearFlag = ' ';   // "Y" = clear the level after its subtotal
+  FixedText<3> unused;    // bytes 98-100
 
   int Type() const { return typeDigit >= '0' && typeDigit <= '9' ? typeDigit - '0' : 0; }
   bool InUse() const { return Type() > 0 && endLine >= 1 && endLine <= 99; }
@@ -97,10 +99,16 @@ struct LineRange {
 
 // Range pairs of record 41, by number 1..10 (index 0..9).
 enum RangeNumber : int {
-  kRangeOperating = 1, kRangeExtraordinary = 2, kRangeIncomeTax = 3, kRangeDepreciation = 4,
-  kRangeSources1 = 5, kRangeSources2 = 6,  // the high line of 6 is the last asset line
-  kRangeDepreciationLine = 7,              // low line = the line reduced by depreciation
-  kRangeSources3 = 8, kRangeComponents1 = 9, kRangeComponents2 = 10,
+  kRangeOperating = 1,
+  kRangeExtraordinary = 2,
+  kRangeIncomeTax = 3,
+  kRangeDepreciation = 4,
+  kRangeSources1 = 5,
+  kRangeSources2 = 6,          // the high line of 6 is the last asset line
+  kRangeDepreciationLine = 7,  // low line = the line reduced by depreciation
+  kRangeSources3 = 8,
+  kRangeComponents1 = 9,
+  kRangeComponents2 = 10,
 };
 
 // The file as stored: all 40 group records and the ranges.
@@ -118,9 +126,9 @@ std::vector<std::uint8_t> EncodeGrouping(const GroupingFile& file);
 
 // The groups as the statement program walks them.
 struct Grouping {
-  std::vector<StatementGroup> balanceSheet;     // in use only, in record order
+  std::vector<StatementGroup> balanceSheet;  // in use only, in record order
   std::vector<StatementGroup> incomeStatement;
-  int lastBalanceSheetLine = 0;                 // end line of the last balance-sheet group read
+  int lastBalanceSheetLine = 0;  // end line of the last balance-sheet group read
   std::array<LineRange, 10> ranges{};
 
   static Grouping From(const GroupingFile& file);
@@ -141,7 +149,7 @@ std::vector<std::string> CheckLayout(const StatementLines& lines, const Grouping
 enum class LayoutKind { kStatementLines, kGrouping };
 
 struct LayoutFile {
-  std::filesystem::path path;      // the file the bytes came from (empty when neither exists)
+  std::filesystem::path path;  // the file the bytes came from (empty when neither exists)
   std::vector<std::uint8_t> bytes;
   bool isDefault = false;
 };
@@ -149,7 +157,8 @@ struct LayoutFile {
 // The client's file on the data directory when it has records; otherwise,
 // when the client code is not empty, the default on the program directory.
 // A missing file counts as one without records. RunError on I/O failure.
-LayoutFile LoadLayoutFile(LayoutKind kind, std::string_view client, const std::filesystem::path& dataDir,
+LayoutFile LoadLayoutFile(LayoutKind kind, std::string_view client,
+                          const std::filesystem::path& dataDir,
                           const std::filesystem::path& programDir);
 
 // --- text form ------------------------------------------------------------------
@@ -161,7 +170,8 @@ struct TextError {
 
 // One line per statement line: the number (1..99), blanks, the description
 // (at most 30 characters). "#" starts a comment line; blank lines are skipped.
-std::vector<StatementLine> ParseStatementLinesText(std::string_view text, std::vector<TextError>& errors);
+std::vector<StatementLine> ParseStatementLinesText(std::string_view text,
+                                                   std::vector<TextError>& errors);
 
 // Sections "[balance-sheet]" and "[income-statement]" hold up to 20 group
 // lines each, in printing order:

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "core/mbf.h"
 #include "core/file_layer.h"
+#include "core/mbf.h"
 
 namespace kp {
 
@@ -38,8 +38,8 @@ void DecodeLine(const std::uint8_t* p, TransactionLine& line) {
   line.amount = FromMbfDouble(p + kAccountWidth);
 }
 
-bool DecodeEntryAt(std::span<const std::uint8_t> file, const LinePosition& at, TransactionEntry& entry,
-                   TransactionLine& line) {
+bool DecodeEntryAt(std::span<const std::uint8_t> file, const LinePosition& at,
+                   TransactionEntry& entry, TransactionLine& line) {
   const std::size_t base = static_cast<std::size_t>(at.block - 1) * kBlockSize;
   if (at.block < 1 || base + kBlockSize > file.size()) return false;
   if (at.entryOffset < kBlockHeaderSize || at.entryOffset + kEntryHeaderSize > kBlockSize ||
@@ -58,7 +58,8 @@ namespace {
 
 std::string Where(long block, int entryNumber, int offset) {
   std::string s = "block " + std::to_string(block);
-  if (entryNumber > 0) s += ", entry " + std::to_string(entryNumber) + " at offset " + std::to_string(offset);
+  if (entryNumber > 0)
+    s += ", entry " + std::to_string(entryNumber) + " at offset " + std::to_string(offset);
   return s;
 }
 
@@ -157,7 +158,9 @@ struct CollectSink {
   std::vector<TransactionLine>& lines;
   std::vector<TransactionProblem>& problems;
   std::vector<std::uint32_t>& firstEntryOfBlock;
-  void Block(long, long, int) { firstEntryOfBlock.push_back(static_cast<std::uint32_t>(entries.size())); }
+  void Block(long, long, int) {
+    firstEntryOfBlock.push_back(static_cast<std::uint32_t>(entries.size()));
+  }
   void Entry(const TransactionEntry& e) { entries.push_back(e); }
   void Line(const TransactionEntry&, const TransactionLine& l) { lines.push_back(l); }
   void Problem(TransactionProblem&& p) { problems.push_back(std::move(p)); }
@@ -167,12 +170,14 @@ struct CollectSink {
 
 MbfDouble StoredLineAmount(std::span<const std::uint8_t> file, const TransactionEntry& entry,
                            const TransactionLine& line) {
-  const std::size_t at = static_cast<std::size_t>(entry.block - 1) * kBlockSize + line.offset + kAccountWidth;
+  const std::size_t at =
+      static_cast<std::size_t>(entry.block - 1) * kBlockSize + line.offset + kAccountWidth;
   if (entry.block < 1 || at + 8 > file.size()) return MbfDouble(line.amount);
   return MbfDouble::FromBytes(file.data() + at);
 }
 
-long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor, LineFields fields) {
+long ScanTransactions(std::span<const std::uint8_t> file, TransactionVisitor& visitor,
+                      LineFields fields) {
   VisitorSink sink{visitor};
   return Scan(file, sink, fields);
 }
@@ -206,8 +211,8 @@ bool TransactionFile::lostData() const {
   return false;
 }
 
-std::optional<TransactionFile::LineAndEntry> TransactionFile::LineAt(long block,
-                                                                      std::uint16_t packedOffsets) const {
+std::optional<TransactionFile::LineAndEntry> TransactionFile::LineAt(
+    long block, std::uint16_t packedOffsets) const {
   if (block < 1 || block > blockCount_) return std::nullopt;
   const LinePosition pos = LinePosition::Unpack(block, packedOffsets);
   const auto b = static_cast<std::size_t>(block);
@@ -216,7 +221,8 @@ std::optional<TransactionFile::LineAndEntry> TransactionFile::LineAt(long block,
     if (entry.offset != pos.entryOffset) continue;
     const int rel = pos.lineOffset - entry.offset - kEntryHeaderSize;
     if (rel < 0 || rel % kLineSize != 0 || rel / kLineSize >= entry.lineCount) return std::nullopt;
-    return LineAndEntry{&entry, &lines_[entry.firstLine + static_cast<std::uint32_t>(rel / kLineSize)]};
+    return LineAndEntry{&entry,
+                        &lines_[entry.firstLine + static_cast<std::uint32_t>(rel / kLineSize)]};
   }
   return std::nullopt;
 }
@@ -236,7 +242,8 @@ void StartBlock(std::vector<std::uint8_t>& bytes) {
 
 TransactionFileWriter::TransactionFileWriter() { StartBlock(bytes_); }
 
-TransactionFileWriter::TransactionFileWriter(std::vector<std::uint8_t> existing) : bytes_(std::move(existing)) {
+TransactionFileWriter::TransactionFileWriter(std::vector<std::uint8_t> existing)
+    : bytes_(std::move(existing)) {
   if (bytes_.empty()) {
     StartBlock(bytes_);
     return;
@@ -249,19 +256,20 @@ TransactionFileWriter::TransactionFileWriter(std::vector<std::uint8_t> existing)
   const int inUse = GetInt16(last);
   const int count = GetInt16(last + 2);
   if (inUse < kBlockHeaderSize || inUse > kBlockDataEnd || count < 0) {
-    throw LedgerFormatError(Where(blockCount(), 0, 0) + ": header (" + std::to_string(inUse) + ", " +
-                            std::to_string(count) + ") cannot be appended to");
+    throw LedgerFormatError(Where(blockCount(), 0, 0) + ": header (" + std::to_string(inUse) +
+                            ", " + std::to_string(count) + ") cannot be appended to");
   }
 }
 
 LinePosition TransactionFileWriter::Add(const PostedEntry& posted) {
   const int lineCount = static_cast<int>(posted.lines.size());
   if (lineCount < 1 || lineCount > kMaxWriteLines) {
-    throw LedgerFormatError("an entry needs 1 to " + std::to_string(kMaxWriteLines) + " lines, not " +
-                            std::to_string(lineCount));
+    throw LedgerFormatError("an entry needs 1 to " + std::to_string(kMaxWriteLines) +
+                            " lines, not " + std::to_string(lineCount));
   }
   if (posted.code < kMinTransactionCode || posted.code > kMaxTransactionCode) {
-    throw LedgerFormatError("transaction code " + std::to_string(posted.code) + " is outside 1 to 100");
+    throw LedgerFormatError("transaction code " + std::to_string(posted.code) +
+                            " is outside 1 to 100");
   }
   const int size = EntrySize(lineCount);
   std::array<std::uint8_t, EntrySize(kMaxWriteLines)> e;
@@ -290,7 +298,8 @@ LinePosition TransactionFileWriter::Add(const PostedEntry& posted) {
   std::memcpy(block + inUse, e.data(), static_cast<std::size_t>(size));
   PutInt16(block, inUse + size);
   PutInt16(block + 2, GetInt16(block + 2) + 1);
-  return {blockCount(), static_cast<std::uint8_t>(inUse), static_cast<std::uint8_t>(inUse + kEntryHeaderSize)};
+  return {blockCount(), static_cast<std::uint8_t>(inUse),
+          static_cast<std::uint8_t>(inUse + kEntryHeaderSize)};
 }
 
 std::vector<std::uint8_t> WriteTransactionFile(std::span<const PostedEntry> entries) {

@@ -102,7 +102,8 @@ struct AccountSearch {
 //   low = first - 1, high = last + 1; mid = (low + high) / 2; absent when
 //   high - low = 1; below: low = mid, above: high = mid, equal: found.
 template <class AccountOf>
-AccountSearch SearchAccounts(long first, long last, std::string_view wanted, AccountOf&& accountOf) {
+AccountSearch SearchAccounts(long first, long last, std::string_view wanted,
+                             AccountOf&& accountOf) {
   AccountSearch r;
   long low = first - 1;
   long high = last + 1;
@@ -141,7 +142,7 @@ inline bool IsCheckCode(int code) { return code == 1 || code == 3 || code == 8 |
 bool ReferenceIsNumber(int code, std::string_view description);
 
 using Reference = std::array<std::uint8_t, 4>;
-Reference ReferenceFromNumber(float number);       // MBF single; throws std::range_error
+Reference ReferenceFromNumber(float number);         // MBF single; throws std::range_error
 Reference ReferenceFromText(std::string_view text);  // cut or padded with spaces
 float ReferenceNumber(const Reference& reference);
 inline std::string_view ReferenceText(const Reference& reference) {
@@ -168,9 +169,12 @@ struct LinePosition {
   long block = 0;
   std::uint8_t entryOffset = 0;
   std::uint8_t lineOffset = 0;
-  std::uint16_t packed() const { return static_cast<std::uint16_t>(entryOffset | (lineOffset << 8)); }
+  std::uint16_t packed() const {
+    return static_cast<std::uint16_t>(entryOffset | (lineOffset << 8));
+  }
   static LinePosition Unpack(long block, std::uint16_t packed) {
-    return {block, static_cast<std::uint8_t>(packed & 0xFF), static_cast<std::uint8_t>(packed >> 8)};
+    return {block, static_cast<std::uint8_t>(packed & 0xFF),
+            static_cast<std::uint8_t>(packed >> 8)};
   }
   friend bool operator==(const LinePosition&, const LinePosition&) = default;
 };
@@ -179,15 +183,15 @@ struct LinePosition {
 // What a reader yields
 
 struct TransactionEntry {
-  long block = 0;                 // 1-based block number
+  long block = 0;                   // 1-based block number
   std::uint16_t numberInBlock = 0;  // 1-based entry number within its block
-  std::uint8_t offset = 0;        // entry offset in the block
-  std::uint8_t lineCount = 0;     // 1..16
-  std::uint8_t code = 0;          // transaction code as stored (normally 1..100)
+  std::uint8_t offset = 0;          // entry offset in the block
+  std::uint8_t lineCount = 0;       // 1..16
+  std::uint8_t code = 0;            // transaction code as stored (normally 1..100)
   Reference reference{};
   FixedText<20> description;
-  FixedText<6> date;              // six digits, printed into "00/00/00"
-  std::uint32_t firstLine = 0;    // index of its first line in TransactionFile::lines()
+  FixedText<6> date;            // six digits, printed into "00/00/00"
+  std::uint32_t firstLine = 0;  // index of its first line in TransactionFile::lines()
 
   bool ReferenceIsNumber() const { return kp::ReferenceIsNumber(code, description.view()); }
   float ReferenceNumber() const { return kp::ReferenceNumber(reference); }
@@ -197,9 +201,9 @@ struct TransactionEntry {
 
 struct TransactionLine {
   AccountNumber account;
-  double amount = 0;          // debit positive, credit negative (zero is a debit)
-  std::uint32_t entry = 0;    // index of its entry in TransactionFile::entries()
-  std::uint8_t offset = 0;    // line offset in the block
+  double amount = 0;        // debit positive, credit negative (zero is a debit)
+  std::uint32_t entry = 0;  // index of its entry in TransactionFile::entries()
+  std::uint8_t offset = 0;  // line offset in the block
 };
 
 // The fields of an entry header and of a line decoded from their bytes (`p`
@@ -212,8 +216,8 @@ void DecodeLine(const std::uint8_t* p, TransactionLine& line);
 // The entry and the line at a position of the file (as an index keeps it),
 // with their block and offsets set. False, with nothing decoded, when the
 // position lies outside what a block of the file can hold.
-bool DecodeEntryAt(std::span<const std::uint8_t> file, const LinePosition& at, TransactionEntry& entry,
-                   TransactionLine& line);
+bool DecodeEntryAt(std::span<const std::uint8_t> file, const LinePosition& at,
+                   TransactionEntry& entry, TransactionLine& line);
 
 // Damage found while reading. Reading always goes on with the next block.
 enum class TransactionProblemKind {
@@ -226,11 +230,11 @@ enum class TransactionProblemKind {
 
 struct TransactionProblem {
   TransactionProblemKind kind;
-  long block = 0;       // 1-based block number
-  int entryNumber = 0;  // 1-based entry in the block, 0 for the block itself
-  int offset = 0;       // byte offset in the block where it was found
+  long block = 0;           // 1-based block number
+  int entryNumber = 0;      // 1-based entry in the block, 0 for the block itself
+  int offset = 0;           // byte offset in the block where it was found
   bool dataSkipped = true;  // false when every entry of the block was still read
-  std::string message;  // e.g. "block 3, entry 2 at offset 58: line count 17, ..."
+  std::string message;      // e.g. "block 3, entry 2 at offset 58: line count 17, ..."
 };
 
 // Raised for input a function cannot turn into a valid file or value (an
@@ -292,7 +296,9 @@ class TransactionFile {
   // The problems that passed over entries.
   bool lostData() const;
 
-  const TransactionEntry& EntryOf(const TransactionLine& line) const { return entries_[line.entry]; }
+  const TransactionEntry& EntryOf(const TransactionLine& line) const {
+    return entries_[line.entry];
+  }
   LinePosition PositionOf(const TransactionLine& line) const {
     return {entries_[line.entry].block, entries_[line.entry].offset, line.offset};
   }
@@ -328,7 +334,7 @@ struct PostedLine {
 
 // An entry as a posting program hands it over.
 struct PostedEntry {
-  int code = 0;                 // 1..100
+  int code = 0;  // 1..100
   Reference reference = ReferenceFromText("");
   FixedText<20> description;
   FixedText<6> date;

@@ -33,12 +33,14 @@ std::string AccountName(const YtdAccountRecord& a, long record) {
   return "account " + a.account.str() + " (index record " + std::to_string(record) + ")";
 }
 
-void CheckTail(std::vector<YtdProblem>& problems, std::uint64_t size, long count, const char* which) {
+void CheckTail(std::vector<YtdProblem>& problems, std::uint64_t size, long count,
+               const char* which) {
   const std::uint64_t rest = size % kYtdRecordSize;
   if (rest != 0 && static_cast<std::uint64_t>(count) == size / kYtdRecordSize) {
     problems.push_back({YtdProblemKind::kTruncatedFile, 0, count + 1, 0,
                         std::string(which) + " record " + std::to_string(count + 1) + ": only " +
-                            std::to_string(rest) + " of 64 bytes, the file ends inside it; not read"});
+                            std::to_string(rest) +
+                            " of 64 bytes, the file ends inside it; not read"});
   }
 }
 
@@ -52,11 +54,13 @@ void YtdFiles::SetIndex(const std::vector<std::uint8_t>& indexFile) {
   fileProblems_.insert(fileProblems_.begin(), problems.begin(), problems.end());
   accounts_.reserve(static_cast<std::size_t>(accounts));
   for (long r = 0; r < accounts; ++r) {
-    accounts_.push_back(DecodeYtdAccount(indexFile.data() + static_cast<std::size_t>(r) * kYtdRecordSize, wide()));
+    accounts_.push_back(
+        DecodeYtdAccount(indexFile.data() + static_cast<std::size_t>(r) * kYtdRecordSize, wide()));
   }
 }
 
-YtdFiles YtdFiles::FromBytes(const std::vector<std::uint8_t>& indexFile, std::vector<std::uint8_t> lineFile) {
+YtdFiles YtdFiles::FromBytes(const std::vector<std::uint8_t>& indexFile,
+                             std::vector<std::uint8_t> lineFile) {
   YtdFiles f;
   f.lineCount_ = RecordCount(lineFile);
   CheckTail(f.fileProblems_, lineFile.size(), f.lineCount_, "YTD line");
@@ -65,7 +69,8 @@ YtdFiles YtdFiles::FromBytes(const std::vector<std::uint8_t>& indexFile, std::ve
   return f;
 }
 
-YtdFiles YtdFiles::Load(const std::filesystem::path& indexPath, const std::filesystem::path& linePath) {
+YtdFiles YtdFiles::Load(const std::filesystem::path& indexPath,
+                        const std::filesystem::path& linePath) {
   std::optional<std::vector<std::uint8_t>> index = ReadFileBytes(indexPath);
   YtdFiles f;
   auto file = std::make_shared<OpenFile>();
@@ -74,13 +79,17 @@ YtdFiles YtdFiles::Load(const std::filesystem::path& indexPath, const std::files
   }
   if (file->file.is_open()) {
     const long long length = file->file.Size();
-    if (length < 0) throw RunError(kErrDeviceIo, linePath.filename().string(), "cannot read " + linePath.string());
+    if (length < 0)
+      throw RunError(kErrDeviceIo, linePath.filename().string(),
+                     "cannot read " + linePath.string());
     const auto size = static_cast<std::uint64_t>(length);
     const long whole = static_cast<long>(size / kYtdRecordSize);
     // The end marker is among the last records.
     const long from = std::max(1L, whole - 128 / kYtdRecordSize);
     std::vector<std::uint8_t> tail(static_cast<std::size_t>(whole - from + 1) * kYtdRecordSize);
-    if (whole > 0) tail.resize(file->Read(tail.data(), tail.size(), static_cast<std::uint64_t>(from - 1) * kYtdRecordSize));
+    if (whole > 0)
+      tail.resize(file->Read(tail.data(), tail.size(),
+                             static_cast<std::uint64_t>(from - 1) * kYtdRecordSize));
     f.lineCount_ = RecordCountOf(whole, [&](long r) {
       const auto at = static_cast<std::size_t>(r - from) * kYtdRecordSize;
       return at + kYtdRecordSize <= tail.size() && BeginsWithEndMarker(tail.data() + at);
@@ -127,8 +136,9 @@ YtdLineRecord YtdFiles::Line(long record) const {
 }
 
 AccountSearch YtdFiles::FindAccount(std::string_view account) const {
-  return SearchAccounts(1, accountCount(), account,
-                        [this](long r) { return accounts_[static_cast<std::size_t>(r - 1)].account.view(); });
+  return SearchAccounts(1, accountCount(), account, [this](long r) {
+    return accounts_[static_cast<std::size_t>(r - 1)].account.view();
+  });
 }
 
 namespace {
@@ -138,8 +148,9 @@ namespace {
 enum class Seen { kNew, kThisChain, kOtherChain };
 
 template <class NextFn, class SeenFn>
-std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, long lineCount, NextFn&& nextOf,
-                               std::uint32_t* length, std::uint32_t* last, SeenFn&& seen) {
+std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, long lineCount,
+                               NextFn&& nextOf, std::uint32_t* length, std::uint32_t* last,
+                               SeenFn&& seen) {
   std::uint32_t p = a.firstLine;
   long from = 0;  // the record holding p; 0 for the index record
   *last = 0;
@@ -161,8 +172,7 @@ std::optional<YtdProblem> Walk(const YtdAccountRecord& a, long accountRecord, lo
         return problem(YtdProblemKind::kLoop, "already in this chain (a loop)");
       case Seen::kOtherChain:
         return problem(YtdProblemKind::kSharedLine, "which belongs to an earlier account's chain");
-      case Seen::kNew:
-        break;
+      case Seen::kNew: break;
     }
     ++*length;
     *last = p;
@@ -181,7 +191,8 @@ std::optional<YtdFiles::Analysis> YtdFiles::AnalyseInFileOrder() const {
   for (long r = 1; r <= accountCount(); ++r) {
     const std::uint32_t first = account(r).firstLine;
     if (first == 0) continue;
-    if (static_cast<long>(first) > lineCount_ || !pending.Add(first, static_cast<std::uint32_t>(r))) {
+    if (static_cast<long>(first) > lineCount_ ||
+        !pending.Add(first, static_cast<std::uint32_t>(r))) {
       return std::nullopt;
     }
   }
@@ -200,7 +211,8 @@ std::optional<YtdFiles::Analysis> YtdFiles::AnalyseInFileOrder() const {
       const std::uint32_t next = GetRecordNumber(record, record + kNextHigh, isWide);
       if (next == 0) continue;
       // Backwards, past the end or into another chain: the general walk.
-      if (next <= n || static_cast<long>(next) > lineCount_ || !pending.Add(next, owner)) return std::nullopt;
+      if (next <= n || static_cast<long>(next) > lineCount_ || !pending.Add(next, owner))
+        return std::nullopt;
     }
   }
   an.inFileOrder = true;
@@ -260,7 +272,8 @@ YtdFiles::Chain YtdFiles::WalkChain(long accountRecord) const {
   return c;
 }
 
-void YtdFiles::ForEachLine(long accountRecord, const std::function<void(const YtdLineRecord&)>& line) const {
+void YtdFiles::ForEachLine(long accountRecord,
+                           const std::function<void(const YtdLineRecord&)>& line) const {
   const ChainInfo& info = ChainOf(accountRecord);
   if (SortedLines(accountRecord, line)) return;
   std::uint32_t p = account(accountRecord).firstLine;

@@ -55,8 +55,8 @@ inline constexpr std::string_view kCatchAllName = "ACCOUNTS NOT FOUND";
 struct YtdAccountRecord {
   AccountNumber account;
   FixedText<30> name;
-  MbfDouble beginBalance;    // beginning of the fiscal year
-  MbfDouble currentBalance;  // from the current period's chart, as stored there
+  MbfDouble beginBalance;       // beginning of the fiscal year
+  MbfDouble currentBalance;     // from the current period's chart, as stored there
   std::uint32_t firstLine = 0;  // line record number, 0 for none
   std::uint32_t lastLine = 0;
 
@@ -129,8 +129,12 @@ class YtdWriter {
 
   long accountCount() const { return static_cast<long>(accounts_.size()); }
   long lineCount() const { return lineCount_; }
-  YtdAccountRecord& account(long record) { return accounts_.at(static_cast<std::size_t>(record - 1)); }
-  const YtdAccountRecord& account(long record) const { return accounts_.at(static_cast<std::size_t>(record - 1)); }
+  YtdAccountRecord& account(long record) {
+    return accounts_.at(static_cast<std::size_t>(record - 1));
+  }
+  const YtdAccountRecord& account(long record) const {
+    return accounts_.at(static_cast<std::size_t>(record - 1));
+  }
   // A line record still in memory (every one without a sink).
   YtdLineRecord line(long record) const;
 
@@ -197,12 +201,14 @@ class YtdFiles {
   YtdFiles() = default;
   // Record counts follow the end-marker rule of short-record files: length /
   // 64, cut at the first record beginning with FD FD among the last two.
-  static YtdFiles FromBytes(const std::vector<std::uint8_t>& indexFile, std::vector<std::uint8_t> lineFile);
+  static YtdFiles FromBytes(const std::vector<std::uint8_t>& indexFile,
+                            std::vector<std::uint8_t> lineFile);
   // Reads the index whole and keeps the line file open, reading its records
   // as they are needed (a window at a time when in file order), so memory
   // does not grow with the lines. A file that is missing reads as empty (no
   // records); other I/O failures raise RunError naming the file.
-  static YtdFiles Load(const std::filesystem::path& indexPath, const std::filesystem::path& linePath);
+  static YtdFiles Load(const std::filesystem::path& indexPath,
+                       const std::filesystem::path& linePath);
 
   long accountCount() const { return static_cast<long>(accounts_.size()); }
   long lineCount() const { return lineCount_; }
@@ -211,7 +217,9 @@ class YtdFiles {
   bool empty() const { return accounts_.empty() || lineCount_ == 0; }  // "NOT been created"
   // Index records 1..accountCount at [record - 1].
   const std::vector<YtdAccountRecord>& accounts() const { return accounts_; }
-  const YtdAccountRecord& account(long record) const { return accounts_.at(static_cast<std::size_t>(record - 1)); }
+  const YtdAccountRecord& account(long record) const {
+    return accounts_.at(static_cast<std::size_t>(record - 1));
+  }
   // Line record 1..lineCount (std::out_of_range otherwise).
   YtdLineRecord Line(long record) const;
 

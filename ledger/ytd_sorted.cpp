@@ -41,9 +41,9 @@ struct YtdFiles::Sorted {
   std::vector<std::uint32_t> firstAccount;  // per group, and one past the last
   std::vector<std::uint64_t> start;         // per group: first record in the temporary, and the end
   long loaded = -1;
-  std::vector<std::uint8_t> lines;     // the loaded group's lines, in file order
-  std::vector<std::uint32_t> begin;    // per account of the group: its first in `order`
-  std::vector<std::uint32_t> order;    // the loaded lines by account
+  std::vector<std::uint8_t> lines;   // the loaded group's lines, in file order
+  std::vector<std::uint32_t> begin;  // per account of the group: its first in `order`
+  std::vector<std::uint32_t> order;  // the loaded lines by account
   void Write(const std::uint8_t* data, std::size_t length, std::uint64_t offset) const {
     if (file.TryWriteAt(data, length, static_cast<long long>(offset)) != 0) {
       throw std::runtime_error("cannot write the temporary file");
@@ -90,7 +90,8 @@ void YtdFiles::PrepareIndexOrder() const {
     const long length = an.chains[a].length;
     // A group that would grow past kGroupRecords ends; an account of more
     // lines has one of its own.
-    if (sorted->firstAccount.empty() || (a > sorted->firstAccount.back() && inGroup + length > kGroupRecords)) {
+    if (sorted->firstAccount.empty() ||
+        (a > sorted->firstAccount.back() && inGroup + length > kGroupRecords)) {
       sorted->firstAccount.push_back(static_cast<std::uint32_t>(a));
       sorted->start.push_back(records);
       inGroup = 0;
@@ -111,14 +112,15 @@ void YtdFiles::PrepareIndexOrder() const {
     std::vector<std::uint32_t> filled(groups, 0);
     std::vector<std::uint64_t> written(sorted->start.begin(), sorted->start.end() - 1);
     const auto flush = [&](std::size_t g) {
-      sorted->Write(buffers.data() + g * kBufferedRecords * kYtdRecordSize, filled[g] * std::size_t{kYtdRecordSize},
-                    written[g] * kYtdRecordSize);
+      sorted->Write(buffers.data() + g * kBufferedRecords * kYtdRecordSize,
+                    filled[g] * std::size_t{kYtdRecordSize}, written[g] * kYtdRecordSize);
       written[g] += filled[g];
       filled[g] = 0;
     };
     PendingLinks pending(accounts_.size());
     for (long r = 1; r <= accountCount(); ++r) {
-      if (account(r).firstLine != 0) pending.Add(account(r).firstLine, static_cast<std::uint32_t>(r));
+      if (account(r).firstLine != 0)
+        pending.Add(account(r).firstLine, static_cast<std::uint32_t>(r));
     }
     std::vector<std::uint8_t> window(static_cast<std::size_t>(kWindowRead) * kYtdRecordSize);
     const bool isWide = wide();
@@ -132,7 +134,8 @@ void YtdFiles::PrepareIndexOrder() const {
         if (next != 0) pending.Add(next, owner);
         std::memcpy(record + kOwnerAt, &owner, sizeof owner);
         const std::size_t g = sorted->groupOf[owner - 1];
-        std::memcpy(buffers.data() + (g * kBufferedRecords + filled[g]) * kYtdRecordSize, record, kYtdRecordSize);
+        std::memcpy(buffers.data() + (g * kBufferedRecords + filled[g]) * kYtdRecordSize, record,
+                    kYtdRecordSize);
         if (++filled[g] == kBufferedRecords) flush(g);
       }
     }
@@ -143,7 +146,8 @@ void YtdFiles::PrepareIndexOrder() const {
   sorted_ = std::move(sorted);
 }
 
-bool YtdFiles::SortedLines(long accountRecord, const std::function<void(const YtdLineRecord&)>& line) const {
+bool YtdFiles::SortedLines(long accountRecord,
+                           const std::function<void(const YtdLineRecord&)>& line) const {
   if (!sorted_) return false;
   Sorted& s = *sorted_;
   const auto a = static_cast<std::size_t>(accountRecord - 1);
@@ -154,12 +158,13 @@ bool YtdFiles::SortedLines(long accountRecord, const std::function<void(const Yt
   const bool single = s.firstAccount[static_cast<std::size_t>(g) + 1] == firstAccount + 1;
   if (single) {
     // One account: its lines in file order, a window at a time.
-    std::vector<std::uint8_t> window(static_cast<std::size_t>(std::min<std::uint64_t>(count, kWindowRead)) *
-                                     kYtdRecordSize);
+    std::vector<std::uint8_t> window(
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, kWindowRead)) * kYtdRecordSize);
     for (std::uint64_t done = 0; done < count;) {
       const std::uint64_t n = std::min<std::uint64_t>(count - done, kWindowRead);
       s.Read(window.data(), n * kYtdRecordSize, (from + done) * kYtdRecordSize);
-      for (std::uint64_t k = 0; k < n; ++k) line(DecodeYtdLine(window.data() + k * kYtdRecordSize, wide()));
+      for (std::uint64_t k = 0; k < n; ++k)
+        line(DecodeYtdLine(window.data() + k * kYtdRecordSize, wide()));
       done += n;
     }
     return true;
@@ -169,12 +174,14 @@ bool YtdFiles::SortedLines(long accountRecord, const std::function<void(const Yt
     s.Read(s.lines.data(), s.lines.size(), from * kYtdRecordSize);
     const std::uint32_t accounts = s.firstAccount[static_cast<std::size_t>(g) + 1] - firstAccount;
     s.begin.assign(accounts + 1, 0);
-    for (std::uint32_t k = 0; k < accounts; ++k) s.begin[k + 1] = s.begin[k] + ChainOf(firstAccount + k + 1).length;
+    for (std::uint32_t k = 0; k < accounts; ++k)
+      s.begin[k + 1] = s.begin[k] + ChainOf(firstAccount + k + 1).length;
     std::vector<std::uint32_t> at(s.begin.begin(), s.begin.end() - 1);
     s.order.resize(count);
     for (std::uint32_t k = 0; k < count; ++k) {
       std::uint32_t owner = 0;
-      std::memcpy(&owner, s.lines.data() + static_cast<std::size_t>(k) * kYtdRecordSize + kOwnerAt, sizeof owner);
+      std::memcpy(&owner, s.lines.data() + static_cast<std::size_t>(k) * kYtdRecordSize + kOwnerAt,
+                  sizeof owner);
       s.order[at[owner - 1 - firstAccount]++] = k;
     }
     s.loaded = g;
@@ -182,7 +189,8 @@ bool YtdFiles::SortedLines(long accountRecord, const std::function<void(const Yt
   const std::uint32_t k0 = s.begin[a - firstAccount];
   const std::uint32_t k1 = s.begin[a - firstAccount + 1];
   for (std::uint32_t k = k0; k < k1; ++k) {
-    line(DecodeYtdLine(s.lines.data() + static_cast<std::size_t>(s.order[k]) * kYtdRecordSize, wide()));
+    line(DecodeYtdLine(s.lines.data() + static_cast<std::size_t>(s.order[k]) * kYtdRecordSize,
+                       wide()));
   }
   return true;
 }

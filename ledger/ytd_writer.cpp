@@ -56,15 +56,17 @@ long YtdWriter::AddAccount(YtdAccountRecord record) {
 }
 
 AccountSearch YtdWriter::FindAccount(std::string_view account) const {
-  return SearchAccounts(1, accountCount(), account,
-                        [this](long r) { return accounts_[static_cast<std::size_t>(r - 1)].account.view(); });
+  return SearchAccounts(1, accountCount(), account, [this](long r) {
+    return accounts_[static_cast<std::size_t>(r - 1)].account.view();
+  });
 }
 
 YtdLineRecord YtdWriter::line(long record) const {
   if (record < base_ || record > lineCount_) {
     throw std::out_of_range("YTD line record " + std::to_string(record) + " is not in memory");
   }
-  return DecodeYtdLine(lines_.data() + static_cast<std::size_t>(record - base_) * kYtdRecordSize, true);
+  return DecodeYtdLine(lines_.data() + static_cast<std::size_t>(record - base_) * kYtdRecordSize,
+                       true);
 }
 
 void YtdWriter::Flush() {
@@ -77,8 +79,8 @@ void YtdWriter::Flush() {
 long YtdWriter::AppendLine(long accountRecord, YtdLineRecord line) {
   YtdAccountRecord& a = account(accountRecord);  // throws std::out_of_range
   if (lineCount() >= kMaxYtdLines) {
-    throw LedgerFormatError("the YTD line file is full: it can hold " + std::to_string(kMaxYtdLines) +
-                            " lines");
+    throw LedgerFormatError("the YTD line file is full: it can hold " +
+                            std::to_string(kMaxYtdLines) + " lines");
   }
   auto push = [this](const YtdRecordBytes& b) {
     if (sink_ != nullptr && lines_.size() >= kWindowRecords * kYtdRecordSize) Flush();
@@ -116,7 +118,8 @@ long YtdWriter::AppendLine(long accountRecord, YtdLineRecord line) {
 }
 
 void YtdWriter::StoreLinks() {
-  std::sort(links_.begin(), links_.end(), [](const Link& x, const Link& y) { return x.record < y.record; });
+  std::sort(links_.begin(), links_.end(),
+            [](const Link& x, const Link& y) { return x.record < y.record; });
   std::vector<std::uint8_t> stretch;
   for (std::size_t i = 0; i < links_.size();) {
     // The records from this link's up to the last link within kLinkStretch.
@@ -128,7 +131,8 @@ void YtdWriter::StoreLinks() {
     const std::uint64_t at = static_cast<std::uint64_t>(first - 1) * kYtdRecordSize;
     sink_->ReadAt(stretch, at);
     for (std::size_t k = i; k < j; ++k) {
-      std::uint8_t* r = stretch.data() + static_cast<std::size_t>(links_[k].record - first) * kYtdRecordSize;
+      std::uint8_t* r =
+          stretch.data() + static_cast<std::size_t>(links_[k].record - first) * kYtdRecordSize;
       PutRecordNumber(r, r + kNextHigh, links_[k].next, true);
     }
     sink_->WriteAt(stretch, at);

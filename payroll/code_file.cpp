@@ -4,7 +4,9 @@
 
 namespace kp::payroll {
 
-int CodeRecordOf(char letter) { return IsCodeLetter(letter) ? static_cast<unsigned char>(letter) - 53 : 0; }
+int CodeRecordOf(char letter) {
+  return IsCodeLetter(letter) ? static_cast<unsigned char>(letter) - 53 : 0;
+}
 
 std::vector<CodeWrite> DefaultCodeWrites() {
   std::vector<CodeWrite> writes;
@@ -56,7 +58,8 @@ std::vector<CodeWrite> DefaultCodeWrites() {
 
 std::vector<CodeRecord> DefaultCodeFile() {
   std::vector<CodeRecord> records(kCodeRecords);
-  for (const CodeWrite& w : DefaultCodeWrites()) records[static_cast<std::size_t>(w.record - 1)] = w.bytes;
+  for (const CodeWrite& w : DefaultCodeWrites())
+    records[static_cast<std::size_t>(w.record - 1)] = w.bytes;
   return records;
 }
 
@@ -75,7 +78,8 @@ void AccountCode::setAccount(std::string_view s) {
 
 std::vector<AccountCode> DefaultAccountCodes() {
   std::vector<AccountCode> codes(kAccountCodes);
-  static const char* const kFixed[kFixedAccountCodes] = {"GROSS PAY", "FICA", "F.I.T.", "S.I.T.", "L.I.T."};
+  static const char* const kFixed[kFixedAccountCodes] = {"GROSS PAY", "FICA", "F.I.T.", "S.I.T.",
+                                                         "L.I.T."};
   for (int i = 0; i < kAccountCodes; ++i) {
     AccountCode& c = codes[static_cast<std::size_t>(i)];
     c.setInUse(i < kFixedAccountCodes);

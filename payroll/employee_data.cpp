@@ -10,7 +10,7 @@ struct GroupLayout {
 
 const GroupLayout& LayoutOf(AccumulatorGroup g) {
   static const GroupLayout layouts[] = {
-      {{0, 8, 16, 169}, true},    {{24, 32, 40, 177}, true},    {{48, 52, 56, 185}, false},
+      {{0, 8, 16, 169}, true},    {{24, 32, 40, 177}, true},     {{48, 52, 56, 185}, false},
       {{60, 64, 68, 189}, false}, {{157, 161, 165, 193}, false}, {{197, 205, 213, 221}, true},
   };
   return layouts[static_cast<int>(g)];
@@ -22,7 +22,8 @@ constexpr std::size_t kCodeWidth = 6;
 }  // namespace
 
 const char* AccumulatorName(AccumulatorGroup g) {
-  static const char* names[] = {"Gross Pay", "Federal W/H", "FICA", "SIT", "Local Tax", "FICA Wages"};
+  static const char* names[] = {"Gross Pay", "Federal W/H", "FICA",
+                                "SIT",       "Local Tax",   "FICA Wages"};
   return names[static_cast<int>(g)];
 }
 

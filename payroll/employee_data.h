@@ -69,8 +69,8 @@ struct EarningsHistory : RecordBytes<kHistoryLength> {
     kSickBalance = 457,
     kSickMtd = 461,
   };
-  static constexpr std::array<Leave, 7> kLeaveFields = {kVacationYtd,     kSickYtd, kVacationTaken, kVacationBalance,
-                                                        kSickQtd,         kSickBalance, kSickMtd};
+  static constexpr std::array<Leave, 7> kLeaveFields = {
+      kVacationYtd, kSickYtd, kVacationTaken, kVacationBalance, kSickQtd, kSickBalance, kSickMtd};
   static const char* LeaveName(Leave field);
 
   CodeAmounts amounts(char letter) const;

@@ -54,7 +54,8 @@ Employee Employee::New(int number) {
 std::string EmployeePaths::Journal() const {
   const std::size_t slash = master.find_last_of('/');
   const std::size_t dot = master.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return master + ".PRJ";
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return master + ".PRJ";
   return master.substr(0, dot) + ".PRJ";
 }
 
@@ -91,8 +92,9 @@ bool ParseJournal(const std::vector<std::uint8_t>& bytes, const int lengths[3], 
     at += 9;
     const std::size_t len = static_cast<std::size_t>(lengths[file]);
     if (record < 1 || at + len > body) return false;
-    out.entries.push_back({file, record, std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(at),
-                                                                   bytes.begin() + static_cast<long>(at + len))});
+    out.entries.push_back({file, record,
+                           std::vector<std::uint8_t>(bytes.begin() + static_cast<long>(at),
+                                                     bytes.begin() + static_cast<long>(at + len))});
     at += len;
   }
   return at == body;
@@ -154,8 +156,9 @@ FileStatus EmployeeFiles::Open() {
       FileStatus d;
       d.error = kErrDamagedFile;
       d.file = BaseName(PathOf(f));
-      d.message = d.file + (size < Length(f) && f == 0 ? " is shorter than one record"
-                                                       : " does not hold whole records") +
+      d.message = d.file +
+                  (size < Length(f) && f == 0 ? " is shorter than one record"
+                                              : " does not hold whole records") +
                   ": the file is damaged and is left as it is.";
       Close();
       return d;
@@ -165,7 +168,8 @@ FileStatus EmployeeFiles::Open() {
     FileStatus d;
     d.error = kErrDamagedFile;
     d.file = BaseName(paths_.master);
-    d.message = "Record 1 of " + d.file + " is not a payroll master record: the file is left as it is.";
+    d.message =
+        "Record 1 of " + d.file + " is not a payroll master record: the file is left as it is.";
     Close();
     return d;
   }
@@ -202,13 +206,16 @@ long EmployeeFiles::Count() {
 std::vector<std::uint8_t> EmployeeFiles::ReadRaw(int file, long record) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(Length(file)), 0);
   if (fd_[file] < 0 || record < 1) return bytes;
-  while (io_.ReadAt(fd_[file], bytes.data(), bytes.size(), static_cast<long long>(record - 1) * Length(file)) < 0) {
+  while (io_.ReadAt(fd_[file], bytes.data(), bytes.size(),
+                    static_cast<long long>(record - 1) * Length(file)) < 0) {
     ReadFailed(file, "read");
   }
   return bytes;
 }
 
-MasterRecord EmployeeFiles::Master() { return MasterRecord(MasterBytes::From(ReadRaw(0, 1).data())); }
+MasterRecord EmployeeFiles::Master() {
+  return MasterRecord(MasterBytes::From(ReadRaw(0, 1).data()));
+}
 
 int EmployeeFiles::NumberAt(long record) { return GetInt16(ReadRaw(0, record).data()); }
 
@@ -223,7 +230,8 @@ Employee EmployeeFiles::Read(long record) {
   }
   Employee e;
   e.master = EmployeeRecord(MasterBytes::From(ReadRaw(0, record).data()));
-  e.data = EmployeeData{EmployeeData::From(ReadRaw(1, record).data())};  // braces: clang has no parenthesised aggregates yet
+  e.data = EmployeeData{EmployeeData::From(
+      ReadRaw(1, record).data())};  // braces: clang has no parenthesised aggregates yet
   e.history = EarningsHistory{EarningsHistory::From(ReadRaw(2, record).data())};
   UnlockCommit();
   return e;
@@ -240,7 +248,8 @@ int EmployeeFiles::NextFree() {
 FileStatus EmployeeFiles::LockEmployee(long record) {
   UnlockEmployee();
   if (!multiUser_) return {};
-  if (io_.Lock(fd_[0], static_cast<long long>(record - 1) * kMasterLength, kMasterLength, true, false) != 0) {
+  if (io_.Lock(fd_[0], static_cast<long long>(record - 1) * kMasterLength, kMasterLength, true,
+               false) != 0) {
     FileStatus s;
     s.error = kErrRecordInUse;
     s.file = BaseName(paths_.master);
@@ -337,7 +346,8 @@ FileStatus EmployeeFiles::Commit(const std::vector<Change>& changes) {
   std::set<std::pair<int, long>> seen;
   for (const Change& c : changes) {
     if (static_cast<long long>(c.record) * Length(c.file) > journal.sizes[c.file]) continue;
-    if (seen.insert({c.file, c.record}).second) originals.push_back({c.file, c.record, ReadRaw(c.file, c.record)});
+    if (seen.insert({c.file, c.record}).second)
+      originals.push_back({c.file, c.record, ReadRaw(c.file, c.record)});
   }
   for (const Change& o : originals) journal.entries.push_back({o.file, o.record, o.bytes});
 
@@ -355,8 +365,9 @@ FileStatus EmployeeFiles::Commit(const std::vector<Change>& changes) {
   if (FileStatus undo = Undo(originals, journal.sizes); undo) {
     io_.Unlink(journalPath);
   } else {
-    status.message += "  The previous records could not be put back yet; they will be when the files "
-                      "are opened again.";
+    status.message +=
+        "  The previous records could not be put back yet; they will be when the files "
+        "are opened again.";
   }
   status.message += "  Nothing was changed.";
   return status;
@@ -368,11 +379,13 @@ FileStatus EmployeeFiles::WriteJournal(const Journal& journal) {
   const int jfd = io_.CreateNew(journalPath);
   if (jfd < 0) return Failed(-1, "Cannot create the journal");
   FileStatus status;
-  if (io_.WriteAt(jfd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) || io_.Sync(jfd) != 0) {
+  if (io_.WriteAt(jfd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+      io_.Sync(jfd) != 0) {
     status = Failed(-1, "Cannot write the journal");
   }
   io_.Close(jfd);
-  if (status && io_.SyncDirectory(DirectoryOf(journalPath)) != 0) status = Failed(-1, "Cannot save the journal");
+  if (status && io_.SyncDirectory(DirectoryOf(journalPath)) != 0)
+    status = Failed(-1, "Cannot save the journal");
   if (!status) io_.Unlink(journalPath);
   return status;
 }
@@ -380,7 +393,8 @@ FileStatus EmployeeFiles::WriteJournal(const Journal& journal) {
 FileStatus EmployeeFiles::Apply(const std::vector<Change>& changes) {
   for (const Change& c : changes) {
     if (io_.WriteAt(fd_[c.file], c.bytes.data(), c.bytes.size(),
-                    static_cast<long long>(c.record - 1) * Length(c.file)) != static_cast<ssize_t>(c.bytes.size())) {
+                    static_cast<long long>(c.record - 1) * Length(c.file)) !=
+        static_cast<ssize_t>(c.bytes.size())) {
       if (errno == 0) errno = ENOSPC;
       return Failed(c.file, "Cannot write");
     }
@@ -394,12 +408,14 @@ FileStatus EmployeeFiles::Apply(const std::vector<Change>& changes) {
 FileStatus EmployeeFiles::Undo(const std::vector<Change>& originals, const long long sizes[3]) {
   for (const Change& o : originals) {
     if (io_.WriteAt(fd_[o.file], o.bytes.data(), o.bytes.size(),
-                    static_cast<long long>(o.record - 1) * Length(o.file)) != static_cast<ssize_t>(o.bytes.size())) {
+                    static_cast<long long>(o.record - 1) * Length(o.file)) !=
+        static_cast<ssize_t>(o.bytes.size())) {
       return Failed(o.file, "Cannot restore");
     }
   }
   for (int f = 0; f < 3; ++f) {
-    if (io_.Size(fd_[f]) > sizes[f] && io_.Truncate(fd_[f], sizes[f]) != 0) return Failed(f, "Cannot restore");
+    if (io_.Size(fd_[f]) > sizes[f] && io_.Truncate(fd_[f], sizes[f]) != 0)
+      return Failed(f, "Cannot restore");
     if (io_.Sync(fd_[f]) != 0) return Failed(f, "Cannot restore");
   }
   return {};
@@ -412,7 +428,8 @@ FileStatus EmployeeFiles::Recover() {
   if (jfd < 0) return Failed(-1, "Cannot open the journal");
   const long long size = io_.Size(jfd);
   std::vector<std::uint8_t> bytes(size > 0 ? static_cast<std::size_t>(size) : 0);
-  const bool read = size >= 0 && io_.ReadAt(jfd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  const bool read = size >= 0 && io_.ReadAt(jfd, bytes.data(), bytes.size(), 0) ==
+                                     static_cast<ssize_t>(bytes.size());
   io_.Close(jfd);
   if (!read) return Failed(-1, "Cannot read the journal");
   Journal journal;

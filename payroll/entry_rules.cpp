@@ -29,7 +29,8 @@ std::optional<double> ParseNumber(std::string_view text) {
   if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
   const std::size_t point = t.find('.');
   const std::string_view whole = t.substr(0, point);
-  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : t.substr(point + 1);
   if (whole.empty() && fraction.empty()) return std::nullopt;
   if (!whole.empty() && !Digits(whole)) return std::nullopt;
   if (!fraction.empty() && !Digits(fraction)) return std::nullopt;
@@ -49,13 +50,16 @@ std::optional<int> ParseWholeIn(std::string_view text, int min, int max) {
   return static_cast<int>(*v);
 }
 
-std::optional<int> ParseEmployeeNumber(std::string_view text) { return ParseWholeIn(text, 1, 32000); }
+std::optional<int> ParseEmployeeNumber(std::string_view text) {
+  return ParseWholeIn(text, 1, 32000);
+}
 
 std::optional<std::string> ParseDate(std::string_view text) {
   std::string_view t = Trim(text);
   std::string digits;
   if (t.size() == 8 && t[2] == '/' && t[5] == '/') {
-    digits = std::string(t.substr(0, 2)) + std::string(t.substr(3, 2)) + std::string(t.substr(6, 2));
+    digits =
+        std::string(t.substr(0, 2)) + std::string(t.substr(3, 2)) + std::string(t.substr(6, 2));
   } else if (t.size() == 6) {
     digits = std::string(t);
   } else {

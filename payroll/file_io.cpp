@@ -15,7 +15,9 @@ int Posix(int err) {
   return -1;
 }
 
-std::string DirectoryOrDot(const std::string& directory) { return directory.empty() ? "." : directory; }
+std::string DirectoryOrDot(const std::string& directory) {
+  return directory.empty() ? "." : directory;
+}
 
 }  // namespace
 
@@ -48,7 +50,9 @@ ssize_t PayrollIo::WriteAt(int fd, const void* buf, std::size_t len, long long o
   return static_cast<ssize_t>(len);
 }
 
-int PayrollIo::Truncate(int fd, long long size) { return Posix(CurrentFileSystem().Truncate(fd, size)); }
+int PayrollIo::Truncate(int fd, long long size) {
+  return Posix(CurrentFileSystem().Truncate(fd, size));
+}
 int PayrollIo::Sync(int fd) { return Posix(CurrentFileSystem().Sync(fd)); }
 int PayrollIo::Close(int fd) { return Posix(CurrentFileSystem().Close(fd)); }
 int PayrollIo::Unlink(const std::string& path) { return Posix(CurrentFileSystem().Remove(path)); }
@@ -63,7 +67,8 @@ bool PayrollIo::Exists(const std::string& path) {
 }
 
 int PayrollIo::Lock(int fd, long long start, long long len, bool exclusive, bool wait) {
-  return Posix(CurrentFileSystem().Lock(fd, exclusive ? LockMode::kExclusive : LockMode::kShared, start, len, wait));
+  return Posix(CurrentFileSystem().Lock(fd, exclusive ? LockMode::kExclusive : LockMode::kShared,
+                                        start, len, wait));
 }
 
 int PayrollIo::Unlock(int fd, long long start, long long len) {

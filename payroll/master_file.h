@@ -109,7 +109,9 @@ struct EmployeeRecord : MasterBytes {
   int localTable() const { return Byte(230); }
   void setLocalTable(int v) { SetByte(230, v); }
 
-  static std::size_t RateOffset(int i) { return i == 1 ? 91 : 150 + 8 * static_cast<std::size_t>(i - 2); }
+  static std::size_t RateOffset(int i) {
+    return i == 1 ? 91 : 150 + 8 * static_cast<std::size_t>(i - 2);
+  }
 
   // A new employee: blanks, zero amounts and the given number, status "A",
   // the status-change byte "0".

@@ -12,14 +12,14 @@
 namespace kp::payroll {
 
 enum class PayrollFile {
-  kMaster,         // "PR1": record 1 the master record, then employees
-  kEmployeeData,   // "PR2": accumulated pay data, record k for employee k
-  kTax,            // "PR3": 17 rows of 30 singles
-  kCode,           // "PR4": lines 1 to 11, then codes A to Z
-  kHistory,        // "PR5": earnings history and leave hours, record k
-  kAccountCode,    // "PR0": 20 G/L account codes
-  kTemplateTax,    // "STARTFIL.PR3" on the program drive
-  kTemplateCode,   // "STARTFIL.PR4" on the program drive
+  kMaster,        // "PR1": record 1 the master record, then employees
+  kEmployeeData,  // "PR2": accumulated pay data, record k for employee k
+  kTax,           // "PR3": 17 rows of 30 singles
+  kCode,          // "PR4": lines 1 to 11, then codes A to Z
+  kHistory,       // "PR5": earnings history and leave hours, record k
+  kAccountCode,   // "PR0": 20 G/L account codes
+  kTemplateTax,   // "STARTFIL.PR3" on the program drive
+  kTemplateCode,  // "STARTFIL.PR4" on the program drive
 };
 
 struct PayrollFileLayout {

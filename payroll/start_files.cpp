@@ -27,7 +27,8 @@ StartFiles DefaultStartFiles() {
     f.tax.insert(f.tax.end(), r.begin(), r.end());
   }
   f.tax = WithEndMarker(f.tax, kTaxLength);
-  for (const CodeRecord& c : DefaultCodeFile()) f.codes.insert(f.codes.end(), c.bytes.begin(), c.bytes.end());
+  for (const CodeRecord& c : DefaultCodeFile())
+    f.codes.insert(f.codes.end(), c.bytes.begin(), c.bytes.end());
   f.codes = WithEndMarker(f.codes, kCodeLength);
   f.history.assign(kHistoryLength, 0);
   return f;

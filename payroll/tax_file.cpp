@@ -27,7 +27,8 @@ void TaxTable::SetTextOf(int row, int table, std::string_view text) {
   std::string padded(text.substr(0, std::min<std::size_t>(12, text.size())));
   padded.resize(12, ' ');
   for (std::size_t i = 0; i < 3; ++i) {
-    std::memcpy(rows[static_cast<std::size_t>(row)][FirstField(table) + i].data(), padded.data() + 4 * i, 4);
+    std::memcpy(rows[static_cast<std::size_t>(row)][FirstField(table) + i].data(),
+                padded.data() + 4 * i, 4);
   }
 }
 
@@ -40,7 +41,8 @@ void TaxTable::setAccount(int table, std::string_view account) {
 TaxBracket TaxTable::bracket(int table, int row) const {
   const auto& r = rows[static_cast<std::size_t>(row)];
   const std::size_t f = FirstField(table);
-  return {FromMbfSingle(r[f].data()), FromMbfSingle(r[f + 1].data()), FromMbfSingle(r[f + 2].data())};
+  return {FromMbfSingle(r[f].data()), FromMbfSingle(r[f + 1].data()),
+          FromMbfSingle(r[f + 2].data())};
 }
 
 void TaxTable::setBracket(int table, int row, const TaxBracket& b) {
@@ -100,15 +102,18 @@ std::optional<std::string> TaxTable::Damage() const {
 
 TaxTable TaxTable::Defaults() {
   TaxTable t;
-  static const char* const kDescriptions[kTaxTables] = {"State 1", "State 2", "State 3", "State 4",
-                                                         "State 5", "State 6", "State 7", "State 8",
-                                                         "Fed. -Single", "Fed.-Married"};
-  for (int table = 1; table <= kTaxTables; ++table) t.setDescription(table, kDescriptions[table - 1]);
-  static const TaxBracket kSingle[] = {{1480, 0, .12f},      {4500, 362.4f, .15f},  {10000, 1187.4f, .19f},
-                                       {15720, 2274.2f, .25f}, {23740, 4279.2f, .30f}, {30000, 6157.2f, .34f},
+  static const char* const kDescriptions[kTaxTables] = {
+      "State 1", "State 2", "State 3", "State 4",      "State 5",
+      "State 6", "State 7", "State 8", "Fed. -Single", "Fed.-Married"};
+  for (int table = 1; table <= kTaxTables; ++table)
+    t.setDescription(table, kDescriptions[table - 1]);
+  static const TaxBracket kSingle[] = {{1480, 0, .12f},        {4500, 362.4f, .15f},
+                                       {10000, 1187.4f, .19f}, {15720, 2274.2f, .25f},
+                                       {23740, 4279.2f, .30f}, {30000, 6157.2f, .34f},
                                        {35710, 8098.6f, .37f}};
-  static const TaxBracket kMarried[] = {{2600, 0, .12f},       {10350, 930, .17f},     {20670, 2684.4f, .22f},
-                                        {25470, 3740.4f, .25f}, {31180, 5167.9f, .28f}, {36900, 6769.5f, .33f},
+  static const TaxBracket kMarried[] = {{2600, 0, .12f},        {10350, 930, .17f},
+                                        {20670, 2684.4f, .22f}, {25470, 3740.4f, .25f},
+                                        {31180, 5167.9f, .28f}, {36900, 6769.5f, .33f},
                                         {48340, 10544.7f, .37f}};
   for (int row = 1; row <= kTaxBrackets; ++row) {
     for (int table = 1; table <= kTaxTables; ++table) t.setBracket(table, row, {});

@@ -17,7 +17,8 @@ std::optional<std::string> ChartCompanyName(const fs::path& chart) {
   if (!in.seekg(11) || !in.read(field, sizeof field)) return std::nullopt;
   std::string name(field, sizeof field);
   // Blanks and NULs pad the name.
-  return std::string(text::TrimRight(std::string_view(name).substr(0, name.find('*')), std::string_view(" \0", 2)));
+  return std::string(text::TrimRight(std::string_view(name).substr(0, name.find('*')),
+                                     std::string_view(" \0", 2)));
 }
 
 namespace {
@@ -41,7 +42,9 @@ std::vector<ClientChart> ListClients(const fs::path& dir, std::string_view perio
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = text::Upper(it->path().filename().string());
     // C + 1-2 code characters + 4 period digits + ".GL1"
-    if (name.size() < 10 || name.size() > 11 || name[0] != 'C' || name.substr(name.size() - 4) != ".GL1") continue;
+    if (name.size() < 10 || name.size() > 11 || name[0] != 'C' ||
+        name.substr(name.size() - 4) != ".GL1")
+      continue;
     const std::string stem = name.substr(1, name.size() - 5);
     const std::string code = stem.substr(0, stem.size() - 4);
     const std::string filePeriod = stem.substr(stem.size() - 4);
@@ -57,15 +60,18 @@ std::vector<ClientChart> ListClients(const fs::path& dir, std::string_view perio
     return a.code != b.code ? a.code < b.code : a.file < b.file;
   });
   // One entry per code: a period of "any" may list a client more than once.
-  clients.erase(std::unique(clients.begin(), clients.end(),
-                            [](const ClientChart& a, const ClientChart& b) { return a.code == b.code; }),
-                clients.end());
+  clients.erase(
+      std::unique(clients.begin(), clients.end(),
+                  [](const ClientChart& a, const ClientChart& b) { return a.code == b.code; }),
+      clients.end());
   return clients;
 }
 
-std::vector<ClientChart> CurrentClientFirst(std::vector<ClientChart> clients, std::string_view current) {
+std::vector<ClientChart> CurrentClientFirst(std::vector<ClientChart> clients,
+                                            std::string_view current) {
   if (current.empty()) return clients;
-  auto it = std::find_if(clients.begin(), clients.end(), [&](const ClientChart& c) { return c.code == current; });
+  auto it = std::find_if(clients.begin(), clients.end(),
+                         [&](const ClientChart& c) { return c.code == current; });
   ClientChart first;
   if (it != clients.end()) {
     first = *it;
@@ -83,16 +89,17 @@ std::vector<std::string> ChartPeriods(const fs::path& dir, std::string_view code
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = text::Upper(it->path().filename().string());
     // C + code + 4 period digits + ".GL1"
-    if (name.size() != code.size() + 9 || name[0] != 'C' || name.compare(1, code.size(), code) != 0 ||
-        name.substr(name.size() - 4) != ".GL1") {
+    if (name.size() != code.size() + 9 || name[0] != 'C' ||
+        name.compare(1, code.size(), code) != 0 || name.substr(name.size() - 4) != ".GL1") {
       continue;
     }
     const std::string period = name.substr(1 + code.size(), 4);
     std::error_code fileEc;
     if (MonthIndex(period) >= 0 && it->is_regular_file(fileEc)) periods.push_back(period);
   }
-  std::sort(periods.begin(), periods.end(),
-            [](const std::string& a, const std::string& b) { return MonthIndex(a) < MonthIndex(b); });
+  std::sort(periods.begin(), periods.end(), [](const std::string& a, const std::string& b) {
+    return MonthIndex(a) < MonthIndex(b);
+  });
   periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
   return periods;
 }

@@ -29,7 +29,8 @@ std::vector<ClientChart> ListClients(const std::filesystem::path& dir, std::stri
 // The list as the client prompt shows it: the current client first (so that
 // ENTER takes it again), then the others by code. A current client without a
 // chart for the period is listed first all the same, with a note.
-std::vector<ClientChart> CurrentClientFirst(std::vector<ClientChart> clients, std::string_view current);
+std::vector<ClientChart> CurrentClientFirst(std::vector<ClientChart> clients,
+                                            std::string_view current);
 
 // The periods (MMYY) a client has charts for, oldest first (YY 80-99 is 19YY).
 std::vector<std::string> ChartPeriods(const std::filesystem::path& dir, std::string_view code);

@@ -16,8 +16,25 @@ namespace kp::platform {
 
 struct Key {
   enum Kind {
-    kChar, kEnter, kEsc, kCtrlC, kFunction, kUp, kDown, kLeft, kRight, kPageUp, kPageDown,
-    kHome, kEnd, kTab, kBackspace, kDelete, kInsert, kResize, kNone
+    kChar,
+    kEnter,
+    kEsc,
+    kCtrlC,
+    kFunction,
+    kUp,
+    kDown,
+    kLeft,
+    kRight,
+    kPageUp,
+    kPageDown,
+    kHome,
+    kEnd,
+    kTab,
+    kBackspace,
+    kDelete,
+    kInsert,
+    kResize,
+    kNone
   };
   Kind kind = kNone;
   int value = 0;  // kChar: the CP437 byte; kFunction: 1..10
@@ -44,7 +61,9 @@ class CellBuffer {
   bool Fill(int top, int left, int bottom, int right, int fg, int bg);
   // Cuts a rectangle to the screen; false when none of it is on the screen.
   static bool Clip(int& top, int& left, int& bottom, int& right);
-  const Cell& At(int row, int col) const { return cells_[static_cast<std::size_t>(row * kCols + col)]; }
+  const Cell& At(int row, int col) const {
+    return cells_[static_cast<std::size_t>(row * kCols + col)];
+  }
   // Rows and columns outside the screen read as a blank.
   Cell SafeAt(int row, int col) const;
 
@@ -56,7 +75,8 @@ class Console {  // a 25x80 cell screen; rows/cols 0-based
  public:
   static constexpr int kRows = 25, kCols = 80;
   virtual ~Console() = default;
-  virtual void Put(int row, int col, std::string_view cp437, int fg, int bg) = 0;  // clipped at the edge
+  virtual void Put(int row, int col, std::string_view cp437, int fg,
+                   int bg) = 0;  // clipped at the edge
   virtual void Fill(int top, int left, int bottom, int right, int fg, int bg) = 0;  // blanks
   // The cell as last drawn; outside the screen a blank.
   virtual Cell At(int row, int col) const = 0;
@@ -74,7 +94,9 @@ class Console {  // a 25x80 cell screen; rows/cols 0-based
   // default the whole terminal is the 25x80 screen itself.
   virtual std::pair<int, int> WholeSize() const { return {kRows, kCols}; }
   virtual void BeginWhole() {}
-  virtual void PutWhole(int row, int col, std::string_view cp437, int fg, int bg) { Put(row, col, cp437, fg, bg); }
+  virtual void PutWhole(int row, int col, std::string_view cp437, int fg, int bg) {
+    Put(row, col, cp437, fg, bg);
+  }
   virtual void EndWhole() {}
 };
 

@@ -20,36 +20,78 @@ namespace kp::platform {
 namespace {
 
 // DOS colour numbers 0-7 are blue-green-red ordered; curses' are red first.
-constexpr std::array<short, 8> kDosToCurses = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                               COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr std::array<short, 8> kDosToCurses = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
+                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
+                                               COLOR_YELLOW, COLOR_WHITE};
 
 // Line and block characters for terminals without a UTF-8 locale.
 chtype AcsFor(unsigned char b) {
   switch (b) {
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
+    case 0xC4:
+    case 0xCD: return ACS_HLINE;
+    case 0xB3:
+    case 0xBA: return ACS_VLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6: return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB7:
+    case 0xB8: return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4: return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE: return ACS_LRCORNER;
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7: return ACS_LTEE;
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6: return ACS_RTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2: return ACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0: return ACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8: return ACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return ACS_CKBOARD;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF: return ACS_BLOCK;
     case 0x18: return ACS_UARROW;
     case 0x19: return ACS_DARROW;
-    case 0x1A: case 0x10: return ACS_RARROW;
-    case 0x1B: case 0x11: return ACS_LARROW;
-    case 0xFE: case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
+    case 0x1A:
+    case 0x10: return ACS_RARROW;
+    case 0x1B:
+    case 0x11: return ACS_LARROW;
+    case 0xFE:
+    case 0x07:
+    case 0xF9:
+    case 0xFA: return ACS_BULLET;
     case 0xF8: return ACS_DEGREE;
     case 0xF1: return ACS_PLMINUS;
     case 0xF2: return ACS_GEQUAL;
     case 0xF3: return ACS_LEQUAL;
     case 0xE3: return ACS_PI;
-    case 0x00: case 0xFF: return ' ';
+    case 0x00:
+    case 0xFF: return ' ';
     default: return (b >= 0x20 && b < 0x7F) ? b : '?';
   }
 }
@@ -125,8 +167,10 @@ class NcursesConsole final : public Console {
     if (row < 0 || row >= lines) return;
     for (char c : cp437) {
       if (col >= cols) break;
-      if (col >= 0) DrawAt(row, col, Cell{static_cast<unsigned char>(c), static_cast<unsigned char>(fg & 15),
-                                          static_cast<unsigned char>(bg & 15)});
+      if (col >= 0)
+        DrawAt(row, col,
+               Cell{static_cast<unsigned char>(c), static_cast<unsigned char>(fg & 15),
+                    static_cast<unsigned char>(bg & 15)});
       ++col;
     }
   }
@@ -174,7 +218,8 @@ class NcursesConsole final : public Console {
     for (;;) {
       int wait = -1;
       if (timeoutMs >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         wait = left.count() < 0 ? 0 : static_cast<int>(left.count());
       }
       wtimeout(stdscr, wait);
@@ -276,9 +321,12 @@ class NcursesConsole final : public Console {
     // terminal with few pairs still gets every combination in use.
     const auto key = static_cast<std::size_t>((fg & 15) * 16 + (bg & 15));
     if (pairs_[key] == 0 && nextPair_ < COLOR_PAIRS) {
-      const auto f = static_cast<short>(kDosToCurses[static_cast<std::size_t>(fg & 7)] + ((fg & 8) ? 8 : 0));
-      const auto b = static_cast<short>(kDosToCurses[static_cast<std::size_t>(bg & 7)] + ((bg & 8) ? 8 : 0));
-      if (init_pair(static_cast<short>(nextPair_), f, b) == OK) pairs_[key] = static_cast<short>(nextPair_++);
+      const auto f =
+          static_cast<short>(kDosToCurses[static_cast<std::size_t>(fg & 7)] + ((fg & 8) ? 8 : 0));
+      const auto b =
+          static_cast<short>(kDosToCurses[static_cast<std::size_t>(bg & 7)] + ((bg & 8) ? 8 : 0));
+      if (init_pair(static_cast<short>(nextPair_), f, b) == OK)
+        pairs_[key] = static_cast<short>(nextPair_++);
     }
     pair = pairs_[key];
     if (pair == 0 && (bg & 7) >= 2) attr |= A_REVERSE;
@@ -308,10 +356,16 @@ class NcursesConsole final : public Console {
       case KEY_DOWN: return {Key::kDown, 0};
       case KEY_LEFT: return {Key::kLeft, 0};
       case KEY_RIGHT: return {Key::kRight, 0};
-      case KEY_PPAGE: case KEY_A3: return {Key::kPageUp, 0};
-      case KEY_NPAGE: case KEY_C3: return {Key::kPageDown, 0};
-      case KEY_HOME: case KEY_A1: case KEY_FIND: return {Key::kHome, 0};
-      case KEY_END: case KEY_C1: case KEY_SELECT: return {Key::kEnd, 0};
+      case KEY_PPAGE:
+      case KEY_A3: return {Key::kPageUp, 0};
+      case KEY_NPAGE:
+      case KEY_C3: return {Key::kPageDown, 0};
+      case KEY_HOME:
+      case KEY_A1:
+      case KEY_FIND: return {Key::kHome, 0};
+      case KEY_END:
+      case KEY_C1:
+      case KEY_SELECT: return {Key::kEnd, 0};
       case KEY_BACKSPACE: return {Key::kBackspace, 8};
       case KEY_DC: return {Key::kDelete, 0};
       case KEY_IC: return {Key::kInsert, 0};
@@ -323,11 +377,13 @@ class NcursesConsole final : public Console {
 
   static Key MapChar(wint_t ch) {
     switch (ch) {
-      case 13: case 10: return {Key::kEnter, 13};
+      case 13:
+      case 10: return {Key::kEnter, 13};
       case 27: return {Key::kEsc, 27};
       case 3: return {Key::kCtrlC, 3};
       case 9: return {Key::kTab, 9};
-      case 8: case 127: return {Key::kBackspace, 8};
+      case 8:
+      case 127: return {Key::kBackspace, 8};
       default: break;
     }
     if (ch < 32) return Key{};
@@ -362,12 +418,14 @@ std::unique_ptr<Console> MakeNcursesConsole() {
   }
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
-    throw std::runtime_error("The terminal type is not set: set TERM (for example TERM=xterm-256color).");
+    throw std::runtime_error(
+        "The terminal type is not set: set TERM (for example TERM=xterm-256color).");
   }
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
-    throw std::runtime_error(std::string("The terminal type \"") + term +
-                             "\" is unknown: set TERM to your terminal (for example TERM=xterm-256color).");
+    throw std::runtime_error(
+        std::string("The terminal type \"") + term +
+        "\" is unknown: set TERM to your terminal (for example TERM=xterm-256color).");
   }
   set_term(screen);
   return std::make_unique<NcursesConsole>(screen);

@@ -31,7 +31,8 @@ EntryAnswer FieldEditor::Edit(int row, int col, int width, std::string_view init
   return Edit(row, col, width, initial, [this] { return console_.ReadKey(); });
 }
 
-EntryAnswer FieldEditor::Edit(int row, int col, int width, std::string_view initial, const KeyReader& nextKey) {
+EntryAnswer FieldEditor::Edit(int row, int col, int width, std::string_view initial,
+                              const KeyReader& nextKey) {
   width_ = std::max(width, 1);
   text_ = std::string(initial.substr(0, static_cast<std::size_t>(width_)));
   pos_ = Len(text_);

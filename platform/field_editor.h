@@ -37,7 +37,8 @@ std::optional<EntryAnswer> EndingAnswer(const Key& key);
 // abandoned one goes.
 class FieldEditor {
  public:
-  FieldEditor(Console& console, Colour editing, Colour printed) : console_(console), editing_(editing), printed_(printed) {}
+  FieldEditor(Console& console, Colour editing, Colour printed)
+      : console_(console), editing_(editing), printed_(printed) {}
 
   // `width` at least 1, the field inside the screen's row.
   EntryAnswer Edit(int row, int col, int width, std::string_view initial, const KeyReader& nextKey);

@@ -42,11 +42,14 @@ std::unique_ptr<JobRun> JobRun::FromStation(const fs::path& stateDir) {
 
 Console& JobRun::console() { return *console_; }
 
-std::unique_ptr<Ui> JobRun::MakeUi(Console& console) { return std::make_unique<JobUi>(console, *this); }
+std::unique_ptr<Ui> JobRun::MakeUi(Console& console) {
+  return std::make_unique<JobUi>(console, *this);
+}
 
 void JobRun::ReportFinished(const ReportJob& report) {
   Append(FormatReportLine({static_cast<int>(report.device()), report.fileStem(), report.path()}));
-  Trace("report finished: " + report.jobTitle() + (report.path().empty() ? "" : " (" + report.path().string() + ")"));
+  Trace("report finished: " + report.jobTitle() +
+        (report.path().empty() ? "" : " (" + report.path().string() + ")"));
 }
 
 int JobRun::ExitStatus(int code) {

@@ -23,9 +23,9 @@ std::string OneLine(std::string_view s) {
 }  // namespace
 
 const std::vector<std::string>& JobKeyNames() {
-  static const std::vector<std::string> names = {"Enter", "Esc", "F1",   "F2", "F3",   "F4",  "F5",  "F6",
-                                                 "F7",    "F8",  "F9",   "F10", "PgUp", "PgDn", "Up", "Down",
-                                                 "Home",  "End", "Tab"};
+  static const std::vector<std::string> names = {
+      "Enter", "Esc", "F1",   "F2",   "F3", "F4",   "F5",   "F6",  "F7", "F8",
+      "F9",    "F10", "PgUp", "PgDn", "Up", "Down", "Home", "End", "Tab"};
   return names;
 }
 

@@ -28,16 +28,16 @@ JobAnswer ParseJobAnswer(std::string_view word);
 std::string ShowAnswer(const JobAnswer& answer);
 
 struct JobSettings {
-  int device = 2;       // the output choice's device code
-  std::string client;   // answers the client prompt
-  bool trace = false;   // every question and answer on standard error
+  int device = 2;      // the output choice's device code
+  std::string client;  // answers the client prompt
+  bool trace = false;  // every question and answer on standard error
   std::vector<JobAnswer> answers;
 };
 
 // The job's files in a station's folder.
-std::filesystem::path JobFileIn(const std::filesystem::path& stateDir);       // the job
-std::filesystem::path JobPositionIn(const std::filesystem::path& stateDir);   // answers taken
-std::filesystem::path JobOutcomeIn(const std::filesystem::path& stateDir);    // reports, error
+std::filesystem::path JobFileIn(const std::filesystem::path& stateDir);      // the job
+std::filesystem::path JobPositionIn(const std::filesystem::path& stateDir);  // answers taken
+std::filesystem::path JobOutcomeIn(const std::filesystem::path& stateDir);   // reports, error
 
 std::string FormatJob(const JobSettings& job);
 std::optional<JobSettings> ParseJob(const std::string& text);

@@ -13,7 +13,8 @@ namespace {
 constexpr int kEscapesBeforeCtrlC = 20;
 
 std::string FunctionKeyChar(const std::string& key) {
-  if (key.size() < 2 || key.size() > 3 || key[0] != 'F' || key.find_first_not_of("0123456789", 1) != std::string::npos) {
+  if (key.size() < 2 || key.size() > 3 || key[0] != 'F' ||
+      key.find_first_not_of("0123456789", 1) != std::string::npos) {
     return {};
   }
   const int n = std::stoi(key.substr(1));
@@ -34,7 +35,8 @@ std::string Flat(std::string_view text) {
 Key JobConsole::ReadKey(int timeoutMs) {
   // Polls while a report prints find no key.
   if (timeoutMs >= 0) return Key{};
-  job_.Fail("the program waits for a key the job cannot give (screen row: \"" + std::string(text::Trim(RowText(cursorRow))) + "\")");
+  job_.Fail("the program waits for a key the job cannot give (screen row: \"" +
+            std::string(text::Trim(RowText(cursorRow))) + "\")");
   return ++waits_ > kEscapesBeforeCtrlC ? Key{Key::kCtrlC, 0} : Key{Key::kEsc, 0};
 }
 
@@ -48,7 +50,8 @@ std::string JobUi::PromptAt(int row, int col) const {
 }
 
 void JobUi::Refuse(std::string_view why) {
-  job_.Fail("the answer " + ShowAnswer(job_.lastAnswer()) + " to " + job_.lastQuestion() + " " + std::string(why));
+  job_.Fail("the answer " + ShowAnswer(job_.lastAnswer()) + " to " + job_.lastQuestion() + " " +
+            std::string(why));
 }
 
 EntryAnswer JobUi::Leave() {
@@ -74,7 +77,8 @@ EntryAnswer JobUi::Entry(std::string_view question, std::size_t maxLength, bool 
       Refuse("is no key an entry takes");
       return Leave();
     }
-  } else if ((maxLength > 0 && answer->text.size() > maxLength) || (oneKey && answer->text.size() > 1)) {
+  } else if ((maxLength > 0 && answer->text.size() > maxLength) ||
+             (oneKey && answer->text.size() > 1)) {
     Refuse(oneKey ? "is longer than the one key asked for"
                   : "is longer than the field's " + std::to_string(maxLength) + " characters");
     return Leave();
@@ -90,7 +94,8 @@ MenuAnswer JobUi::ReadMenuChoice() {
     // The job is done (or failed): the program leaves as by F10, with no
     // program to start after it.
     m.keyClass = 4;
-    if (job_.failed() && job_.QuestionsAfterFailure() > kEscapesBeforeCtrlC) m.text = std::string(1, kCtrlC);
+    if (job_.failed() && job_.QuestionsAfterFailure() > kEscapesBeforeCtrlC)
+      m.text = std::string(1, kCtrlC);
     return m;
   }
   // The status line starts with the program's name.
@@ -119,7 +124,8 @@ MenuAnswer JobUi::ShowSubMenu() {
   MenuAnswer m;
   m.escape = e.escape;
   m.text = e.ctrlC ? std::string(1, kCtrlC) : e.text;
-  if (m.text.size() == 1 && kFunctionKeyChars.find(m.text[0]) != std::string_view::npos) m.keyClass = 6;
+  if (m.text.size() == 1 && kFunctionKeyChars.find(m.text[0]) != std::string_view::npos)
+    m.keyClass = 6;
   return m;
 }
 
@@ -204,19 +210,22 @@ int JobUi::ChooseOutput(bool printerAvailable, std::string_view printerNote) {
 }
 
 void JobUi::ViewReport(std::string_view title, const std::vector<std::string>& lines) {
-  job_.Trace("shown on the screen: " + std::string(title) + " (" + std::to_string(lines.size()) + " lines)");
+  job_.Trace("shown on the screen: " + std::string(title) + " (" + std::to_string(lines.size()) +
+             " lines)");
 }
 
 void JobUi::Notice(std::string_view text) {
   const std::string flat = Flat(text);
   job_.Trace("notice: " + flat);
   // A report that did not reach its device fails the job.
-  if (flat.rfind("The report could not be printed", 0) == 0 || flat.rfind("The report cannot be written", 0) == 0) {
+  if (flat.rfind("The report could not be printed", 0) == 0 ||
+      flat.rfind("The report cannot be written", 0) == 0) {
     job_.Fail(flat);
   }
 }
 
-EntryAnswer JobUi::ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients, int width) {
+EntryAnswer JobUi::ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients,
+                                int width) {
   (void)width;
   if (job_.failed()) return Leave();
   EntryAnswer a;
@@ -227,13 +236,13 @@ EntryAnswer JobUi::ChooseClient(const std::vector<std::pair<std::string, std::st
   return a;
 }
 
-EntryAnswer JobUi::ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view client,
-                                    std::string_view suggestedDate) {
+EntryAnswer JobUi::ClientDateDialog(std::string_view text, std::string_view currentDate,
+                                    std::string_view client, std::string_view suggestedDate) {
   (void)suggestedDate;
   std::string why = Flat(text);
   job_.Fail("no chart of accounts to work on for client " +
-            (client.empty() ? job_.settings().client : std::string(text::Trim(client))) + " dated " + std::string(currentDate) +
-            (why.empty() ? "" : ": " + why));
+            (client.empty() ? job_.settings().client : std::string(text::Trim(client))) +
+            " dated " + std::string(currentDate) + (why.empty() ? "" : ": " + why));
   return Leave();
 }
 

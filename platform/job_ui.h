@@ -42,8 +42,10 @@ class JobUi : public Ui {
   int ChooseOutput(bool printerAvailable, std::string_view printerNote) override;
   void ViewReport(std::string_view title, const std::vector<std::string>& lines) override;
   void Notice(std::string_view text) override;
-  EntryAnswer ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients, int width) override;
-  EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view client = {},
+  EntryAnswer ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients,
+                           int width) override;
+  EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate,
+                               std::string_view client = {},
                                std::string_view suggestedDate = {}) override;
 
  private:

@@ -57,7 +57,9 @@ start     Opens a station on this terminal and starts PROGRAM from the
           multi-user mode it changed are saved back to the session. Several
           terminals can run stations at once; Ctrl+C in one ends only that
           one. Two stations share the data drive safely in multi-user mode.
-)" "%RUN%" R"(
+)"
+                              "%RUN%"
+                              R"(
 The session home is --home DIR, else $KV_HOME, else
 $XDG_STATE_HOME/kestrovan (default ~/.local/state/kestrovan). Reports written
 to a text file go to its reports/ folder.
@@ -71,7 +73,9 @@ status of the station's last program.
 int main(int argc, char** argv) {
   Args args;
   for (int i = 1; i < argc; ++i) args.words.emplace_back(argv[i]);
-  if (!args.More()) return kp::cli::UsageError("kv", "a command is missing (setup, status, start or run)", std::cerr);
+  if (!args.More())
+    return kp::cli::UsageError("kv", "a command is missing (setup, status, start or run)",
+                               std::cerr);
   const std::string& first = args.words[0];
   if (first == "--help" || first == "-h" || first == "help") {
     std::string help = kHelp;
@@ -88,8 +92,9 @@ int main(int argc, char** argv) {
     if (command == "setup") return kp::platform::kv_command::Setup(args);
     if (command == "start") return kp::platform::kv_command::Start(args);
     if (command == "run") {
-      return kp::platform::KvRun({args.words.begin() + static_cast<std::ptrdiff_t>(args.at), args.words.end()},
-                                 std::cout, std::cerr);
+      return kp::platform::KvRun(
+          {args.words.begin() + static_cast<std::ptrdiff_t>(args.at), args.words.end()}, std::cout,
+          std::cerr);
     }
     if (command == "status") {
       std::optional<std::string> home;
@@ -108,4 +113,3 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
-

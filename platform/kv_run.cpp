@@ -34,7 +34,8 @@ const std::vector<JobOutputDevice>& JobOutputDevices() {
 
 std::string KvRunHelp() {
   std::string devices;
-  for (const JobOutputDevice& d : JobOutputDevices()) devices += "              " + d.name + "  " + d.help + "\n";
+  for (const JobOutputDevice& d : JobOutputDevices())
+    devices += "              " + d.name + "  " + d.help + "\n";
   return "run       Runs PROGRAM's options without the screen, as a user would at the\n"
          "          terminal: the same program, menus and reports, with every question\n"
          "          answered from the job, in order. The station it opens is its own;\n"
@@ -80,7 +81,8 @@ struct ClientJob {
   Delivery& delivery;
 };
 
-std::string CompanyOf(const std::vector<ClientChart>& charts, const std::string& code, const std::string& date) {
+std::string CompanyOf(const std::vector<ClientChart>& charts, const std::string& code,
+                      const std::string& date) {
   for (const ClientChart& c : charts) {
     if (c.code == code) return c.company;
   }
@@ -88,8 +90,8 @@ std::string CompanyOf(const std::vector<ClientChart>& charts, const std::string&
 }
 
 // Runs the job for `code` and writes its progress line; false when it failed.
-bool RunClient(const ClientJob& c, const std::string& code, const std::string& company, std::ostream& out,
-               std::ostream& err) {
+bool RunClient(const ClientJob& c, const std::string& code, const std::string& company,
+               std::ostream& out, std::ostream& err) {
   const fs::path stateDir = c.own.StateDir();
   JobSettings job;
   job.device = c.destination.device->device;
@@ -120,7 +122,8 @@ bool RunClient(const ClientJob& c, const std::string& code, const std::string& c
     run.status = 1;
     run.outcome.error = "cannot prepare the station: " + error;
   } else {
-    run = RunOneClient(c.home, c.station.name, c.program, c.destination.device->leavesFile ? "" : c.destination.where);
+    run = RunOneClient(c.home, c.station.name, c.program,
+                       c.destination.device->leavesFile ? "" : c.destination.where);
   }
   std::vector<std::string> placed;
   for (const JobReport& r : run.outcome.reports) {
@@ -147,7 +150,8 @@ bool RunClient(const ClientJob& c, const std::string& code, const std::string& c
   return false;
 }
 
-void Summary(const std::vector<std::string>& codes, const std::vector<std::string>& failed, std::ostream& out) {
+void Summary(const std::vector<std::string>& codes, const std::vector<std::string>& failed,
+             std::ostream& out) {
   if (codes.size() <= 1) return;
   out << codes.size() << " clients: " << codes.size() - failed.size() << " done";
   if (!failed.empty()) {
@@ -172,12 +176,14 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
   }
 
   SessionStore home(homeOption ? fs::absolute(*homeOption) : DefaultSessionHome());
-  if (!home.Exists()) throw Trouble{"no session at " + home.home().string() + "; run \"kv setup\" first"};
+  if (!home.Exists())
+    throw Trouble{"no session at " + home.home().string() + "; run \"kv setup\" first"};
   const DriveMap drives = home.Drives();
   const std::optional<fs::path> programs = drives.Directory(std::string(1, drives.programDrive));
   if (!programs) throw Trouble{"the program drive is not set; run \"kv setup --programs DIR\""};
   const std::optional<fs::path> path = ResolveInDirectory(*programs, program);
-  if (!path || ::access(path->c_str(), X_OK) != 0) throw Trouble{"no program \"" + program + "\" in " + programs->string()};
+  if (!path || ::access(path->c_str(), X_OK) != 0)
+    throw Trouble{"no program \"" + program + "\" in " + programs->string()};
   const std::optional<fs::path> data = drives.Directory("");
   if (!data) throw Trouble{"the data drive is not set; run \"kv setup --data DIR\""};
   if (destination.device->device == 3 && FindOnPath("lp").empty()) {
@@ -191,7 +197,8 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
   std::vector<ClientChart> charts = ListClients(*data, period);
   if (s.allClients) {
     for (const ClientChart& c : charts) codes.push_back(c.code);
-    if (codes.empty()) throw Trouble{"no client has a chart for " + date + " on the data drive " + data->string()};
+    if (codes.empty())
+      throw Trouble{"no client has a chart for " + date + " on the data drive " + data->string()};
   } else if (codes.empty()) {
     const std::string current(text::TrimRight(session.Value(kValClientCode).text));
     if (current.empty()) throw Usage{"name the client (--client CODE) or give --all-clients"};

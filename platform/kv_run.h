@@ -14,12 +14,12 @@ namespace kp::platform {
 // A device `--output` names: the output choice it answers and what becomes
 // of the report it leaves. Another device is one more entry of the list.
 struct JobOutputDevice {
-  std::string name;       // as --output names it
-  int device = 0;         // the output choice's device code
+  std::string name;         // as --output names it
+  int device = 0;           // the output choice's device code
   bool leavesFile = false;  // its report is a file that goes where --output says
-  std::string extension;  // of that file
-  bool appends = false;   // several reports can follow one another in one file
-  std::string help;       // for kv --help
+  std::string extension;    // of that file
+  bool appends = false;     // several reports can follow one another in one file
+  std::string help;         // for kv --help
 };
 const std::vector<JobOutputDevice>& JobOutputDevices();
 

@@ -72,14 +72,16 @@ ClientRun RunOneClient(SessionStore& home, const std::string& station, const fs:
   run.outcome = ParseOutcome(ReadFileText(JobOutcomeIn(dir)).value_or(""));
   if (WIFSIGNALED(status)) {
     run.status = 128 + WTERMSIG(status);
-    if (run.outcome.error.empty()) run.outcome.error = std::string("the program ended by ") + strsignal(WTERMSIG(status));
+    if (run.outcome.error.empty())
+      run.outcome.error = std::string("the program ended by ") + strsignal(WTERMSIG(status));
   } else {
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
   }
   if (run.status != 0 && run.outcome.error.empty()) {
-    run.outcome.error = run.status == 99    ? "the KV interrupt is not present (run \"kv setup\")"
-                        : run.status == 130 ? "stopped by Ctrl+C"
-                                            : "the program ended with status " + std::to_string(run.status);
+    run.outcome.error = run.status == 99 ? "the KV interrupt is not present (run \"kv setup\")"
+                        : run.status == 130
+                            ? "stopped by Ctrl+C"
+                            : "the program ended with status " + std::to_string(run.status);
   }
   if (run.status == 0 && !run.outcome.error.empty()) run.status = 1;
   return run;

@@ -10,8 +10,10 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Substitute(std::string text, const std::string& client, const std::string& period) {
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"{client}", client}, {"{period}", period}}) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"{client}", client}, {"{period}", period}}) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
       text.replace(at, from.size(), to);
     }
   }
@@ -39,7 +41,8 @@ void Append(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-fs::path Delivery::Deliver(const JobReport& report, const std::string& client, const std::string& period) {
+fs::path Delivery::Deliver(const JobReport& report, const std::string& client,
+                           const std::string& period) {
   if (d_.where.empty()) return report.path;  // stays in the spool
   const std::string where = Substitute(d_.where, client, period);
   std::error_code ec;
@@ -48,7 +51,9 @@ fs::path Delivery::Deliver(const JobReport& report, const std::string& client, c
   if (folder) target /= report.stem + d_.device->extension;
   if (target.has_parent_path()) {
     fs::create_directories(target.parent_path(), ec);
-    if (ec) throw Trouble{"cannot create the folder " + target.parent_path().string() + ": " + ec.message()};
+    if (ec)
+      throw Trouble{"cannot create the folder " + target.parent_path().string() + ": " +
+                    ec.message()};
   }
   // The first report of the run replaces what the file held; later ones
   // of the same name follow it.
@@ -57,7 +62,8 @@ fs::path Delivery::Deliver(const JobReport& report, const std::string& client, c
   } else if (d_.device->appends) {
     Append(report.path, target);
   } else {
-    throw Trouble{"a second report for " + target.string() + ": give a folder (ending in /) or {client} in the name"};
+    throw Trouble{"a second report for " + target.string() +
+                  ": give a folder (ending in /) or {client} in the name"};
   }
   written_.insert(fs::absolute(target, ec));
   fs::remove(report.path, ec);

@@ -59,7 +59,8 @@ class Delivery {
  public:
   explicit Delivery(Destination d) : d_(std::move(d)) {}
 
-  std::filesystem::path Deliver(const JobReport& report, const std::string& client, const std::string& period);
+  std::filesystem::path Deliver(const JobReport& report, const std::string& client,
+                                const std::string& period);
 
  private:
   Destination d_;
@@ -73,8 +74,8 @@ struct ClientRun {
 
 // Runs `program` at the station, the job file already in place: its exit
 // status and the outcome the job left.
-ClientRun RunOneClient(SessionStore& home, const std::string& station, const std::filesystem::path& program,
-                       const std::string& lpDestination);
+ClientRun RunOneClient(SessionStore& home, const std::string& station,
+                       const std::filesystem::path& program, const std::string& lpDestination);
 
 // Ctrl+C, hang-up and termination while a run lasts: passed on to the
 // running program, and the run stops after it.

@@ -21,7 +21,8 @@ std::vector<std::string> Split(const std::string& text, char by) {
 
 std::string ClientCode(const std::string& code) {
   std::string c = text::Upper(code);
-  if (c.empty() || c.size() > 2) throw Usage{"a client code has 1 or 2 characters: \"" + code + "\""};
+  if (c.empty() || c.size() > 2)
+    throw Usage{"a client code has 1 or 2 characters: \"" + code + "\""};
   for (char ch : c) {
     if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) {
       throw Usage{"a client code holds letters and digits only: \"" + code + "\""};
@@ -42,7 +43,8 @@ void CheckDate(const std::string& d) {
 namespace {
 
 void AddChoices(std::vector<JobAnswer>& answers, const std::string& list) {
-  for (const std::string& word : Split(list, ',')) answers.push_back(ParseJobAnswer(Utf8ToCp437(word)));
+  for (const std::string& word : Split(list, ','))
+    answers.push_back(ParseJobAnswer(Utf8ToCp437(word)));
 }
 
 Settings ReadJobFile(const std::string& file) {
@@ -57,7 +59,8 @@ Settings ReadJobFile(const std::string& file) {
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     const std::size_t blank = line.find(' ', start);
-    const std::string word = line.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+    const std::string word =
+        line.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
     const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
     const std::string where = file + ":" + std::to_string(number) + ": ";
     if (word == "program") {
@@ -151,7 +154,8 @@ Destination ParseOutput(const std::string& text) {
   for (const JobOutputDevice& d : JobOutputDevices()) {
     if (d.name != name) continue;
     Destination dest{&d, colon == std::string::npos ? "" : text.substr(colon + 1)};
-    if (colon != std::string::npos && dest.where.empty()) throw Usage{"--output " + text + ": nothing after the colon"};
+    if (colon != std::string::npos && dest.where.empty())
+      throw Usage{"--output " + text + ": nothing after the colon"};
     return dest;
   }
   std::string names;

@@ -22,7 +22,8 @@ std::string WithReason(const std::string& file) {
   const FileFailure last = LastFileFailure();
   if (file.empty() || last.file != file || last.reason.empty()) return file;
   std::string reason = last.reason;
-  if (file.size() + reason.size() > 62) reason = reason.substr(0, 62 - std::min<std::size_t>(file.size(), 40)) + "...";
+  if (file.size() + reason.size() > 62)
+    reason = reason.substr(0, 62 - std::min<std::size_t>(file.size(), 40)) + "...";
   return file + " (" + reason + ")";
 }
 
@@ -174,7 +175,8 @@ void KvService::ValueWritten(int n) {
 }
 
 void KvService::CellWritten(int address) {
-  if (address == kCellNormalFg || address == kCellNormalBg || address == kCellHighlightFg) statusDirty_ = true;
+  if (address == kCellNormalFg || address == kCellNormalBg || address == kCellHighlightFg)
+    statusDirty_ = true;
 }
 
 void KvService::SessionNotSaved(const std::string& error) {
@@ -182,7 +184,9 @@ void KvService::SessionNotSaved(const std::string& error) {
 }
 
 void KvService::NameRefused(const std::string& name) {
-  if (ui_) ui_->StatusMessage("The name \"" + name + "\" is refused: it is no plain file name of its drive.");
+  if (ui_)
+    ui_->StatusMessage("The name \"" + name +
+                       "\" is refused: it is no plain file name of its drive.");
 }
 
 // --- errors -------------------------------------------------------------------------
@@ -243,7 +247,8 @@ void KvService::Print(std::string_view text) {
   }
   ui().Print(text);
   printedSinceInput_.append(text);
-  if (printedSinceInput_.size() > 2000) printedSinceInput_.erase(0, printedSinceInput_.size() - 2000);
+  if (printedSinceInput_.size() > 2000)
+    printedSinceInput_.erase(0, printedSinceInput_.size() - 2000);
 }
 
 bool KvService::StartProgram(const std::string& path) {
@@ -264,11 +269,14 @@ bool KvService::StartProgram(const std::string& path) {
   if (!started) {
     console_.Resume();
     startFailed_ = true;
-    exitMessages_.push_back("Kestrovan: cannot start " + path + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+    exitMessages_.push_back("Kestrovan: cannot start " + path +
+                            (error != 0 ? std::string(": ") + std::strerror(error) : ""));
   }
   return started;
 }
 
-std::string KvService::TrimLineEnds(const std::string& text) { return std::string(text::TrimRight(text, "\r\n")); }
+std::string KvService::TrimLineEnds(const std::string& text) {
+  return std::string(text::TrimRight(text, "\r\n"));
+}
 
 }  // namespace kp::platform

@@ -191,8 +191,8 @@ class KvService : public ServiceCore {
 
   int outputState_ = 0;
   std::unique_ptr<ReportJob> report_;
-  bool held_ = false;       // report_ ended its part; the job is not finished
-  bool askAgain_ = false;   // F4 while printing: the next part asks for the output
+  bool held_ = false;      // report_ ended its part; the job is not finished
+  bool askAgain_ = false;  // F4 while printing: the next part asks for the output
   bool stopRequested_ = false;
   bool ctrlCPending_ = false;  // Ctrl+C while a report printed: the next pacing call says so
   // Printer output with no report open, shown on the screen when the

@@ -85,7 +85,8 @@ KvService::Result KvService::MenuChoice() {
   r.number = a.keyClass;
   // An option was chosen: its screens start on a clear work area rather
   // than over the menu box.
-  if (a.keyClass == 0 && !a.text.empty() && a.text.find_first_not_of("0123456789") == std::string::npos) {
+  if (a.keyClass == 0 && !a.text.empty() &&
+      a.text.find_first_not_of("0123456789") == std::string::npos) {
     ui().ClearWork();
   }
   return r;
@@ -123,8 +124,8 @@ KvService::Result KvService::MenuFunctionKey(const MenuAnswer& a) {
 // F2 at the menu: the date alone; the program keeps its client until option 1.
 KvService::Result KvService::ChangeDateAtMenu() {
   Result r;
-  const std::string prompt =
-      "Statement date is " + store_.Values().Value(kValStatementDate).text + "|New date (MM/DD/YY) :";
+  const std::string prompt = "Statement date is " + store_.Values().Value(kValStatementDate).text +
+                             "|New date (MM/DD/YY) :";
   for (;;) {
     EntryAnswer d = ui().MessageReply(prompt, 0, true, 8);
     if (d.ctrlC) {
@@ -163,10 +164,10 @@ KvService::Result KvService::ClientDateDialog(const std::string& text) {
   BeforeScreen();
   const ClientDateFacts facts = ClientFacts();
   EntryAnswer a = ui().ClientDateDialog(facts.explanation.empty() ? text
-                                        : text.empty()           ? facts.explanation
-                                                                 : text + "|" + facts.explanation,
-                                        store_.Values().Value(kValStatementDate).text, facts.clientLine,
-                                        facts.suggestedDate);
+                                        : text.empty()            ? facts.explanation
+                                                                  : text + "|" + facts.explanation,
+                                        store_.Values().Value(kValStatementDate).text,
+                                        facts.clientLine, facts.suggestedDate);
   Result r = Entry(a);
   r.number = (!a.escape && !a.ctrlC && !a.text.empty()) ? 1 : 0;
   return r;
@@ -208,7 +209,8 @@ KvService::ClientDateFacts KvService::ClientFacts() {
   const std::vector<std::string> periods = ChartPeriods(*dir, code);
   if (periods.empty()) {
     facts.clientLine = code + "  (unknown client)";
-    facts.explanation = "There is no client " + code + " on the data drive: no chart of accounts of it was found. "
+    facts.explanation = "There is no client " + code +
+                        " on the data drive: no chart of accounts of it was found. "
                         "Choose another client.";
     return facts;
   }
@@ -224,10 +226,10 @@ KvService::ClientDateFacts KvService::ClientFacts() {
   }
   const std::string nearest = NearestPeriod(periods, period);
   facts.suggestedDate = PeriodEndDate(nearest);
-  facts.explanation = "Client " + code + " has no chart of accounts for " + period.substr(0, 2) + "/" +
-                      period.substr(2, 2) + ". It has charts for " + list + ". The nearest is " +
-                      nearest.substr(0, 2) + "/" + nearest.substr(2, 2) + ": change the date to " +
-                      facts.suggestedDate + ", or choose another client.";
+  facts.explanation = "Client " + code + " has no chart of accounts for " + period.substr(0, 2) +
+                      "/" + period.substr(2, 2) + ". It has charts for " + list +
+                      ". The nearest is " + nearest.substr(0, 2) + "/" + nearest.substr(2, 2) +
+                      ": change the date to " + facts.suggestedDate + ", or choose another client.";
   return facts;
 }
 

@@ -11,7 +11,9 @@ namespace kp::platform {
 
 namespace {
 
-bool IsStopKey(const Key& k) { return k.kind == Key::kEsc || (k.kind == Key::kFunction && k.value == 3); }
+bool IsStopKey(const Key& k) {
+  return k.kind == Key::kEsc || (k.kind == Key::kFunction && k.value == 3);
+}
 
 }  // namespace
 
@@ -51,7 +53,8 @@ KvService::Result KvService::ContinueJob() {
   report_->NextPart(HeadingsOfReport());
   held_ = false;
   r.number = static_cast<int>(report_->device());
-  if (ui_) ui_->StatusMessage("The next part goes to the same output (F4 while it prints: choose again).");
+  if (ui_)
+    ui_->StatusMessage("The next part goes to the same output (F4 while it prints: choose again).");
   return r;
 }
 
@@ -65,24 +68,25 @@ KvService::Result KvService::ChooseOutput(bool ownPages) {
   // (prompts, boxes) stays around the output choice.
   if (!ui().WindowOpen()) ui().ClearWork();
   BeforeScreen();
-  const int device =
-      ui().ChooseOutput(printerAvailable(), printerAvailable() ? "" : "Printer: the lp command is not installed");
+  const int device = ui().ChooseOutput(
+      printerAvailable(), printerAvailable() ? "" : "Printer: the lp command is not installed");
   if (device < 1 || device > 4) {
     r.escape = kEscapePressed;
     if (device == Ui::kCtrlCChoice) r.text = std::string(1, kCtrlC);
     return r;
   }
-  report_ = std::make_unique<ReportJob>(static_cast<ReportJob::Device>(device), HeadingsOfReport(), io_,
-                                        [this](int number, const std::string& file) {
-                                          // After a Ctrl+C the report only ends: its
-                                          // closing writes ask nothing more.
-                                          if (ctrlCPending_) return 3;
-                                          const int choice = ui().ShowRunError(number, ErrorText(number), WithReason(file));
-                                          if (choice != Ui::kCtrlCChoice) return choice;
-                                          ctrlCPending_ = true;  // the report stops; the program next
-                                          return 3;
-                                        },
-                                        !ownPages);
+  report_ = std::make_unique<ReportJob>(
+      static_cast<ReportJob::Device>(device), HeadingsOfReport(), io_,
+      [this](int number, const std::string& file) {
+        // After a Ctrl+C the report only ends: its
+        // closing writes ask nothing more.
+        if (ctrlCPending_) return 3;
+        const int choice = ui().ShowRunError(number, ErrorText(number), WithReason(file));
+        if (choice != Ui::kCtrlCChoice) return choice;
+        ctrlCPending_ = true;  // the report stops; the program next
+        return 3;
+      },
+      !ownPages);
   stopRequested_ = false;
   if (std::string error = report_->Open(store_.ReportSpool()); !error.empty()) {
     report_.reset();
@@ -98,7 +102,8 @@ ReportJob& KvService::Printing() {
   if (held_) FinishJob();
   if (report_) return *report_;
   if (!loose_) {
-    loose_ = std::make_unique<ReportJob>(ReportJob::Device::kScreen, ReportHeadings{}, io_, nullptr, false);
+    loose_ = std::make_unique<ReportJob>(ReportJob::Device::kScreen, ReportHeadings{}, io_, nullptr,
+                                         false);
     loose_->Open(store_.ReportSpool());
   }
   return *loose_;
@@ -168,7 +173,8 @@ KvService::Result KvService::StopReport() {
   if (device == ReportJob::Device::kFile && !report_->path().empty()) {
     lastReportFile_ = report_->path();
     if (!wasStopped) {
-      const std::string notice = "Report stopped. What was printed so far is in|" + ShownPath(lastReportFile_);
+      const std::string notice =
+          "Report stopped. What was printed so far is in|" + ShownPath(lastReportFile_);
       if (ctrlC) {
         notices_.push_back(notice);
       } else {
@@ -176,9 +182,10 @@ KvService::Result KvService::StopReport() {
       }
     }
   } else if (ui_) {
-    ui_->StatusMessage(device == ReportJob::Device::kPrinter ? "Report stopped; nothing was sent to the printer."
-                       : device == ReportJob::Device::kPdf   ? "Report stopped; no PDF file was written."
-                                                             : "Report stopped.");
+    ui_->StatusMessage(
+        device == ReportJob::Device::kPrinter ? "Report stopped; nothing was sent to the printer."
+        : device == ReportJob::Device::kPdf   ? "Report stopped; no PDF file was written."
+                                              : "Report stopped.");
   }
   report_.reset();
   announced().dateLine.clear();
@@ -228,7 +235,8 @@ void KvService::FinishJob() {
                  ShownPath(lastReportFile_));
     }
   }
-  if (options_.job != nullptr && !report_->stopped() && !pdfFailed) options_.job->ReportFinished(*report_);
+  if (options_.job != nullptr && !report_->stopped() && !pdfFailed)
+    options_.job->ReportFinished(*report_);
   report_.reset();
 }
 
@@ -241,8 +249,8 @@ bool KvService::FinishPdf() {
 
 std::string KvService::PdfFailure(const std::string& error) {
   // Worded as the other failures of a report's device, which fail a job.
-  return "The report cannot be written as a PDF file: " + Utf8ToCp437(error) + "|It is kept as text in|" +
-         ShownPath(report_->path());
+  return "The report cannot be written as a PDF file: " + Utf8ToCp437(error) +
+         "|It is kept as text in|" + ShownPath(report_->path());
 }
 
 void KvService::AbandonReport() {
@@ -275,12 +283,14 @@ void KvService::FinishHeldAtExit() {
   report_->Finish();
   if (report_->device() == ReportJob::Device::kPrinter) report_->SendToPrinter(lpPath_);
   std::string pdfError;
-  if (report_->device() == ReportJob::Device::kPdf) pdfError = report_->WritePdf(ReadPaper(store_.home()));
+  if (report_->device() == ReportJob::Device::kPdf)
+    pdfError = report_->WritePdf(ReadPaper(store_.home()));
   if (!pdfError.empty()) {
     // Only the text is left: no PDF report is handed to the job.
     notices_.push_back(PdfFailure(pdfError));
   } else {
-    if (!report_->path().empty()) notices_.push_back("The report is in|" + ShownPath(report_->path()));
+    if (!report_->path().empty())
+      notices_.push_back("The report is in|" + ShownPath(report_->path()));
     if (options_.job != nullptr) options_.job->ReportFinished(*report_);
   }
   report_.reset();

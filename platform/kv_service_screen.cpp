@@ -10,7 +10,8 @@ KvService::Result KvService::ScreenCall(const Request& call) {
   switch (call.code) {
     case kReadLine:
       BeforeScreen();
-      return Entry(call.n == 1 ? ui().ReadKeyAnswer() : ui().ReadField(ui().CursorRow(), ui().CursorCol(), 0));
+      return Entry(call.n == 1 ? ui().ReadKeyAnswer()
+                               : ui().ReadField(ui().CursorRow(), ui().CursorCol(), 0));
     case kReadField:
       BeforeScreen();
       return Entry(ui().ReadField(call.row, call.column, call.n > 0 ? call.n : 0));
@@ -24,9 +25,7 @@ KvService::Result KvService::ScreenCall(const Request& call) {
     case kBodyTextMode: ui().BodyText(); break;
     case kHeadingTextMode: ui().HeadingText(); break;
     case kMessageBox: return Message(call);
-    case kAskValidate:
-      BeforeScreen();
-      return Entry(ui().AskValidate(call.text));
+    case kAskValidate: BeforeScreen(); return Entry(ui().AskValidate(call.text));
     case kSignalInvalidEntry: ui().SignalInvalid(); break;
     default: break;
   }
@@ -46,7 +45,8 @@ KvService::Result KvService::EscapeKey() {
     k = ui().ReadOneKey();
   }
   if (k.kind == Key::kEnter) {
-    if (std::string picked = ui().PickedAccount(); !picked.empty()) ui().OfferEntry(std::move(picked));
+    if (std::string picked = ui().PickedAccount(); !picked.empty())
+      ui().OfferEntry(std::move(picked));
   }
   if (k.kind != Key::kUp && k.kind != Key::kDown) ui().ResetPick();
   return KeyReply(k);
@@ -72,9 +72,18 @@ KvService::Result KvService::KeyReply(const Key& k) {
     case Key::kUp: r.number = kKeyUp; break;
     case Key::kLeft: r.number = kKeyLeft; break;
     case Key::kHome: r.number = kKeyHome; break;
-    case Key::kCtrlC: r.text = std::string(1, kCtrlC); r.number = kCtrlC; break;
-    case Key::kBackspace: r.text = std::string(1, '\b'); r.number = 8; break;
-    case Key::kChar: r.text = std::string(1, static_cast<char>(k.value)); r.number = k.value; break;
+    case Key::kCtrlC:
+      r.text = std::string(1, kCtrlC);
+      r.number = kCtrlC;
+      break;
+    case Key::kBackspace:
+      r.text = std::string(1, '\b');
+      r.number = 8;
+      break;
+    case Key::kChar:
+      r.text = std::string(1, static_cast<char>(k.value));
+      r.number = k.value;
+      break;
     default: break;
   }
   return r;

@@ -18,7 +18,8 @@ int Number(const std::string& text, int lo, int hi, const std::string& what) {
   errno = 0;
   long v = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || errno != 0 || *end != '\0' || v < lo || v > hi) {
-    Fail(what + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ": \"" + text + "\"");
+    Fail(what + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+         ": \"" + text + "\"");
   }
   return static_cast<int>(v);
 }
@@ -32,8 +33,8 @@ bool Digits(const std::string& s, std::size_t at, std::size_t count) {
 }
 
 void CheckDate(const std::string& date) {
-  if (date.size() != 8 || date[2] != '/' || date[5] != '/' || !Digits(date, 0, 2) || !Digits(date, 3, 2) ||
-      !Digits(date, 6, 2)) {
+  if (date.size() != 8 || date[2] != '/' || date[5] != '/' || !Digits(date, 0, 2) ||
+      !Digits(date, 3, 2) || !Digits(date, 6, 2)) {
     Fail("the date must have the form MM/DD/YY: \"" + date + "\"");
   }
   int month = std::stoi(date.substr(0, 2));
@@ -42,7 +43,8 @@ void CheckDate(const std::string& date) {
 }
 
 void CheckPeriod(const std::string& period) {
-  if (period.size() != 4 || !Digits(period, 0, 4)) Fail("the period must be four digits MMYY: \"" + period + "\"");
+  if (period.size() != 4 || !Digits(period, 0, 4))
+    Fail("the period must be four digits MMYY: \"" + period + "\"");
   int month = std::stoi(period.substr(0, 2));
   if (month < 1 || month > 12) Fail("the period's month must be 01 to 12: \"" + period + "\"");
 }
@@ -60,7 +62,8 @@ std::string ClientCode(const std::string& code) {
 
 fs::path Directory(const std::string& dir, bool create, const std::string& what) {
   if (dir.empty()) Fail(what + " needs a directory");
-  if (dir.find('\n') != std::string::npos) Fail(what + ": a directory name cannot hold a line break");
+  if (dir.find('\n') != std::string::npos)
+    Fail(what + ": a directory name cannot hold a line break");
   std::error_code ec;
   fs::path p = fs::absolute(dir, ec);
   if (ec) Fail(what + ": " + ec.message());
@@ -96,14 +99,15 @@ fs::path DefaultDataDirectory() {
     return fs::path(share) / "kestrovan" / "data";
   }
   const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') Error("no home directory to put the data folder in; give --data DIR");
+  if (home == nullptr || *home == '\0')
+    Error("no home directory to put the data folder in; give --data DIR");
   return fs::path(home) / ".local" / "share" / "kestrovan" / "data";
 }
 
 // The options of kv setup, as given.
 struct SetupOptions {
-  std::optional<std::string> home, data, programs, margin, colours, multi, fixedClient, client, company, date,
-      period, paper;
+  std::optional<std::string> home, data, programs, margin, colours, multi, fixedClient, client,
+      company, date, period, paper;
   std::vector<std::pair<char, std::string>> extraDrives;
 };
 
@@ -140,10 +144,12 @@ void SetDrives(DriveMap& drives, const SetupOptions& o) {
   if (o.data) drives.drives['A'] = Directory(*o.data, true, "--data");
   if (o.programs) drives.drives['B'] = Directory(*o.programs, false, "--programs");
   if (!drives.drives.count(drives.dataDrive)) {
-    drives.drives[drives.dataDrive] = Directory(DefaultDataDirectory().string(), true, "the data folder");
+    drives.drives[drives.dataDrive] =
+        Directory(DefaultDataDirectory().string(), true, "the data folder");
   }
   if (!drives.drives.count(drives.programDrive)) {
-    drives.drives[drives.programDrive] = Directory(OwnDirectory().string(), false, "the program folder");
+    drives.drives[drives.programDrive] =
+        Directory(OwnDirectory().string(), false, "the program folder");
   }
   for (const auto& [letter, dir] : o.extraDrives) {
     drives.drives[letter] = Directory(dir, false, std::string("--drive ") + letter);
@@ -169,7 +175,8 @@ SetupValues CheckValues(SetupOptions& o) {
       s.colour[i] = Number(rest.substr(0, comma), 0, 15, "a colour");
       rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
     }
-    if (s.colour[0] == s.colour[1]) Fail("--colours: the foreground must differ from the background");
+    if (s.colour[0] == s.colour[1])
+      Fail("--colours: the foreground must differ from the background");
   }
   if (o.multi) {
     if (*o.multi != "on" && *o.multi != "off") Fail("--multi-user takes on or off");
@@ -234,7 +241,8 @@ int Setup(Args& args) {
   if (s.paper) Check(kp::platform::WritePaper(store.home(), *s.paper));
   Check(store.UpdateValues([&](SessionValues& v) { StoreValues(v, fresh, o, s); }));
   Check(store.Register());
-  if (std::string notice = store.TakeNotice(); !notice.empty()) std::cerr << "kv: " << notice << "\n";
+  if (std::string notice = store.TakeNotice(); !notice.empty())
+    std::cerr << "kv: " << notice << "\n";
   std::cout << (fresh ? "Session set up.\n" : "Session updated.\n");
   return Status(store);
 }

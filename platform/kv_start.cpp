@@ -37,7 +37,9 @@ std::string TerminalName() {
   return name;
 }
 
-std::string Terminal(const kp::platform::StationInfo& s) { return s.terminal.empty() ? "" : " (" + s.terminal + ")"; }
+std::string Terminal(const kp::platform::StationInfo& s) {
+  return s.terminal.empty() ? "" : " (" + s.terminal + ")";
+}
 
 // In single-user mode both stations hear of each other at their next screen:
 // the other stations of this home and those of other homes on the data drive.
@@ -53,8 +55,9 @@ void TellSharingStations(const fs::path& home, const fs::path& data, const std::
     others.push_back({home, s.name, s.name + Terminal(s)});
   }
   for (const kp::platform::DataStation& s : kp::platform::OtherHomesOnData(data, home)) {
-    others.push_back({s.home, s.name,
-                      s.name + (s.terminal.empty() ? "" : " (" + s.terminal + ")") + " of " + s.home.string()});
+    others.push_back(
+        {s.home, s.name,
+         s.name + (s.terminal.empty() ? "" : " (" + s.terminal + ")") + " of " + s.home.string()});
   }
   if (others.empty()) return;
   const std::string advice =
@@ -68,9 +71,10 @@ void TellSharingStations(const fs::path& home, const fs::path& data, const std::
         .AddNote("Station " + name + (terminal.empty() ? "" : " (" + terminal + ")") + from +
                  " has started on this session's data drive." + advice);
   }
-  SessionStore(home, name).AddNote(std::string(others.size() == 1 ? "Station " : "Stations ") + list +
-                                   (others.size() == 1 ? " is" : " are") + " also running on this data drive." +
-                                   advice);
+  SessionStore(home, name)
+      .AddNote(std::string(others.size() == 1 ? "Station " : "Stations ") + list +
+               (others.size() == 1 ? " is" : " are") + " also running on this data drive." +
+               advice);
 }
 
 }  // namespace
@@ -104,13 +108,15 @@ int Start(Args& args) {
   if (!path || ::access(path->c_str(), X_OK) != 0) {
     Error("no program \"" + lower + "\" in " + dir->string());
   }
-  if (std::string notice = store.TakeNotice(); !notice.empty()) std::cerr << "kv: " << notice << "\n";
+  if (std::string notice = store.TakeNotice(); !notice.empty())
+    std::cerr << "kv: " << notice << "\n";
 
   const std::string terminal = TerminalName();
   kp::platform::OpenedStation station = kp::platform::OpenStation(store, ::getpid(), terminal);
   Check(station.error);
   const fs::path data = drives.Directory("").value_or(fs::path());
-  if (!data.empty()) kp::platform::AnnounceOnData(data, {store.home(), station.name, terminal, ::getpid()});
+  if (!data.empty())
+    kp::platform::AnnounceOnData(data, {store.home(), station.name, terminal, ::getpid()});
   TellSharingStations(store.home(), data, station.name, station.seed, terminal);
 
   std::cout.flush();
@@ -141,7 +147,8 @@ int Start(Args& args) {
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (!data.empty()) kp::platform::WithdrawFromData(data, ::getpid());
-  if (std::string error = kp::platform::CloseStation(store, station.name, station.seed); !error.empty()) {
+  if (std::string error = kp::platform::CloseStation(store, station.name, station.seed);
+      !error.empty()) {
     std::cerr << "kv: the station's settings could not be saved: " << error << "\n";
   }
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);

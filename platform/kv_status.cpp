@@ -13,9 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kColourNames[16] = {"black", "blue",        "green",     "cyan",        "red",        "magenta",
-                                "brown", "white",       "grey",      "light blue",  "light green", "light cyan",
-                                "light red", "light magenta", "yellow", "bright white"};
+const char* kColourNames[16] = {"black",     "blue",          "green",       "cyan",
+                                "red",       "magenta",       "brown",       "white",
+                                "grey",      "light blue",    "light green", "light cyan",
+                                "light red", "light magenta", "yellow",      "bright white"};
 
 void ListStations(const fs::path& home) {
   const std::vector<kp::platform::StationInfo> stations = kp::platform::RunningStations(home);
@@ -27,10 +28,12 @@ void ListStations(const fs::path& home) {
   for (const kp::platform::StationInfo& s : stations) {
     const std::string client = s.values.Value(kp::kValClientCode).text;
     const std::string program = s.values.Value(kp::kValProgramName).text;
-    std::cout << "  " << s.name << ": " << (s.terminal.empty() ? "no terminal" : s.terminal) << ", pid " << s.owner
-              << ", " << (program.empty() ? "starting" : program) << ", client "
-              << (client.empty() ? "(none)" : client) << ", date " << s.values.Value(kp::kValStatementDate).text
-              << (s.values.Value(kp::kValRunFlag).number == kp::kRunFlagValue ? "" : ", stopped") << "\n";
+    std::cout << "  " << s.name << ": " << (s.terminal.empty() ? "no terminal" : s.terminal)
+              << ", pid " << s.owner << ", " << (program.empty() ? "starting" : program)
+              << ", client " << (client.empty() ? "(none)" : client) << ", date "
+              << s.values.Value(kp::kValStatementDate).text
+              << (s.values.Value(kp::kValRunFlag).number == kp::kRunFlagValue ? "" : ", stopped")
+              << "\n";
   }
 }
 
@@ -47,9 +50,10 @@ int Status(SessionStore& store) {
   const kp::platform::VectorBytes v = store.ReadVector();
   char vector[32];
   std::snprintf(vector, sizeof vector, "%02X%02X:%02X%02X", v[3], v[2], v[1], v[0]);
-  std::cout << "KV interrupt:  " << (store.Present() ? "present" : "not present") << " (vector " << vector
-            << ")\n";
-  std::cout << "Run flag:      " << (values.Value(kp::kValRunFlag).number == kp::kRunFlagValue ? "set" : "not set")
+  std::cout << "KV interrupt:  " << (store.Present() ? "present" : "not present") << " (vector "
+            << vector << ")\n";
+  std::cout << "Run flag:      "
+            << (values.Value(kp::kValRunFlag).number == kp::kRunFlagValue ? "set" : "not set")
             << "\n";
   std::cout << "Drives:\n";
   for (const auto& [letter, dir] : drives.drives) {
@@ -59,7 +63,8 @@ int Status(SessionStore& store) {
     std::cout << "\n";
   }
   auto text = [&](int n) { return values.Value(n).text; };
-  std::cout << "Client:        " << (text(kp::kValClientCode).empty() ? "(none)" : text(kp::kValClientCode)) << "\n";
+  std::cout << "Client:        "
+            << (text(kp::kValClientCode).empty() ? "(none)" : text(kp::kValClientCode)) << "\n";
   std::cout << "Company:       " << text(kp::kValCompanyName) << "\n";
   std::cout << "Date:          " << text(kp::kValStatementDate) << "\n";
   std::cout << "Period:        " << text(kp::kValPeriodSettings).substr(0, 4) << "\n";
@@ -67,9 +72,10 @@ int Status(SessionStore& store) {
   std::cout << "Report margin: " << values.Value(kp::kValReportMargin).number << "\n";
   const int fg = values.Cell(kp::kCellNormalFg), bg = values.Cell(kp::kCellNormalBg),
             hi = values.Cell(kp::kCellHighlightFg);
-  std::cout << "Colours:       " << fg << "," << bg << "," << hi << " (" << kColourNames[fg & 15] << " on "
-            << kColourNames[bg & 15] << ", highlight " << kColourNames[hi & 15] << ")\n";
-  std::cout << "Multi-user:    " << (values.Value(kp::kValMultiUser).number > 0 ? "on" : "off") << "\n";
+  std::cout << "Colours:       " << fg << "," << bg << "," << hi << " (" << kColourNames[fg & 15]
+            << " on " << kColourNames[bg & 15] << ", highlight " << kColourNames[hi & 15] << ")\n";
+  std::cout << "Multi-user:    " << (values.Value(kp::kValMultiUser).number > 0 ? "on" : "off")
+            << "\n";
   std::string fixed;
   if (values.Cell(kp::kCellFixedClientFlag) == 1) {
     fixed += static_cast<char>(values.Cell(kp::kCellFixedClient1));
@@ -78,10 +84,12 @@ int Status(SessionStore& store) {
   }
   std::cout << "Fixed client:  " << (fixed.empty() ? "off" : fixed) << "\n";
   std::cout << "Report spool:  " << store.ReportSpool().string() << "\n";
-  std::cout << "PDF paper:     " << (kp::platform::ReadPaper(store.home()) == kp::platform::Paper::kA4 ? "A4" : "Letter")
+  std::cout << "PDF paper:     "
+            << (kp::platform::ReadPaper(store.home()) == kp::platform::Paper::kA4 ? "A4" : "Letter")
             << "\n";
   ListStations(store.home());
-  if (std::string notice = store.TakeNotice(); !notice.empty()) std::cout << "Note: " << notice << "\n";
+  if (std::string notice = store.TakeNotice(); !notice.empty())
+    std::cout << "Note: " << notice << "\n";
   return 0;
 }
 

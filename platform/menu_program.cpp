@@ -10,7 +10,8 @@ void MenuProgram::InitialValues() {
   installed_.clear();
   for (const SuiteProgram& p : SuitePrograms()) {
     kv().ResolvePath(1, drive(0) + "^" + p.name);
-    if (kv().number() != 0 && !kv().text().empty() && ::access(kv().text().c_str(), X_OK) == 0) installed_.push_back(p);
+    if (kv().number() != 0 && !kv().text().empty() && ::access(kv().text().c_str(), X_OK) == 0)
+      installed_.push_back(p);
   }
 }
 

@@ -59,7 +59,8 @@ std::string FontconfigFile() {
 // The characters report lines print: every CP437 byte from the blank up.
 bool CoversReportCharacters(const FcPattern* font, char32_t& missing) {
   FcCharSet* chars = nullptr;
-  if (FcPatternGetCharSet(const_cast<FcPattern*>(font), FC_CHARSET, 0, &chars) != FcResultMatch) return false;
+  if (FcPatternGetCharSet(const_cast<FcPattern*>(font), FC_CHARSET, 0, &chars) != FcResultMatch)
+    return false;
   for (int byte = 0x20; byte <= 0xFF; ++byte) {
     const char32_t cp = Cp437Glyph(static_cast<unsigned char>(byte));
     if (!FcCharSetHasChar(chars, cp)) {
@@ -73,7 +74,8 @@ bool CoversReportCharacters(const FcPattern* font, char32_t& missing) {
 // The font's own description of itself, read from the file.
 Pattern QueryFile(const std::string& file) {
   int count = 0;
-  return Pattern(FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count));
+  return Pattern(
+      FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(file.c_str()), 0, nullptr, &count));
 }
 
 cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
@@ -133,7 +135,8 @@ std::string FindReportFont(std::string& error) {
   if (::access(kDebianFontPath, R_OK) == 0) file = kDebianFontPath;
   if (file.empty() && FcInit()) file = FontconfigFile();
   if (file.empty()) {
-    error = std::string("the font ") + kFontFamily + " is not installed (Debian package " + kFontPackage + ")";
+    error = std::string("the font ") + kFontFamily + " is not installed (Debian package " +
+            kFontPackage + ")";
     return {};
   }
   const Pattern font = QueryFile(file);
@@ -162,9 +165,11 @@ std::string WritePdfPages(const ReportPages& pages, const fs::path& out, const P
   if (fd < 0) return "cannot create " + out.string() + ": " + std::strerror(errno);
 
   const PageSize size = PaperSize(info.paper);
-  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(WriteToFd, &fd, size.width, size.height);
+  cairo_surface_t* surface =
+      cairo_pdf_surface_create_for_stream(WriteToFd, &fd, size.width, size.height);
   cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Kestrovan Plus");
-  if (!info.title.empty()) cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
+  if (!info.title.empty())
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, info.title.c_str());
   cairo_t* cr = cairo_create(surface);
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(fontPattern.get());
   cairo_set_font_face(cr, face);
@@ -182,8 +187,9 @@ std::string WritePdfPages(const ReportPages& pages, const fs::path& out, const P
   cairo_font_extents(cr, &unit);
   const double advance = unit.max_x_advance > 0 ? unit.max_x_advance : 0.6;
   const double lineHeight = unit.ascent + unit.descent > 0 ? unit.ascent + unit.descent : 1.2;
-  const double fontSize = std::min(
-      {kMaxFontSize, (size.width - 2 * kMargin) / (static_cast<double>(columns) * advance), pitch / lineHeight});
+  const double fontSize =
+      std::min({kMaxFontSize, (size.width - 2 * kMargin) / (static_cast<double>(columns) * advance),
+                pitch / lineHeight});
   cairo_set_font_size(cr, fontSize);
   cairo_set_source_rgb(cr, 0, 0, 0);
 
@@ -208,8 +214,10 @@ std::string WritePdfPages(const ReportPages& pages, const fs::path& out, const P
   const int closeError = ::close(fd) != 0 ? errno : 0;
   if (status != CAIRO_STATUS_SUCCESS || syncError != 0 || closeError != 0) {
     ::unlink(out.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) return "cannot write " + out.string() + ": " + cairo_status_to_string(status);
-    return "cannot write " + out.string() + ": " + std::strerror(syncError != 0 ? syncError : closeError);
+    if (status != CAIRO_STATUS_SUCCESS)
+      return "cannot write " + out.string() + ": " + cairo_status_to_string(status);
+    return "cannot write " + out.string() + ": " +
+           std::strerror(syncError != 0 ? syncError : closeError);
   }
   return {};
 }

@@ -36,6 +36,7 @@ struct PdfInfo {
 
 // Writes the pages as a PDF to `out` (replaced if it exists). Returns an
 // error text; nothing is left at `out` on failure.
-std::string WritePdfPages(const ReportPages& pages, const std::filesystem::path& out, const PdfInfo& info);
+std::string WritePdfPages(const ReportPages& pages, const std::filesystem::path& out,
+                          const PdfInfo& info);
 
 }  // namespace kp::platform

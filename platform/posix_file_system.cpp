@@ -33,7 +33,10 @@ class PosixFiles : public FileSystem {
     }
     // A FIFO or device planted under a data file's name is refused too.
     struct stat st {};
-    int err = ::fstat(fd, &st) != 0 ? Errno() : S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    int err = ::fstat(fd, &st) != 0 ? Errno()
+              : S_ISREG(st.st_mode) ? 0
+              : S_ISDIR(st.st_mode) ? EISDIR
+                                    : EINVAL;
     if (err != 0) {
       ::close(fd);
       fd = -1;
@@ -42,7 +45,8 @@ class PosixFiles : public FileSystem {
   }
 
   int CreateTemporary(const std::string& target, std::string& temp, int& fd) override {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = target + ".~";
       for (int i = 0; i < 6; ++i) name += kLetters[random_() % (sizeof kLetters - 1)];
@@ -132,7 +136,9 @@ class PosixFiles : public FileSystem {
     return SetLock(fd, mode == LockMode::kShared ? F_RDLCK : F_WRLCK, start, length, wait);
   }
 
-  int Unlock(int fd, long long start, long long length) override { return SetLock(fd, F_UNLCK, start, length, false); }
+  int Unlock(int fd, long long start, long long length) override {
+    return SetLock(fd, F_UNLCK, start, length, false);
+  }
 
   int Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : Errno();

@@ -62,7 +62,8 @@ std::vector<std::string> HeadingBlock(const ReportHeadings& h, int page) {
   std::size_t start = 0;
   while (any) {
     const std::size_t cr = joined.find('\r', start);
-    out.emplace_back(text::TrimRight(margin + joined.substr(start, cr == std::string::npos ? std::string::npos : cr - start)));
+    out.emplace_back(text::TrimRight(
+        margin + joined.substr(start, cr == std::string::npos ? std::string::npos : cr - start)));
     if (cr == std::string::npos) break;
     start = cr + 1;
   }

@@ -13,8 +13,13 @@ namespace kp::platform {
 
 namespace fs = std::filesystem;
 
-ReportJob::ReportJob(Device device, ReportHeadings headings, FileSystem& io, ErrorPrompt onError, bool paged)
-    : device_(device), headings_(std::move(headings)), paged_(paged), io_(io), onError_(std::move(onError)) {
+ReportJob::ReportJob(Device device, ReportHeadings headings, FileSystem& io, ErrorPrompt onError,
+                     bool paged)
+    : device_(device),
+      headings_(std::move(headings)),
+      paged_(paged),
+      io_(io),
+      onError_(std::move(onError)) {
   titles_.push_back(headings_.title);
 }
 
@@ -23,7 +28,9 @@ ReportJob::~ReportJob() {
   // no one is left to ask about an error), marked as cut short.
   if (fd_ >= 0 && !stopped_) {
     pending_ += kUnfinishedReport;
-    if (io_.WriteAt(fd_, pending_.data(), pending_.size(), offset_) == 0 && device_ == Device::kFile) Publish();
+    if (io_.WriteAt(fd_, pending_.data(), pending_.size(), offset_) == 0 &&
+        device_ == Device::kFile)
+      Publish();
   }
   if (fd_ >= 0) io_.Close(fd_);
   if (!temp_.empty()) io_.Remove(temp_);
@@ -58,7 +65,8 @@ std::string ReportJob::Open(const fs::path& spool) {
       err = io_.CreateTemporary((spool / ".print").string(), temp, fd_);
       if (err == 0) path_ = temp;
     }
-    if (fd_ < 0) return "cannot create a report file in " + spool.string() + ": " + std::strerror(err);
+    if (fd_ < 0)
+      return "cannot create a report file in " + spool.string() + ": " + std::strerror(err);
   }
   NewPage();
   return {};

@@ -22,7 +22,8 @@ inline constexpr int kPageLength = 66;
 // rest of the page is room for the block that was just printed.
 inline constexpr int kPageBreakAt = 60;
 // What a report file's name holds until the report ends.
-inline constexpr std::string_view kUnfinishedReport = "*** This report was cut short: it is not complete ***\n";
+inline constexpr std::string_view kUnfinishedReport =
+    "*** This report was cut short: it is not complete ***\n";
 
 using kp::ReportHeadings;
 
@@ -54,7 +55,8 @@ class ReportJob {
   // `paged`: the service's headings start every page and a full page breaks
   // by itself; without it (printer output with no report open) pages end
   // only by EndPage.
-  ReportJob(Device device, ReportHeadings headings, FileSystem& io, ErrorPrompt onError, bool paged = true);
+  ReportJob(Device device, ReportHeadings headings, FileSystem& io, ErrorPrompt onError,
+            bool paged = true);
   ~ReportJob();
   ReportJob(const ReportJob&) = delete;
   ReportJob& operator=(const ReportJob&) = delete;

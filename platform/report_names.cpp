@@ -67,14 +67,16 @@ std::vector<std::string> SharedWords(const std::vector<std::string>& titles) {
     shared.resize(n);
   }
   static const std::vector<std::string> small = {"a", "and", "for", "in", "of", "on", "the", "to"};
-  while (!shared.empty() && std::find(small.begin(), small.end(), shared.back()) != small.end()) shared.pop_back();
+  while (!shared.empty() && std::find(small.begin(), small.end(), shared.back()) != small.end())
+    shared.pop_back();
   if (shared.empty()) return {"reports"};
   if (shared.back().back() != 's') shared.back() += 's';
   return shared;
 }
 
 bool AllSame(const std::vector<std::string>& titles) {
-  return std::all_of(titles.begin(), titles.end(), [&](const std::string& t) { return t == titles.front(); });
+  return std::all_of(titles.begin(), titles.end(),
+                     [&](const std::string& t) { return t == titles.front(); });
 }
 
 constexpr std::size_t kNameWordsLimit = 48;
@@ -91,8 +93,9 @@ std::string ReportTimeStamp() {
 }
 
 std::string ReportFileStem(const ReportHeadings& h, const std::vector<std::string>& titles) {
-  const std::vector<std::string> words =
-      titles.size() > 1 && !AllSame(titles) ? SharedWords(titles) : Words(titles.empty() ? h.title : titles.front());
+  const std::vector<std::string> words = titles.size() > 1 && !AllSame(titles)
+                                             ? SharedWords(titles)
+                                             : Words(titles.empty() ? h.title : titles.front());
   std::string name;
   for (const std::string& part : {NamePart(h.client), NamePart(h.period)}) {
     if (!part.empty()) name += part + "-";
@@ -119,7 +122,8 @@ void ReportJob::NameFileAfterJob() {
   // The time stamp of the name it was opened under stays.
   const std::string old = path_.filename().string();
   const std::string first = ReportFileStem(headings_, {titles_.front()});
-  const std::string stamp = old.size() > first.size() ? old.substr(first.size()) : "-" + ReportTimeStamp() + ".txt";
+  const std::string stamp =
+      old.size() > first.size() ? old.substr(first.size()) : "-" + ReportTimeStamp() + ".txt";
   for (int n = 1; n < 1000; ++n) {
     std::string name = stem + stamp;
     if (n > 1) name.insert(name.size() - 4, "-" + std::to_string(n));

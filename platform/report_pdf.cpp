@@ -20,7 +20,8 @@ namespace {
 // Returns the new path, empty when none could be given.
 fs::path LinkUnique(const fs::path& from, const std::string& base, const std::string& extension) {
   for (int n = 1; n < 1000; ++n) {
-    fs::path candidate = from.parent_path() / (base + (n > 1 ? "-" + std::to_string(n) : "") + extension);
+    fs::path candidate =
+        from.parent_path() / (base + (n > 1 ? "-" + std::to_string(n) : "") + extension);
     if (::link(from.c_str(), candidate.c_str()) == 0) {
       ::unlink(from.c_str());
       return candidate;

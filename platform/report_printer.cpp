@@ -23,11 +23,13 @@ std::string FindOnPath(const std::string& command) {
   std::size_t start = 0;
   while (start <= dirs.size()) {
     std::size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string dir =
+        dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     if (!dir.empty() && dir[0] == '/') {
       std::string candidate = dir + "/" + command;
       struct stat st {};
-      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0) {
         return candidate;
       }
     }
@@ -84,7 +86,8 @@ std::string ReportJob::SendToPrinter(const std::string& lpPath) {
     return {};
   }
   // Keep what was printed: nothing is lost when the printer is not there.
-  fs::path kept = spool / (ReportFileStem(headings_, titles_) + "-" + ReportTimeStamp() + "-unprinted.txt");
+  fs::path kept =
+      spool / (ReportFileStem(headings_, titles_) + "-" + ReportTimeStamp() + "-unprinted.txt");
   std::error_code ec;
   fs::rename(path_, kept, ec);
   if (!ec) path_ = kept;

@@ -56,7 +56,8 @@ ReportViewer::ReportViewer(Console& console, const UiColours& colours, KeyReader
 ReportViewer::ReportViewer(Console& console, const UiColours& colours)
     : ReportViewer(console, colours, [c = &console] { return c->ReadKey(); }) {}
 
-bool ReportViewer::Show(std::string_view title, const std::vector<std::string>& lines, std::string& search) {
+bool ReportViewer::Show(std::string_view title, const std::vector<std::string>& lines,
+                        std::string& search) {
   const SavedCells under = SaveCells(console_, {0, 0, Console::kRows - 1, Console::kCols - 1});
   console_.BeginWhole();
   title_ = std::string(title);
@@ -112,7 +113,10 @@ bool ReportViewer::Press(const Key& key) {
     case Key::kDown: top_ = std::min(lastTop_, top_ + 1); break;
     case Key::kPageUp: top_ = std::max(0, top_ - page_); break;
     case Key::kPageDown: top_ = std::min(lastTop_, top_ + page_); break;
-    case Key::kHome: top_ = 0; left_ = 0; break;
+    case Key::kHome:
+      top_ = 0;
+      left_ = 0;
+      break;
     case Key::kEnd: top_ = lastTop_; break;
     case Key::kLeft: left_ = std::max(0, left_ - 10); break;
     case Key::kRight: left_ = std::min(lastLeft_, left_ + 10); break;
@@ -155,7 +159,8 @@ void ReportViewer::Find(int from, bool forward) {
     match_ = i;
     matchAt_ = static_cast<int>(at);
     top_ = std::min(i, lastTop_);  // as less does: the match's line at the top
-    if (matchAt_ < left_ || matchAt_ + Len(search) > left_ + cols_) left_ = std::clamp(matchAt_ - 10, 0, lastLeft_);
+    if (matchAt_ < left_ || matchAt_ + Len(search) > left_ + cols_)
+      left_ = std::clamp(matchAt_ - 10, 0, lastLeft_);
     if (forward && i < from) note_ = "Search went on from the top";
     if (!forward && i > from) note_ = "Search went on from the bottom";
     return;
@@ -168,8 +173,8 @@ void ReportViewer::Draw() {
   const Colour bar = colours_.Bar();
   console_.PutWhole(0, 0, std::string(static_cast<std::size_t>(cols_), ' '), bar.fg, bar.bg);
   char where[48];
-  std::snprintf(where, sizeof where, "Lines %d-%d of %d ", count_ == 0 ? 0 : top_ + 1, std::min(top_ + page_, count_),
-                count_);
+  std::snprintf(where, sizeof where, "Lines %d-%d of %d ", count_ == 0 ? 0 : top_ + 1,
+                std::min(top_ + page_, count_), count_);
   console_.PutWhole(0, 1, Fit(title_, cols_ - Len(where) - 3), bar.fg, bar.bg);
   console_.PutWhole(0, cols_ - Len(where), where, bar.fg, bar.bg);
   const int searched = Len(*search_);
@@ -187,12 +192,15 @@ void ReportViewer::Draw() {
     const int to = std::min(matchAt_ + searched - left_, cols_);
     if (to > 0 && from < cols_) {
       const int start = std::max(from, 0);
-      console_.PutWhole(1 + r, start, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(to - start)),
-                        kFound.fg, kFound.bg);
+      console_.PutWhole(
+          1 + r, start,
+          text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(to - start)),
+          kFound.fg, kFound.bg);
     }
   }
   const Colour st = note_.rfind("Not found", 0) == 0 ? colours_.Alert() : bar;
-  console_.PutWhole(rows_ - 1, 0, Fit(note_.empty() ? std::string(kHints) : " " + note_, cols_), st.fg, st.bg);
+  console_.PutWhole(rows_ - 1, 0, Fit(note_.empty() ? std::string(kHints) : " " + note_, cols_),
+                    st.fg, st.bg);
   console_.SetCursor(rows_ - 1, 0, false);
   console_.Refresh();
 }
@@ -231,11 +239,13 @@ void ReportViewer::ShowKeys() {
   const int width = 60, height = static_cast<int>(std::size(kViewerKeys)) + 4;
   const int boxTop = std::max(1, (rows_ - height) / 2), boxLeft = std::max(0, (cols_ - width) / 2);
   for (int r = 0; r < height; ++r) {
-    console_.PutWhole(boxTop + r, boxLeft, std::string(static_cast<std::size_t>(width), ' '), normal.fg, normal.bg);
+    console_.PutWhole(boxTop + r, boxLeft, std::string(static_cast<std::size_t>(width), ' '),
+                      normal.fg, normal.bg);
   }
   console_.PutWhole(boxTop, boxLeft, Fit(" Keys of the report viewer", width), bar.fg, bar.bg);
   for (std::size_t i = 0; i < std::size(kViewerKeys); ++i) {
-    console_.PutWhole(boxTop + 2 + static_cast<int>(i), boxLeft + 3, kViewerKeys[i], normal.fg, normal.bg);
+    console_.PutWhole(boxTop + 2 + static_cast<int>(i), boxLeft + 3, kViewerKeys[i], normal.fg,
+                      normal.bg);
   }
   console_.PutWhole(boxTop + height - 1, boxLeft, Fit(" Press any key", width), bar.fg, bar.bg);
   console_.Refresh();

@@ -17,7 +17,8 @@ class ServiceConsole : public Console {
   // Draws on `console`.
   explicit ServiceConsole(Console& console) : console_(&console) {}
   // Creates its console with `make` on first use.
-  explicit ServiceConsole(std::function<std::unique_ptr<Console>()> make) : make_(std::move(make)) {}
+  explicit ServiceConsole(std::function<std::unique_ptr<Console>()> make)
+      : make_(std::move(make)) {}
 
   bool Started() const { return console_ != nullptr; }
   // Whether it made its console (the real terminal).
@@ -36,11 +37,15 @@ class ServiceConsole : public Console {
   // keys first, in the order they were typed.
   void KeepAhead(Key key) { ahead_.push_back(key); }
 
-  void Put(int row, int col, std::string_view cp437, int fg, int bg) override { Get().Put(row, col, cp437, fg, bg); }
+  void Put(int row, int col, std::string_view cp437, int fg, int bg) override {
+    Get().Put(row, col, cp437, fg, bg);
+  }
   void Fill(int top, int left, int bottom, int right, int fg, int bg) override {
     Get().Fill(top, left, bottom, right, fg, bg);
   }
-  Cell At(int row, int col) const override { return console_ != nullptr ? console_->At(row, col) : Cell{}; }
+  Cell At(int row, int col) const override {
+    return console_ != nullptr ? console_->At(row, col) : Cell{};
+  }
   void SetCursor(int row, int col, bool visible) override { Get().SetCursor(row, col, visible); }
   void Refresh() override { Get().Refresh(); }
   Key ReadKey(int timeoutMs = -1) override;

@@ -29,7 +29,8 @@ fs::path DefaultSessionHome() {
     return fs::path(state) / "kestrovan";
   }
   const char* home = std::getenv("HOME");
-  return fs::path(home != nullptr && *home != '\0' ? home : "/tmp") / ".local" / "state" / "kestrovan";
+  return fs::path(home != nullptr && *home != '\0' ? home : "/tmp") / ".local" / "state" /
+         "kestrovan";
 }
 
 std::string WriteFileAtomically(const fs::path& path, const std::string& content) {
@@ -122,7 +123,8 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string FormatValues(const SessionValues& values) {
   std::string out = std::string(kValuesMagic) + "\n";
   for (const auto& [n, entry] : values.values) {
-    out += "value " + std::to_string(n) + " " + std::to_string(entry.number) + " " + Escape(entry.text) + "\n";
+    out += "value " + std::to_string(n) + " " + std::to_string(entry.number) + " " +
+           Escape(entry.text) + "\n";
   }
   for (const auto& [address, byte] : values.cells) {
     out += "cell " + std::to_string(address) + " " + std::to_string(byte) + "\n";
@@ -144,7 +146,8 @@ std::optional<SessionValues> ParseValues(const std::string& text) {
     if (kind == "end") {
       auto count = Integer(a, 0, 1L << 30);
       // The count and the position of "end" show the file is whole.
-      if (!count || static_cast<std::size_t>(*count) != entries || i + 1 != lines.size()) return std::nullopt;
+      if (!count || static_cast<std::size_t>(*count) != entries || i + 1 != lines.size())
+        return std::nullopt;
       return v;
     }
     in >> b;
@@ -174,7 +177,8 @@ std::string FormatDrives(const DriveMap& map) {
   std::string out = std::string(kDrivesMagic) + "\n";
   out += std::string("data ") + map.dataDrive + "\n";
   out += std::string("programs ") + map.programDrive + "\n";
-  for (const auto& [letter, dir] : map.drives) out += std::string("drive ") + letter + " " + dir.string() + "\n";
+  for (const auto& [letter, dir] : map.drives)
+    out += std::string("drive ") + letter + " " + dir.string() + "\n";
   out += "end\n";
   return out;
 }
@@ -239,7 +243,8 @@ std::optional<std::string> ReadWhole(const fs::path& path) {
 }
 
 std::uint16_t Word(const VectorBytes& b, int at) {
-  return static_cast<std::uint16_t>(b[static_cast<std::size_t>(at)] | (b[static_cast<std::size_t>(at) + 1] << 8));
+  return static_cast<std::uint16_t>(b[static_cast<std::size_t>(at)] |
+                                    (b[static_cast<std::size_t>(at) + 1] << 8));
 }
 
 }  // namespace
@@ -247,7 +252,9 @@ std::uint16_t Word(const VectorBytes& b, int at) {
 SessionStore::SessionStore(fs::path home, std::string station)
     : home_(std::move(home)), station_(std::move(station)) {}
 
-fs::path SessionStore::StateDir() const { return station_.empty() ? home_ : home_ / "stations" / station_; }
+fs::path SessionStore::StateDir() const {
+  return station_.empty() ? home_ : home_ / "stations" / station_;
+}
 
 bool SessionStore::Exists() const {
   std::error_code ec;
@@ -293,8 +300,8 @@ void SessionStore::LoadLocked() {
   values_ = DefaultValues();
   // The session was set up (its file exists): the fresh one may run.
   values_.Set(kValRunFlag, "66", kRunFlagValue);
-  notice_ = "The session file " + ValuesFile().string() + " was damaged; it is kept as " + aside.string() +
-            " and a fresh session was started. Check the client and date.";
+  notice_ = "The session file " + ValuesFile().string() + " was damaged; it is kept as " +
+            aside.string() + " and a fresh session was started. Check the client and date.";
   if (!ec) {
     WriteFileAtomically(ValuesFile(), FormatValues(values_));
     loaded_ = StampOf(ValuesFile());
@@ -333,7 +340,8 @@ DriveMap SessionStore::Drives() {
   std::optional<std::string> text = ReadWhole(DrivesFile());
   if (!text) return {};
   if (std::optional<DriveMap> map = ParseDrives(*text)) return *map;
-  notice_ = "The drive map " + DrivesFile().string() + " is damaged; run \"kv setup\" to set the drives again.";
+  notice_ = "The drive map " + DrivesFile().string() +
+            " is damaged; run \"kv setup\" to set the drives again.";
   return {};
 }
 
@@ -365,18 +373,21 @@ std::optional<std::array<std::uint16_t, 2>> SessionStore::ReadHandler() const {
 std::string SessionStore::Register() {
   const VectorBytes handler = {kHandlerSegment & 0xFF, kHandlerSegment >> 8, kHandlerEntry & 0xFF,
                                kHandlerEntry >> 8};
-  if (std::string error = WriteFileAtomically(HandlerFile(), std::string(handler.begin(), handler.end()));
+  if (std::string error =
+          WriteFileAtomically(HandlerFile(), std::string(handler.begin(), handler.end()));
       !error.empty()) {
     return error;
   }
-  return WriteVector({kHandlerEntry & 0xFF, kHandlerEntry >> 8, kHandlerSegment & 0xFF, kHandlerSegment >> 8});
+  return WriteVector(
+      {kHandlerEntry & 0xFF, kHandlerEntry >> 8, kHandlerSegment & 0xFF, kHandlerSegment >> 8});
 }
 
 bool SessionStore::Present() const {
   const VectorBytes vector = ReadVector();
   const auto handler = ReadHandler();
   if (!handler) return false;
-  return Word(vector, 0) == kHandlerEntry && Word(vector, 2) == (*handler)[0] && (*handler)[1] == kHandlerEntry;
+  return Word(vector, 0) == kHandlerEntry && Word(vector, 2) == (*handler)[0] &&
+         (*handler)[1] == kHandlerEntry;
 }
 
 std::string SessionStore::TakeNotice() {

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -63,7 +63,9 @@ std::optional<Owner> ReadOwner(const fs::path& dir) {
   return o;
 }
 
-bool Alive(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool Alive(long pid) {
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 }  // namespace
 
@@ -93,8 +95,8 @@ bool IsKeptSetting(int value) {
 
 bool IsKeptCell(int address) {
   return address == kCellNormalFg || address == kCellNormalBg || address == kCellHighlightFg ||
-         address == kCellFixedClientFlag || address == kCellFixedClient1 || address == kCellFixedClient2 ||
-         address == kCellClient1 || address == kCellClient2;
+         address == kCellFixedClientFlag || address == kCellFixedClient1 ||
+         address == kCellFixedClient2 || address == kCellClient1 || address == kCellClient2;
 }
 
 std::vector<StationInfo> RunningStations(const fs::path& home) {
@@ -108,8 +110,9 @@ std::vector<StationInfo> RunningStations(const fs::path& home) {
     SessionStore store(home, name);
     stations.push_back({name, owner->pid, owner->terminal, store.Values()});
   }
-  std::sort(stations.begin(), stations.end(),
-            [](const StationInfo& a, const StationInfo& b) { return std::stoi(a.name) < std::stoi(b.name); });
+  std::sort(stations.begin(), stations.end(), [](const StationInfo& a, const StationInfo& b) {
+    return std::stoi(a.name) < std::stoi(b.name);
+  });
   return stations;
 }
 
@@ -166,7 +169,8 @@ std::string CloseStation(SessionStore& home, const std::string& name, const Sess
     error = home.UpdateValues([&](SessionValues& v) {
       for (const auto& [n, entry] : now.values) {
         const SharedEntry& before = seed.Value(n);
-        if (IsKeptSetting(n) && (entry.text != before.text || entry.number != before.number)) v.values[n] = entry;
+        if (IsKeptSetting(n) && (entry.text != before.text || entry.number != before.number))
+          v.values[n] = entry;
       }
       for (const auto& [address, byte] : now.cells) {
         if (IsKeptCell(address) && byte != seed.Cell(address)) v.SetCell(address, byte);
@@ -176,7 +180,8 @@ std::string CloseStation(SessionStore& home, const std::string& name, const Sess
   StationsLock lock(home.home());
   std::error_code ec;
   fs::remove_all(station.StateDir(), ec);
-  if (ec && error.empty()) error = "cannot remove " + station.StateDir().string() + ": " + ec.message();
+  if (ec && error.empty())
+    error = "cannot remove " + station.StateDir().string() + ": " + ec.message();
   return error;
 }
 
@@ -204,7 +209,9 @@ std::string HostName() {
   return name.empty() ? "localhost" : name;
 }
 
-fs::path MarkFile(const fs::path& data, long owner) { return MarkDir(data) / (HostName() + "-" + std::to_string(owner)); }
+fs::path MarkFile(const fs::path& data, long owner) {
+  return MarkDir(data) / (HostName() + "-" + std::to_string(owner));
+}
 
 }  // namespace
 

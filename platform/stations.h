@@ -59,7 +59,8 @@ std::string CloseStation(SessionStore& home, const std::string& name, const Sess
 
 // Running stations of the same home other than `name`: they all work on
 // the home's data drive.
-std::vector<StationInfo> StationsSharingData(const std::filesystem::path& home, const std::string& name);
+std::vector<StationInfo> StationsSharingData(const std::filesystem::path& home,
+                                             const std::string& name);
 
 // A station as it announces itself on a data directory, so that stations of
 // other session homes on this machine (another user, another KV_HOME) find
@@ -76,6 +77,7 @@ void WithdrawFromData(const std::filesystem::path& data, long owner);
 // The live stations announced on `data` by other homes than `home`. Marks
 // of stations that are gone are removed; marks of other machines are not
 // looked at (their processes cannot be checked from here).
-std::vector<DataStation> OtherHomesOnData(const std::filesystem::path& data, const std::filesystem::path& home);
+std::vector<DataStation> OtherHomesOnData(const std::filesystem::path& data,
+                                          const std::filesystem::path& home);
 
 }  // namespace kp::platform

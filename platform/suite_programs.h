@@ -6,7 +6,7 @@
 namespace kp::platform {
 
 struct SuiteProgram {
-  const char* name;   // as the suite names it; the executable is its lower case
+  const char* name;  // as the suite names it; the executable is its lower case
   const char* label;
 };
 

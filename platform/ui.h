@@ -57,8 +57,9 @@ class Ui {
   // wrap at the edge of the current region (the open window or area, else
   // the work area) and the region scrolls at its bottom.
   void ClearWork();  // with a window open, clears the window only
-  void Title(std::string_view title);  // closes windows, clears the work area, centred title on row 0
-  void Locate(int row, int col);       // 0-based screen position
+  void Title(
+      std::string_view title);    // closes windows, clears the work area, centred title on row 0
+  void Locate(int row, int col);  // 0-based screen position
   void Print(std::string_view cp437);
   void NewLine();  // next line; inside an open message area, its next line
   void SetTextColour(int fg, int bg);
@@ -77,7 +78,7 @@ class Ui {
   // comes back as the character 3.
   virtual MenuAnswer ReadMenuChoice();
 
-  void SubMenuTitle(std::string title);  // starts a new sub-menu
+  void SubMenuTitle(std::string title);       // starts a new sub-menu
   void SubMenuItem(int n, std::string item);  // n 1..15
   const std::string& subMenuTitle() const { return subTitle_; }
   // text = item number chosen ("2"); "" with escape=true on Esc; Ctrl+C
@@ -126,7 +127,7 @@ class Ui {
   // (shown), ENTER alone an empty one; Esc, Ctrl+C and F-keys as in a field.
   virtual EntryAnswer ReadKeyAnswer();
   virtual EntryAnswer AskValidate(std::string_view prompt);  // "" for ENTER, "@" for F1
-  virtual void SignalInvalid();  // flashes the status line and beeps
+  virtual void SignalInvalid();                              // flashes the status line and beeps
 
   // --- the emergency stop -------------------------------------------------------
   // Ctrl+C at a screen that has no answer to give back (a notice, the report
@@ -152,17 +153,20 @@ class Ui {
   // Scrollable viewer: Up/Down/PgUp/PgDn/Home/End, Left/Right for wide
   // lines, '/' search, n next, Esc or q leaves. The screen is restored.
   virtual void ViewReport(std::string_view title, const std::vector<std::string>& lines);
-  virtual void Notice(std::string_view text);  // a box with the text ('|' new lines); waits for a key
+  virtual void Notice(
+      std::string_view text);  // a box with the text ('|' new lines); waits for a key
   // The clients as code and company: a typed code or one picked from the
   // list (upper case); F-keys come back as their key-set character.
-  virtual EntryAnswer ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients, int width);
+  virtual EntryAnswer ChooseClient(const std::vector<std::pair<std::string, std::string>>& clients,
+                                   int width);
   // "1" changes the statement date: text = the new date as MM/DD/YY (an
   // invalid date is refused and asked again); "2" gives "" (choose another
   // client); Esc sets escape.
   // `client` is the client line as the service knows it ("" shows the status
   // line's client); `suggestedDate`, when given, fills the date field.
-  virtual EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view client = {},
-                               std::string_view suggestedDate = {});
+  virtual EntryAnswer ClientDateDialog(std::string_view text, std::string_view currentDate,
+                                       std::string_view client = {},
+                                       std::string_view suggestedDate = {});
 
   // --- picking a listed account in a window (window_pick.cpp) -------------------
   // The rows of the open window that list an account: a 10-character number
@@ -239,19 +243,21 @@ class Ui {
   // 1..n by their index + 1). `columns` > 1 lays them out in columns.
   // enterAloneReturns (sub-menus): no item is lit until an arrow moves, and
   // ENTER before that picks nothing (index -1).
-  Pick PickFrom(const std::vector<Choice>& items, int& selected, Rect box, int firstRow, int columns,
-                std::string_view prompt, bool enterAloneReturns = false);
-  void DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int columns,
-                   int columnWidth);
+  Pick PickFrom(const std::vector<Choice>& items, int& selected, Rect box, int firstRow,
+                int columns, std::string_view prompt, bool enterAloneReturns = false);
+  void DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow,
+                   int columns, int columnWidth);
   static MenuAnswer AnswerOf(const Pick& p, const std::vector<int>& numbers);
   // Where an arrow key moves the highlight from `selected` among the
   // enabled `items` (Left and Right by a column of `perColumn`); none for a
   // key that is no arrow.
-  static std::optional<int> Moved(const std::vector<Choice>& items, int selected, int perColumn, Key::Kind kind);
+  static std::optional<int> Moved(const std::vector<Choice>& items, int selected, int perColumn,
+                                  Key::Kind kind);
   // A dialog's choice among `items` (one column from `firstRow`): the
   // item's number from 1, `onEscape` for Esc, kCtrlCChoice for Ctrl+C;
   // function keys are refused.
-  int PickOption(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int onEscape);
+  int PickOption(const std::vector<Choice>& items, int selected, Rect box, int firstRow,
+                 int onEscape);
 
   // --- windows, areas and boxes (ui_window.cpp) ---
   // Prints word-wrapped text at the cursor inside `inside`; '|' starts a
@@ -272,7 +278,8 @@ class Ui {
   // --- the client dialogs (ui_client_dialogs.cpp) ---
   // The statement date typed on `row` of the date dialog's `box` until it
   // is a valid date, or Esc or Ctrl+C.
-  EntryAnswer AskStatementDate(Rect box, int row, std::string_view initial, std::string_view currentDate);
+  EntryAnswer AskStatementDate(Rect box, int row, std::string_view initial,
+                               std::string_view currentDate);
 
   // --- keys (ui_entry.cpp) ---
   // The one key read of every screen: Ctrl+C asked for at an earlier

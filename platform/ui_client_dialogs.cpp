@@ -20,7 +20,8 @@ using ClientList = std::vector<std::pair<std::string, std::string>>;
 
 // The client list while a code is typed or a client picked from it.
 struct ClientPick {
-  ClientPick(const ClientList& list, int codeWidth, int rows) : clients(list), width(codeWidth), visible(rows) {}
+  ClientPick(const ClientList& list, int codeWidth, int rows)
+      : clients(list), width(codeWidth), visible(rows) {}
 
   const ClientList& clients;
   int width, visible;  // of the typed code; the rows the list shows
@@ -33,7 +34,8 @@ struct ClientPick {
   // What ENTER takes: the typed code, else the highlighted client's.
   std::string Chosen() const {
     if (!typed.empty()) return typed;
-    return clients.empty() ? std::string() : text::Upper(clients[static_cast<std::size_t>(selected)].first);
+    return clients.empty() ? std::string()
+                           : text::Upper(clients[static_cast<std::size_t>(selected)].first);
   }
 };
 
@@ -70,7 +72,8 @@ bool ClientPick::Press(const Key& key) {
 }  // namespace
 
 EntryAnswer Ui::ChooseClient(const ClientList& clients, int width) {
-  ClientPick pick(clients, width <= 0 ? 2 : width, std::clamp(static_cast<int>(clients.size()), 2, 12));
+  ClientPick pick(clients, width <= 0 ? 2 : width,
+                  std::clamp(static_cast<int>(clients.size()), 2, 12));
   int widest = 0, codeWidth = 4;
   for (const auto& [code, company] : clients) {
     widest = std::max(widest, Len(code) + Len(company) + 4);
@@ -96,7 +99,8 @@ EntryAnswer Ui::ChooseClient(const ClientList& clients, int width) {
     first = std::clamp(first, std::max(0, pick.selected - pick.visible + 1), pick.selected);
     for (int r = 0; r < pick.visible && !clients.empty(); ++r) {
       const auto i = static_cast<std::size_t>(first + r);
-      const std::string line = i < clients.size() ? " " + Fit(clients[i].first, codeWidth) + clients[i].second : "";
+      const std::string line =
+          i < clients.size() ? " " + Fit(clients[i].first, codeWidth) + clients[i].second : "";
       PutText(listTop + r, box.left + 3, Fit(line, inner),
               first + r == pick.selected ? colours_.Selected() : colours_.normal);
     }
@@ -113,8 +117,8 @@ EntryAnswer Ui::ChooseClient(const ClientList& clients, int width) {
     }
     // No function key is a command here, and none is a client code.
     if (key.kind == Key::kFunction) {
-      StatusMessage("F-keys choose no client: type a code or pick one with " + std::string(glyph::kUpDown) +
-                    " and ENTER.");
+      StatusMessage("F-keys choose no client: type a code or pick one with " +
+                    std::string(glyph::kUpDown) + " and ENTER.");
     }
     if (key.kind == Key::kFunction || !pick.Press(key)) console_.Beep();
   }
@@ -154,8 +158,8 @@ std::string Ui::NormaliseDate(std::string_view typed) {
   return out;
 }
 
-EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view currentDate, std::string_view clientLine,
-                                 std::string_view suggestedDate) {
+EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view currentDate,
+                                 std::string_view clientLine, std::string_view suggestedDate) {
   const std::vector<std::string> lines = text.empty() ? std::vector<std::string>{} : Wrap(text, 60);
   const int extra = lines.empty() ? 0 : static_cast<int>(lines.size()) + 1;
   const Rect box = CentredBox(extra + 13, 66);
@@ -169,8 +173,10 @@ EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view current
                              : client_.empty()   ? std::string("(none)")
                                                  : client_ + "  " + company_;
   PutText(row++, box.left + 3, "Client:          " + client, colours_.normal, inner);
-  PutText(row++, box.left + 3, "Statement date:  " + std::string(currentDate), colours_.normal, inner);
-  const std::vector<Choice> items = {{"Change the statement date", true}, {"Choose another client", true}};
+  PutText(row++, box.left + 3, "Statement date:  " + std::string(currentDate), colours_.normal,
+          inner);
+  const std::vector<Choice> items = {{"Change the statement date", true},
+                                     {"Choose another client", true}};
   const int choicesTop = row + 1;
   DrawSeparator(box, box.bottom - 2);
   EntryAnswer answer;
@@ -178,8 +184,8 @@ EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view current
     case 0: answer.escape = true; break;
     case kCtrlCChoice: answer = *EndingAnswer({Key::kCtrlC, 3}); break;
     case 1:
-      answer = AskStatementDate(box, choicesTop + 3, suggestedDate.empty() ? currentDate : suggestedDate,
-                                currentDate);
+      answer = AskStatementDate(box, choicesTop + 3,
+                                suggestedDate.empty() ? currentDate : suggestedDate, currentDate);
       break;
     default: break;  // another client: an empty answer
   }
@@ -187,7 +193,8 @@ EntryAnswer Ui::ClientDateDialog(std::string_view text, std::string_view current
   return answer;
 }
 
-EntryAnswer Ui::AskStatementDate(Rect box, int row, std::string_view initial, std::string_view currentDate) {
+EntryAnswer Ui::AskStatementDate(Rect box, int row, std::string_view initial,
+                                 std::string_view currentDate) {
   const std::string label = "New statement date (MM/DD/YY):";
   PutText(row, box.left + 3, label, colours_.normal);
   std::string typed(initial);
@@ -196,7 +203,8 @@ EntryAnswer Ui::AskStatementDate(Rect box, int row, std::string_view initial, st
     if (a.escape || a.ctrlC) return a;
     const std::string date = NormaliseDate(a.text);
     if (!date.empty()) return {date};
-    const std::string refusal = "Not a valid date: type it as MM/DD/YY, e.g. " + std::string(currentDate);
+    const std::string refusal =
+        "Not a valid date: type it as MM/DD/YY, e.g. " + std::string(currentDate);
     PutText(row + 1, box.left + 3, Fit(refusal, box.right - box.left - 5), colours_.Alert());
     SignalInvalid();
     typed = a.text;

@@ -16,14 +16,16 @@ int Ui::ShowRunError(int number, std::string_view meaning, std::string_view file
   std::string first = "Error " + std::to_string(number);
   if (!meaning.empty()) first += ": " + std::string(meaning);
   const std::string file = fileName.empty() ? std::string() : "File: " + std::string(fileName);
-  const std::vector<Choice> items = {{"Continue", true}, {"Retry", true}, {"Return to the Menu", true}};
+  const std::vector<Choice> items = {
+      {"Continue", true}, {"Retry", true}, {"Return to the Menu", true}};
   const int width = std::max({Len(first), Len(file), 30}) + 8;
   const int textRows = file.empty() ? 1 : 2;
   const Rect box = CentredBox(textRows + 9, width);
   const Covered covered = Cover(box);
   DrawBox(box, true, "Run-time error", true);
   PutText(box.top + 2, box.left + 3, first, colours_.highlight, box.right - box.left - 5);
-  if (!file.empty()) PutText(box.top + 3, box.left + 3, file, colours_.normal, box.right - box.left - 5);
+  if (!file.empty())
+    PutText(box.top + 3, box.left + 3, file, colours_.normal, box.right - box.left - 5);
   DrawSeparator(box, box.bottom - 2);
   // Retry is offered first; Esc returns to the menu.
   const int result = PickOption(items, 1, box, box.top + 3 + textRows, 3);
@@ -36,8 +38,10 @@ int Ui::ChooseOutput(bool printerAvailable, std::string_view printerNote) {
   std::string printer = "Printer";
   if (StartsWithNoCase(printerNote, "Printer")) printer = std::string(printerNote);
   else if (!printerNote.empty()) printer += " (" + std::string(printerNote) + ")";
-  const std::vector<Choice> items = {
-      {"Screen (view and scroll)", true}, {"Text file", true}, {printer, printerAvailable}, {"PDF file", true}};
+  const std::vector<Choice> items = {{"Screen (view and scroll)", true},
+                                     {"Text file", true},
+                                     {printer, printerAvailable},
+                                     {"PDF file", true}};
   int widest = 0;
   for (const auto& it : items) widest = std::max(widest, Len(it.label));
   const Rect box = CentredBox(11, std::max(widest + 14, 40));

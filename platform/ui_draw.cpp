@@ -21,8 +21,8 @@ void Ui::SetColours(const ScreenColours& colours) {
   text_ = colours_.normal;
 }
 
-void Ui::SetStatus(std::string program, std::string version, std::string company, std::string client,
-                   std::string date) {
+void Ui::SetStatus(std::string program, std::string version, std::string company,
+                   std::string client, std::string date) {
   program_ = std::move(program);
   version_ = std::move(version);
   company_ = std::move(company);
@@ -44,7 +44,8 @@ void Ui::BodyText() { text_ = colours_.normal; }
 // --- drawing helpers ---------------------------------------------------------
 
 void Ui::PutText(int row, int col, std::string_view cp437, Colour c, int maxWidth) {
-  if (maxWidth < Len(cp437)) cp437 = cp437.substr(0, static_cast<std::size_t>(std::max(0, maxWidth)));
+  if (maxWidth < Len(cp437))
+    cp437 = cp437.substr(0, static_cast<std::size_t>(std::max(0, maxWidth)));
   console_.Put(row, col, cp437, c.fg, c.bg);
 }
 
@@ -113,7 +114,8 @@ void Ui::DrawBox(Rect r, bool doubleLine, std::string_view title, bool shadow) {
   }
   PutText(r.bottom, r.left, bottom, frame);
   if (!title.empty()) {
-    const std::string t = " " + std::string(title.substr(0, static_cast<std::size_t>(std::max(0, width - 6)))) + " ";
+    const std::string t =
+        " " + std::string(title.substr(0, static_cast<std::size_t>(std::max(0, width - 6)))) + " ";
     PutCentred(r.top, r.left, r.right, t, colours_.Bar());
   }
   if (shadow) {
@@ -180,7 +182,8 @@ void Ui::ClearWork() {
     ClearWindow();
     return;
   }
-  console_.Fill(kWorkTop, 0, kWorkBottom, Console::kCols - 1, colours_.normal.fg, colours_.normal.bg);
+  console_.Fill(kWorkTop, 0, kWorkBottom, Console::kCols - 1, colours_.normal.fg,
+                colours_.normal.bg);
   areas_.clear();
   inArea_ = false;
   currentArea_ = 0;

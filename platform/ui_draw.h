@@ -12,8 +12,10 @@ namespace kp::platform {
 
 // CP437 line characters.
 namespace glyph {
-inline constexpr char kH = '\xC4', kV = '\xB3', kTL = '\xDA', kTR = '\xBF', kBL = '\xC0', kBR = '\xD9';
-inline constexpr char kDH = '\xCD', kDV = '\xBA', kDTL = '\xC9', kDTR = '\xBB', kDBL = '\xC8', kDBR = '\xBC';
+inline constexpr char kH = '\xC4', kV = '\xB3', kTL = '\xDA', kTR = '\xBF', kBL = '\xC0',
+                      kBR = '\xD9';
+inline constexpr char kDH = '\xCD', kDV = '\xBA', kDTL = '\xC9', kDTR = '\xBB', kDBL = '\xC8',
+                      kDBR = '\xBC';
 inline constexpr char kDLT = '\xC7', kDRT = '\xB6';  // double vertical with a single tee
 inline constexpr char kSep = '\xB3';
 inline constexpr std::string_view kUpDown = "\x18\x19";
@@ -40,7 +42,9 @@ struct UiColours {
   Colour Field() const { return normal.bg == 1 ? Colour{0, 3} : Colour{15, 1}; }
   // Frames: the highlight foreground on the window's background; when the
   // rule made the highlight white on black, that pair.
-  Colour Frame() const { return highlight.bg == normal.bg ? Colour{highlight.fg, normal.bg} : highlight; }
+  Colour Frame() const {
+    return highlight.bg == normal.bg ? Colour{highlight.fg, normal.bg} : highlight;
+  }
   Colour Shadow() const { return {8, 0}; }
   Colour Alert() const { return {15, 4}; }
 };

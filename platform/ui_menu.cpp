@@ -55,18 +55,20 @@ void Ui::ShowMenu() {
   DrawBox(box, true, "Menu", true);
   DrawSeparator(box, box.bottom - 2);
   PutText(box.bottom - 1, box.left + 2, "Your choice:", colours_.normal);
-  const std::string hint = "Type the option number, or move with " + std::string(glyph::kUpDown) + " and press ENTER";
+  const std::string hint =
+      "Type the option number, or move with " + std::string(glyph::kUpDown) + " and press ENTER";
   PutCentred(kWorkBottom, 0, Console::kCols - 1, hint, colours_.normal);
 
   std::vector<Choice> items;
   for (const auto& [n, label] : menu_) items.push_back({label, true});
   menuSelected_ = std::clamp(menuSelected_, 0, std::max(0, static_cast<int>(items.size()) - 1));
-  DrawChoices(items, menuSelected_, box, box.top + 2, columns, (box.right - box.left - 3) / columns);
+  DrawChoices(items, menuSelected_, box, box.top + 2, columns,
+              (box.right - box.left - 3) / columns);
   DrawStatus();
 }
 
-void Ui::DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int columns,
-                     int columnWidth) {
+void Ui::DrawChoices(const std::vector<Choice>& items, int selected, Rect box, int firstRow,
+                     int columns, int columnWidth) {
   const int n = static_cast<int>(items.size());
   const int perColumn = n == 0 ? 1 : (n + columns - 1) / columns;
   const int numberWidth = n >= 10 ? 2 : 1;
@@ -75,8 +77,8 @@ void Ui::DrawChoices(const std::vector<Choice>& items, int selected, Rect box, i
     const int col = box.left + 2 + (i / perColumn) * columnWidth;
     char number[24];
     std::snprintf(number, sizeof number, " %*d ", numberWidth, i + 1);
-    const std::string label = Fit(" " + items[static_cast<std::size_t>(i)].label + " ",
-                                  columnWidth - Len(number) - 1);
+    const std::string label =
+        Fit(" " + items[static_cast<std::size_t>(i)].label + " ", columnWidth - Len(number) - 1);
     if (i == selected) {
       PutText(row, col, std::string(number) + label, colours_.Selected());
     } else {
@@ -109,7 +111,8 @@ int NextEnabled(const Items& items, int from, int by) {
 
 }  // namespace
 
-std::optional<int> Ui::Moved(const std::vector<Choice>& items, int selected, int perColumn, Key::Kind kind) {
+std::optional<int> Ui::Moved(const std::vector<Choice>& items, int selected, int perColumn,
+                             Key::Kind kind) {
   const int n = static_cast<int>(items.size());
   switch (kind) {
     case Key::kUp: return n > 0 ? NextEnabled(items, selected, -1) : selected;
@@ -125,12 +128,14 @@ std::optional<int> Ui::Moved(const std::vector<Choice>& items, int selected, int
   }
 }
 
-Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box, int firstRow, int columns,
-                      std::string_view prompt, bool enterAloneReturns) {
+Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box, int firstRow,
+                      int columns, std::string_view prompt, bool enterAloneReturns) {
   const int n = static_cast<int>(items.size());
   const int perColumn = n == 0 ? 1 : (n + columns - 1) / columns;
-  const int columnWidth = columns > 1 ? (box.right - box.left - 3) / columns : box.right - box.left - 3;
-  if (n > 0 && !Enabled(items, selected)) selected = NextEnabled(items, std::clamp(selected, 0, n - 1), 1);
+  const int columnWidth =
+      columns > 1 ? (box.right - box.left - 3) / columns : box.right - box.left - 3;
+  if (n > 0 && !Enabled(items, selected))
+    selected = NextEnabled(items, std::clamp(selected, 0, n - 1), 1);
   std::string typed;
   const int promptRow = box.bottom - 1;
   const int fieldCol = box.left + 3 + Len(prompt);
@@ -187,7 +192,9 @@ Ui::Pick Ui::PickFrom(const std::vector<Choice>& items, int& selected, Rect box,
         break;
       case Key::kEsc: console_.SetCursor(promptRow, fieldCol, false); return {PickEnd::kEscape, 0};
       case Key::kCtrlC: console_.SetCursor(promptRow, fieldCol, false); return {PickEnd::kCtrlC, 0};
-      case Key::kFunction: console_.SetCursor(promptRow, fieldCol, false); return {PickEnd::kFunction, key.value};
+      case Key::kFunction:
+        console_.SetCursor(promptRow, fieldCol, false);
+        return {PickEnd::kFunction, key.value};
       default: console_.Beep(); break;
     }
   }
@@ -256,7 +263,8 @@ MenuAnswer Ui::ShowSubMenu() {
   return AnswerOf(p, numbers);
 }
 
-int Ui::PickOption(const std::vector<Choice>& items, int selected, Rect box, int firstRow, int onEscape) {
+int Ui::PickOption(const std::vector<Choice>& items, int selected, Rect box, int firstRow,
+                   int onEscape) {
   for (;;) {
     const Pick p = PickFrom(items, selected, box, firstRow, 1, "Your choice:");
     if (p.end == PickEnd::kChosen && p.index >= 0) return p.index + 1;

@@ -17,7 +17,8 @@ std::vector<std::string_view> SplitBars(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const auto bar = text.find('|', start);
-    parts.push_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    parts.push_back(
+        text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
     if (bar == std::string_view::npos) break;
     start = bar + 1;
   }
@@ -90,13 +91,15 @@ int Ui::WindowRow(int row) {
 }
 
 int Ui::MessageArea(int topLeft, int bottomRight, std::string_view title) {
-  int top = topLeft / 100, left = topLeft % 100, bottom = bottomRight / 100, right = bottomRight % 100;
+  int top = topLeft / 100, left = topLeft % 100, bottom = bottomRight / 100,
+      right = bottomRight % 100;
   if (top > bottom) std::swap(top, bottom);
   if (left > right) std::swap(left, right);
   // The frame goes round the inside; at the screen's edge it takes a row or
   // column of it.
-  Rect frame{std::clamp(top - 1, kWorkTop, kWorkBottom), std::clamp(left - 2, 0, Console::kCols - 1),
-             std::clamp(bottom + 1, kWorkTop, kWorkBottom), std::clamp(right + 2, 0, Console::kCols - 1)};
+  Rect frame{
+      std::clamp(top - 1, kWorkTop, kWorkBottom), std::clamp(left - 2, 0, Console::kCols - 1),
+      std::clamp(bottom + 1, kWorkTop, kWorkBottom), std::clamp(right + 2, 0, Console::kCols - 1)};
   if (frame.bottom - frame.top < 2) frame.bottom = std::min(frame.top + 2, kWorkBottom);
   if (frame.bottom - frame.top < 2) frame.top = frame.bottom - 2;
   if (frame.right - frame.left < 4) frame.right = std::min(frame.left + 4, Console::kCols - 1);
@@ -168,7 +171,8 @@ void Ui::WriteLines(std::string_view text, Rect inside) {
         Print(part);
         break;
       }
-      auto cut = room > 0 ? part.substr(0, static_cast<std::size_t>(room) + 1).rfind(' ') : std::string_view::npos;
+      auto cut = room > 0 ? part.substr(0, static_cast<std::size_t>(room) + 1).rfind(' ')
+                          : std::string_view::npos;
       if (cut == std::string_view::npos || cut == 0) {
         if (col_ > inside.left) {
           NextLine();
@@ -192,11 +196,13 @@ Rect Ui::BoxFor(const std::vector<std::string>& lines) const {
 
 void Ui::PutLines(Rect box, const std::vector<std::string>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    PutText(box.top + 2 + static_cast<int>(i), box.left + 3, lines[i], colours_.normal, box.right - box.left - 5);
+    PutText(box.top + 2 + static_cast<int>(i), box.left + 3, lines[i], colours_.normal,
+            box.right - box.left - 5);
   }
 }
 
-EntryAnswer Ui::ModalBox(std::string_view title, std::string_view text, bool typed, int width, int seconds) {
+EntryAnswer Ui::ModalBox(std::string_view title, std::string_view text, bool typed, int width,
+                         int seconds) {
   const int maxText = 66;
   std::vector<std::string> lines = Wrap(text, maxText);
   if (lines.empty()) lines.emplace_back();
@@ -227,7 +233,8 @@ EntryAnswer Ui::ModalBox(std::string_view title, std::string_view text, bool typ
     const int col = fieldOwnLine ? box.left + 3 : box.left + 3 + Len(lines.back()) + 1;
     answer = ReadField(row, col, width);
   } else {
-    if (seconds <= 0) PutCentred(box.bottom, box.left, box.right, " Press ENTER ", colours_.Frame());
+    if (seconds <= 0)
+      PutCentred(box.bottom, box.left, box.right, " Press ENTER ", colours_.Frame());
     console_.SetCursor(box.bottom, box.left, false);
     answer = WaitInBox(seconds);
   }
@@ -241,7 +248,8 @@ EntryAnswer Ui::WaitInBox(int seconds) {
   for (;;) {
     int wait = -1;
     if (seconds > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = static_cast<int>(std::max<long long>(0, left));
     }
     const Key key = NextKey(wait);
@@ -288,7 +296,8 @@ EntryAnswer Ui::MessageLines(std::string_view text, bool wait) {
 int Ui::MessagePosition(int area, std::string_view text) {
   if (area >= 1 && area <= static_cast<int>(areas_.size())) {
     const Area& a = areas_[static_cast<std::size_t>(area - 1)];
-    if (!(inArea_ && currentArea_ == area && a.inside.Contains(row_, std::min(col_, a.inside.right)))) {
+    if (!(inArea_ && currentArea_ == area &&
+          a.inside.Contains(row_, std::min(col_, a.inside.right)))) {
       row_ = a.inside.top + a.line;
       col_ = a.inside.left;
     }

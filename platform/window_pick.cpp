@@ -20,7 +20,8 @@ std::vector<int> Ui::PickRows() const {
   if (r.right - r.left < kNumberWidth + 2) return rows;
   for (int row = r.top; row <= r.bottom; ++row) {
     auto ch = [&](int i) { return console_.At(row, r.left + i).ch; };
-    if (ch(0) != ' ' && ch(kNumberWidth) == ' ' && ch(kNumberWidth + 1) == ' ' && ch(kNumberWidth + 2) != ' ') {
+    if (ch(0) != ' ' && ch(kNumberWidth) == ' ' && ch(kNumberWidth + 1) == ' ' &&
+        ch(kNumberWidth + 2) != ' ') {
       rows.push_back(row);
     }
   }
@@ -45,7 +46,8 @@ bool Ui::MovePick(int delta) {
     next = delta > 0 ? rows.front() : rows.back();
   } else {
     const long index = (at - rows.begin()) + delta;
-    if (index >= 0 && index < static_cast<long>(rows.size())) next = rows[static_cast<std::size_t>(index)];
+    if (index >= 0 && index < static_cast<long>(rows.size()))
+      next = rows[static_cast<std::size_t>(index)];
   }
   if (at != rows.end()) paint(pickRow_, colours_.normal);
   pickRow_ = next;
@@ -60,7 +62,8 @@ std::string Ui::PickedAccount() const {
   if (windows_.empty() || std::find(rows.begin(), rows.end(), pickRow_) == rows.end()) return {};
   const int left = windows_.back().inside.left;
   std::string number;
-  for (int i = 0; i < kNumberWidth; ++i) number.push_back(static_cast<char>(console_.At(pickRow_, left + i).ch));
+  for (int i = 0; i < kNumberWidth; ++i)
+    number.push_back(static_cast<char>(console_.At(pickRow_, left + i).ch));
   return std::string(text::TrimRight(number));
 }
 

@@ -56,7 +56,9 @@ constexpr std::string_view kUsage =
     "Exit status: 0 done, 1 errors in the definition, 2 wrong usage, 3 a file\n"
     "could not be read or written.\n";
 
-int Usage(const std::string& problem) { return kp::cli::UsageError("glcustom", problem, std::cerr); }
+int Usage(const std::string& problem) {
+  return kp::cli::UsageError("glcustom", problem, std::cerr);
+}
 
 bool ValidClient(const std::string& code) {
   if (code.empty() || code.size() > 2) return false;
@@ -84,21 +86,25 @@ int Write(const std::string& definition, const std::string& to, std::string clie
   buffer << in.rdbuf();
   std::vector<kp::TextError> errors, warnings;
   const kp::CustomDefinition def = kp::ParseCustomText(buffer.str(), errors, warnings);
-  for (const kp::TextError& e : errors) std::cerr << definition << ":" << e.line << ": " << e.message << "\n";
-  for (const kp::TextError& w : warnings) std::cerr << definition << ":" << w.line << ": warning: " << w.message << "\n";
+  for (const kp::TextError& e : errors)
+    std::cerr << definition << ":" << e.line << ": " << e.message << "\n";
+  for (const kp::TextError& w : warnings)
+    std::cerr << definition << ":" << w.line << ": warning: " << w.message << "\n";
   if (!errors.empty()) {
     std::cerr << "glcustom: " << errors.size() << (errors.size() == 1 ? " error" : " errors")
               << "; nothing was written\n";
     return 1;
   }
   if (!def.report && !def.fielding) {
-    std::cerr << definition << ":1: the definition has neither a \"report\" nor a \"fielding\" section\n";
+    std::cerr << definition
+              << ":1: the definition has neither a \"report\" nor a \"fielding\" section\n";
     return 1;
   }
   if (client.empty()) client = def.client;
   if (def.report && !ValidClient(client)) {
-    std::cerr << "glcustom: the report section needs a client code (--client or a \"client\" line) of one or two "
-                 "letters or digits\n";
+    std::cerr
+        << "glcustom: the report section needs a client code (--client or a \"client\" line) of one or two "
+           "letters or digits\n";
     return 1;
   }
   if (checkOnly) return 0;
@@ -110,19 +116,23 @@ int Write(const std::string& definition, const std::string& to, std::string clie
   std::vector<std::pair<fs::path, std::vector<std::uint8_t>>> out;
   if (def.fielding && only != "report") {
     try {
-      out.emplace_back(fs::path(to) / std::string(kp::kFieldingFileName), kp::EncodeFieldingFile(*def.fielding));
+      out.emplace_back(fs::path(to) / std::string(kp::kFieldingFileName),
+                       kp::EncodeFieldingFile(*def.fielding));
     } catch (const std::exception& e) {
       std::cerr << definition << ": " << e.what() << "\n";
       return 1;
     }
   }
-  if (def.report && only != "fielding") out.emplace_back(fs::path(to) / kp::CustomReportFileName(Upper(client)), kp::EncodeCustomReport(*def.report));
+  if (def.report && only != "fielding")
+    out.emplace_back(fs::path(to) / kp::CustomReportFileName(Upper(client)),
+                     kp::EncodeCustomReport(*def.report));
   for (const auto& [path, bytes] : out) {
     // FINCUS holds this lock while it computes the file; the definition
     // waits its turn rather than be overwritten by the computed copy.
     kp::FileLock lock;
     if (fs::exists(path, ec) && lock.TryLock(path) == kp::FileLock::Result::kBusy) {
-      std::cerr << "glcustom: " << path.string() << " is in use at a station (FINCUS is computing it); try again\n";
+      std::cerr << "glcustom: " << path.string()
+                << " is in use at a station (FINCUS is computing it); try again\n";
       return 3;
     }
     if (!WriteWhole(path, bytes)) return 3;
@@ -143,15 +153,16 @@ int Read(const std::string& from, const std::string& client, const std::string& 
     return 3;
   }
   if (!reportBytes && !fieldingBytes) {
-    std::cerr << "glcustom: neither " << reportPath.string() << " nor " << fieldingPath.string() << " exists\n";
+    std::cerr << "glcustom: neither " << reportPath.string() << " nor " << fieldingPath.string()
+              << " exists\n";
     return 3;
   }
   std::optional<kp::CustomReport> report;
   std::optional<kp::FieldingFile> fielding;
   if (reportBytes) report = kp::ReadCustomReport(*reportBytes);
   if (fieldingBytes) fielding = kp::ReadFieldingFile(*fieldingBytes);
-  const std::string text =
-      kp::WriteCustomText(Upper(client), fielding ? &*fielding : nullptr, report ? &*report : nullptr);
+  const std::string text = kp::WriteCustomText(Upper(client), fielding ? &*fielding : nullptr,
+                                               report ? &*report : nullptr);
   if (output.empty()) {
     std::cout << text;
     return std::cout ? 0 : 3;
@@ -184,16 +195,17 @@ int main(int argc, char** argv) {
     if (part == "report" || part == "fielding") return std::nullopt;
     return "--only takes report or fielding";
   };
-  const std::optional<int> done = kp::cli::OptionParser("glcustom", {})
-                                      .Value("--to", to, "--to needs a directory")
-                                      .Value("--from", from, "--from needs a directory")
-                                      .Value("--client", client, "--client needs a code", validClient)
-                                      .Value("--only", only, "--only takes report or fielding", reportOrFielding)
-                                      .Value("--output", output, "--output needs a file")
-                                      .Alias("-o")
-                                      .Operand(definition, "one definition at a time")
-                                      .BareUnknown()
-                                      .Parse(std::span(args).subspan(1));
+  const std::optional<int> done =
+      kp::cli::OptionParser("glcustom", {})
+          .Value("--to", to, "--to needs a directory")
+          .Value("--from", from, "--from needs a directory")
+          .Value("--client", client, "--client needs a code", validClient)
+          .Value("--only", only, "--only takes report or fielding", reportOrFielding)
+          .Value("--output", output, "--output needs a file")
+          .Alias("-o")
+          .Operand(definition, "one definition at a time")
+          .BareUnknown()
+          .Parse(std::span(args).subspan(1));
   if (done) return *done;
   if (command == "write") {
     if (definition.empty() || to.empty()) return Usage("write needs a DEFINITION and --to DIR");

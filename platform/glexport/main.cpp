@@ -46,7 +46,9 @@ constexpr std::string_view kUsage =
     "Exit status: 0 written, 1 the books cannot be written as a journal\n"
     "(nothing written), 2 wrong usage, 3 a file could not be read or written.\n";
 
-int Usage(const std::string& problem) { return kp::cli::UsageError("glexport", problem, std::cerr); }
+int Usage(const std::string& problem) {
+  return kp::cli::UsageError("glexport", problem, std::cerr);
+}
 
 std::string MonthText(kp::YearMonth ym) {
   char text[16];
@@ -71,17 +73,19 @@ std::vector<std::string> ClientsIn(const std::filesystem::path& dir) {
 }
 
 // Exports the months and writes the journal; the exit status.
-int Export(const std::string& from, const std::string& to, const std::string& client, kp::YearMonth period,
-           bool single, bool quiet) {
+int Export(const std::string& from, const std::string& to, const std::string& client,
+           kp::YearMonth period, bool single, bool quiet) {
   const std::vector<kp::LedgerMonth> months = kp::LoadLedgerMonths(from, client, period, !single);
   const kp::JournalExport exported = kp::ExportJournal(client, months, &kp::platform::Cp437Glyph);
-  for (const std::string& w : exported.warnings) std::fprintf(stderr, "glexport: warning: %s\n", w.c_str());
+  for (const std::string& w : exported.warnings)
+    std::fprintf(stderr, "glexport: warning: %s\n", w.c_str());
   for (const std::string& e : exported.errors) std::fprintf(stderr, "glexport: %s\n", e.c_str());
   if (!exported.ok()) {
     std::fprintf(stderr, "glexport: %zu error(s); nothing written\n", exported.errors.size());
     return 1;
   }
-  for (const std::string& d : kp::RepostDifferences(exported.text, client, months, &kp::platform::CodePointToCp437)) {
+  for (const std::string& d :
+       kp::RepostDifferences(exported.text, client, months, &kp::platform::CodePointToCp437)) {
     std::fprintf(stderr, "glexport: warning: %s\n", d.c_str());
   }
   if (to.empty()) {
@@ -91,12 +95,15 @@ int Export(const std::string& from, const std::string& to, const std::string& cl
       return 3;
     }
   } else {
-    kp::ReplaceFile(to, std::span(reinterpret_cast<const std::uint8_t*>(exported.text.data()), exported.text.size()));
+    kp::ReplaceFile(to, std::span(reinterpret_cast<const std::uint8_t*>(exported.text.data()),
+                                  exported.text.size()));
   }
   if (!quiet) {
-    std::fprintf(stderr, "glexport: client %s, %s to %s: %zu months, %zu accounts, %zu transactions%s%s\n",
-                 client.c_str(), MonthText(months.front().month).c_str(), MonthText(months.back().month).c_str(),
-                 months.size(), exported.accounts, exported.transactions, to.empty() ? "" : " written to ", to.c_str());
+    std::fprintf(stderr,
+                 "glexport: client %s, %s to %s: %zu months, %zu accounts, %zu transactions%s%s\n",
+                 client.c_str(), MonthText(months.front().month).c_str(),
+                 MonthText(months.back().month).c_str(), months.size(), exported.accounts,
+                 exported.transactions, to.empty() ? "" : " written to ", to.c_str());
   }
   return 0;
 }
@@ -141,10 +148,12 @@ int main(int argc, char** argv) {
   } else {
     const std::vector<kp::YearMonth> months = kp::ChartMonthsIn(from, client);
     if (months.empty()) {
-      std::fprintf(stderr, "glexport: no chart of accounts of client %s in %s\n", client.c_str(), from.c_str());
+      std::fprintf(stderr, "glexport: no chart of accounts of client %s in %s\n", client.c_str(),
+                   from.c_str());
       return 3;
     }
     period = months.back();
   }
-  return kp::cli::RunWork("glexport", [&] { return Export(from, to, client, *period, single, quiet); });
+  return kp::cli::RunWork("glexport",
+                          [&] { return Export(from, to, client, *period, single, quiet); });
 }

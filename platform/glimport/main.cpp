@@ -53,7 +53,9 @@ constexpr std::string_view kUsage =
     "Exit status: 0 posted, 1 errors (nothing written), 2 wrong usage, 3 a file\n"
     "could not be read or written.\n";
 
-int Usage(const std::string& problem) { return kp::cli::UsageError("glimport", problem, std::cerr); }
+int Usage(const std::string& problem) {
+  return kp::cli::UsageError("glimport", problem, std::cerr);
+}
 
 std::optional<std::string> ReadText(const std::string& path) {
   const std::optional<std::vector<std::uint8_t>> bytes = kp::ReadFileBytes(path);
@@ -94,9 +96,11 @@ std::optional<int> Read(Options& o, kp::PlainImport& imported) {
   };
   for (const kp::JournalError& e : imported.mappingErrors) report(o.mapPath, e);
   for (const kp::JournalError& e : imported.errors) report(o.journalPath, e);
-  for (const std::string& w : imported.warnings) std::fprintf(stderr, "%s: warning: %s\n", o.journalPath.c_str(), w.c_str());
+  for (const std::string& w : imported.warnings)
+    std::fprintf(stderr, "%s: warning: %s\n", o.journalPath.c_str(), w.c_str());
   if (imported.ok()) return std::nullopt;
-  std::fprintf(stderr, "glimport: %zu error(s); nothing written\n", imported.errors.size() + imported.mappingErrors.size());
+  std::fprintf(stderr, "glimport: %zu error(s); nothing written\n",
+               imported.errors.size() + imported.mappingErrors.size());
   return 1;
 }
 
@@ -111,7 +115,8 @@ std::optional<int> Settle(Options& o, kp::Journal& journal, std::optional<kp::Ye
     }
     h.company = bytes;
   }
-  if (h.company.empty()) return Usage("no company name: give --company or \"; company:\" in the mapping");
+  if (h.company.empty())
+    return Usage("no company name: give --company or \"; company:\" in the mapping");
   if (!o.yearEnd.empty()) {
     const int m = std::atoi(o.yearEnd.c_str());
     if (m < 1 || m > 12 || o.yearEnd.find_first_not_of("0123456789") != std::string::npos) {
@@ -121,7 +126,8 @@ std::optional<int> Settle(Options& o, kp::Journal& journal, std::optional<kp::Ye
   }
   o.client = kp::text::Upper(o.client);
   if (o.client.empty()) o.client = h.client;
-  if (o.client.empty()) return Usage("no client code: give --client or \"; client:\" in the mapping");
+  if (o.client.empty())
+    return Usage("no client code: give --client or \"; client:\" in the mapping");
   if (!kp::IsClientCode(o.client)) return Usage("the client code is one or two letters or digits");
   if (!o.periodText.empty()) {
     period = kp::ParsePeriod(o.periodText);
@@ -141,14 +147,16 @@ int Import(Options& o) {
   std::optional<kp::YearMonth> period;
   if (const std::optional<int> failed = Settle(o, journal, period)) return *failed;
   if (!o.quiet) {
-    for (const std::string& a : imported.assumptions) std::printf("glimport: assumed %s\n", a.c_str());
+    for (const std::string& a : imported.assumptions)
+      std::printf("glimport: assumed %s\n", a.c_str());
   }
   const kp::Posting posting = kp::PostJournal(journal, *period);
-  for (const std::string& w : posting.warnings) std::fprintf(stderr, "glimport: warning: %s\n", w.c_str());
+  for (const std::string& w : posting.warnings)
+    std::fprintf(stderr, "glimport: warning: %s\n", w.c_str());
   if (o.check) {
     if (!o.quiet) {
-      std::printf("glimport: %s checked: %zu accounts, %zu transactions; nothing written\n", o.journalPath.c_str(),
-                  journal.accounts.size(), journal.transactions.size());
+      std::printf("glimport: %s checked: %zu accounts, %zu transactions; nothing written\n",
+                  o.journalPath.c_str(), journal.accounts.size(), journal.transactions.size());
     }
     return 0;
   }
@@ -158,9 +166,10 @@ int Import(Options& o) {
   }
   const std::vector<std::string> names = kp::WriteLedgerFiles(posting, o.client, o.to);
   if (!o.quiet) {
-    std::printf("glimport: client %s: %zu accounts, %zu transactions posted through %02d/%02d into %zu files in %s\n",
-                o.client.c_str(), journal.accounts.size(), journal.transactions.size(), period->month,
-                period->year % 100, names.size(), o.to.c_str());
+    std::printf(
+        "glimport: client %s: %zu accounts, %zu transactions posted through %02d/%02d into %zu files in %s\n",
+        o.client.c_str(), journal.accounts.size(), journal.transactions.size(), period->month,
+        period->year % 100, names.size(), o.to.c_str());
   }
   return 0;
 }
@@ -169,18 +178,19 @@ int Import(Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  const std::optional<int> done = kp::cli::OptionParser("glimport", kUsage)
-                                      .Value("--to", o.to, "--to needs a directory")
-                                      .Value("--map", o.mapPath, "--map needs a file")
-                                      .Value("--client", o.client, "--client needs a code")
-                                      .Value("--company", o.company, "--company needs a name")
-                                      .Value("--fiscal-year-end", o.yearEnd, "--fiscal-year-end needs a month")
-                                      .Value("--period", o.periodText, "--period needs a month")
-                                      .Flag("--shorten", o.import.shorten)
-                                      .Flag("--check", o.check)
-                                      .Flag("--quiet", o.quiet)
-                                      .Operand(o.journalPath, "one journal only")
-                                      .Parse(argc, argv);
+  const std::optional<int> done =
+      kp::cli::OptionParser("glimport", kUsage)
+          .Value("--to", o.to, "--to needs a directory")
+          .Value("--map", o.mapPath, "--map needs a file")
+          .Value("--client", o.client, "--client needs a code")
+          .Value("--company", o.company, "--company needs a name")
+          .Value("--fiscal-year-end", o.yearEnd, "--fiscal-year-end needs a month")
+          .Value("--period", o.periodText, "--period needs a month")
+          .Flag("--shorten", o.import.shorten)
+          .Flag("--check", o.check)
+          .Flag("--quiet", o.quiet)
+          .Operand(o.journalPath, "one journal only")
+          .Parse(argc, argv);
   if (done) return *done;
   if (o.journalPath.empty()) return Usage("the journal is missing");
   if (o.to.empty() && !o.check) return Usage("--to DIR is missing");

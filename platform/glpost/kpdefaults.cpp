@@ -12,9 +12,9 @@
 
 #include "core/command_line.h"
 #include "core/errors.h"
+#include "core/file_layer.h"
 #include "default_layout.h"
 #include "ledger/chart.h"
-#include "core/file_layer.h"
 #include "ledger/statement_lines.h"
 
 namespace {
@@ -38,7 +38,9 @@ constexpr std::string_view kUsage =
     "Exit status: 0 done, 1 errors in the layout (nothing written), 2 wrong\n"
     "usage, 3 a file could not be read or written.\n";
 
-int Usage(const std::string& problem) { return kp::cli::UsageError("kpdefaults", problem, std::cerr); }
+int Usage(const std::string& problem) {
+  return kp::cli::UsageError("kpdefaults", problem, std::cerr);
+}
 
 std::optional<std::string> ReadText(const std::string& path) {
   std::optional<std::vector<std::uint8_t>> bytes = kp::ReadWholeFile(path);
@@ -64,7 +66,8 @@ int main(int argc, char** argv) {
   if (done) return *done;
   if (to.empty() && !check) return Usage("--to DIR is missing");
   for (char& c : client) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (client.size() > 2 || (!client.empty() && !std::isalnum(static_cast<unsigned char>(client[0]))) ||
+  if (client.size() > 2 ||
+      (!client.empty() && !std::isalnum(static_cast<unsigned char>(client[0]))) ||
       (client.size() == 2 && !std::isalnum(static_cast<unsigned char>(client[1])))) {
     return Usage("the client code is one or two letters or digits");
   }
@@ -72,7 +75,8 @@ int main(int argc, char** argv) {
   try {
     std::string linesText(kp::kDefaultStatementLinesText);
     std::string groupingText(kp::kDefaultGroupingText);
-    for (auto [path, text] : {std::pair{&linesPath, &linesText}, std::pair{&groupingPath, &groupingText}}) {
+    for (auto [path, text] :
+         {std::pair{&linesPath, &linesText}, std::pair{&groupingPath, &groupingText}}) {
       if (path->empty()) continue;
       std::optional<std::string> read = ReadText(*path);
       if (!read) {
@@ -88,7 +92,8 @@ int main(int argc, char** argv) {
     const kp::GroupingFile grouping = kp::ParseGroupingText(groupingText, groupErrors);
     const std::string linesName = linesPath.empty() ? "statement-lines.txt" : linesPath;
     const std::string groupingName = groupingPath.empty() ? "grouping.txt" : groupingPath;
-    for (const kp::TextError& e : lineErrors) std::fprintf(stderr, "%s:%d: %s\n", linesName.c_str(), e.line, e.message.c_str());
+    for (const kp::TextError& e : lineErrors)
+      std::fprintf(stderr, "%s:%d: %s\n", linesName.c_str(), e.line, e.message.c_str());
     for (const kp::TextError& e : groupErrors) {
       std::fprintf(stderr, "%s:%d: %s\n", groupingName.c_str(), e.line, e.message.c_str());
     }

@@ -45,7 +45,9 @@ constexpr std::string_view kUsage =
 int Usage(const std::string& problem) { return kp::cli::UsageError("glpost", problem, std::cerr); }
 
 // "1 month", "2 months".
-std::string Count(std::size_t n, const std::string& noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
+std::string Count(std::size_t n, const std::string& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
 
 std::string MonthText(kp::YearMonth ym) {
   char text[16];
@@ -78,17 +80,19 @@ std::optional<int> ReportErrors(const std::string& journalPath, const kp::Journa
 
 // What --check and posting both say of the journal's transactions.
 std::string Counts(const kp::StreamedPosting& result) {
-  return Count(result.parse.journal.accounts.size(), "account") + ", " + Count(result.transactions, "transaction") +
-         " (" + std::to_string(result.entries) + " in the fiscal year through " + MonthText(*result.period) + ", " +
-         std::to_string(result.openingTransactions) + " opening, " + std::to_string(result.laterTransactions) +
-         " after the period left out)";
+  return Count(result.parse.journal.accounts.size(), "account") + ", " +
+         Count(result.transactions, "transaction") + " (" + std::to_string(result.entries) +
+         " in the fiscal year through " + MonthText(*result.period) + ", " +
+         std::to_string(result.openingTransactions) + " opening, " +
+         std::to_string(result.laterTransactions) + " after the period left out)";
 }
 
 int Post(Options& o) {
   // The entries wait beside the ledger files until they are written; a run
   // that writes nothing reads and checks only.
   const std::optional<kp::YearMonth> givenPeriod = kp::ParsePeriod(o.periodText);
-  const bool writes = !o.check && (o.periodText.empty() || givenPeriod) && std::filesystem::is_directory(o.to);
+  const bool writes =
+      !o.check && (o.periodText.empty() || givenPeriod) && std::filesystem::is_directory(o.to);
   kp::JournalFilePosting posting(o.journalPath, givenPeriod, &kp::platform::CodePointToCp437,
                                  writes ? std::filesystem::path(o.to) : std::filesystem::path());
   const kp::StreamedPosting& result = posting.result();
@@ -103,9 +107,12 @@ int Post(Options& o) {
   }
   if (!result.period) return Usage("the journal has no transactions: give --period");
 
-  for (const std::string& w : result.warnings) std::fprintf(stderr, "glpost: warning: %s\n", w.c_str());
+  for (const std::string& w : result.warnings)
+    std::fprintf(stderr, "glpost: warning: %s\n", w.c_str());
   if (o.check) {
-    if (!o.quiet) std::printf("glpost: %s checked: %s; nothing written\n", o.journalPath.c_str(), Counts(result).c_str());
+    if (!o.quiet)
+      std::printf("glpost: %s checked: %s; nothing written\n", o.journalPath.c_str(),
+                  Counts(result).c_str());
     return 0;
   }
   if (!writes) {
@@ -114,11 +121,12 @@ int Post(Options& o) {
   }
   const std::vector<std::string> names = posting.Write(o.client);
   if (!o.quiet) {
-    std::printf("glpost: client %s, fiscal year from %s, posted through %s: %s, %s\n", o.client.c_str(),
-                MonthText(result.fiscalYearStart).c_str(), MonthText(*result.period).c_str(),
-                Count(result.months, "month").c_str(), Counts(result).c_str());
-    std::printf("glpost: wrote %zu files into %s: %s ... %s\n", names.size(), o.to.c_str(), names.front().c_str(),
-                names.back().c_str());
+    std::printf("glpost: client %s, fiscal year from %s, posted through %s: %s, %s\n",
+                o.client.c_str(), MonthText(result.fiscalYearStart).c_str(),
+                MonthText(*result.period).c_str(), Count(result.months, "month").c_str(),
+                Counts(result).c_str());
+    std::printf("glpost: wrote %zu files into %s: %s ... %s\n", names.size(), o.to.c_str(),
+                names.front().c_str(), names.back().c_str());
   }
   return 0;
 }

@@ -3,12 +3,12 @@
 // from scratch when the client has none, then adds the employees in number
 // order, each with its three records written as one.
 #include <cerrno>
-#include <iostream>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,13 +40,17 @@ constexpr const char* kUsage =
     "Exit status: 0 done, 1 errors in the file, 2 wrong usage, 3 a file could not\n"
     "be written.\n";
 
-int Usage(const std::string& problem) { return kp::cli::UsageError("payimport", problem, std::cerr); }
+int Usage(const std::string& problem) {
+  return kp::cli::UsageError("payimport", problem, std::cerr);
+}
 
 bool WriteNew(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   PayrollIo& io = PosixPayrollIo();
   const int fd = io.CreateNew(path.string());
   if (fd < 0) return false;
-  const bool ok = io.WriteAt(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) && io.Sync(fd) == 0;
+  const bool ok =
+      io.WriteAt(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()) &&
+      io.Sync(fd) == 0;
   io.Close(fd);
   return ok;
 }
@@ -84,7 +88,8 @@ int ParseArguments(int argc, char** argv, Options& o) {
   if (o.employees.empty() || o.client.empty() || o.period.empty() || o.to.empty()) {
     return Usage("EMPLOYEES, --client, --period and --to are needed");
   }
-  if (o.client.size() > 2 || !kp::IsPlainFileName("C" + o.client) || o.client.find('.') != std::string::npos) {
+  if (o.client.size() > 2 || !kp::IsPlainFileName("C" + o.client) ||
+      o.client.find('.') != std::string::npos) {
     return Usage("the client code is one or two letters or digits");
   }
   if (o.period.size() != 4 || o.period.find_first_not_of("0123456789") != std::string::npos) {
@@ -118,7 +123,8 @@ bool StartPayroll(const Options& o, const std::function<fs::path(PayrollFile)>& 
   for (const auto& w : writes) {
     if (w.file == PayrollFile::kCode && fs::exists(pathOf(w.file), ec)) continue;
     if (!WriteNew(pathOf(w.file), *w.bytes)) {
-      std::fprintf(stderr, "payimport: cannot create %s: %s\n", pathOf(w.file).c_str(), std::strerror(errno));
+      std::fprintf(stderr, "payimport: cannot create %s: %s\n", pathOf(w.file).c_str(),
+                   std::strerror(errno));
       return false;
     }
   }
@@ -135,7 +141,8 @@ static int Import(int argc, char** argv) {
 
   std::ifstream in(o.employees, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "payimport: cannot read %s: %s\n", o.employees.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "payimport: cannot read %s: %s\n", o.employees.c_str(),
+                 std::strerror(errno));
     return 3;
   }
   std::stringstream text;
@@ -144,11 +151,13 @@ static int Import(int argc, char** argv) {
   // The codes the employees may use: the client's, or a new payroll's.
   std::error_code ec;
   std::vector<CodeRecord> codes;
-  if (!o.fresh && fs::exists(pathOf(PayrollFile::kCode), ec)) codes = ReadCodes(pathOf(PayrollFile::kCode));
+  if (!o.fresh && fs::exists(pathOf(PayrollFile::kCode), ec))
+    codes = ReadCodes(pathOf(PayrollFile::kCode));
   if (codes.empty()) codes = DefaultCodeFile();
   const EmployeeText parsed = ParseEmployeeText(text.str(), [&codes](char letter) {
     const int r = CodeRecordOf(letter);
-    return r > 0 && r <= static_cast<int>(codes.size()) && codes[static_cast<std::size_t>(r - 1)].type() != 'N';
+    return r > 0 && r <= static_cast<int>(codes.size()) &&
+           codes[static_cast<std::size_t>(r - 1)].type() != 'N';
   });
   for (const TextError& e : parsed.errors) {
     std::fprintf(stderr, "%s:%d: %s\n", o.employees.c_str(), e.line, e.message.c_str());
@@ -156,17 +165,19 @@ static int Import(int argc, char** argv) {
   if (!parsed.errors.empty()) return 1;
 
   if (o.fresh) {
-    for (PayrollFile f : {PayrollFile::kMaster, PayrollFile::kEmployeeData, PayrollFile::kTax, PayrollFile::kCode,
-                          PayrollFile::kHistory, PayrollFile::kAccountCode}) {
+    for (PayrollFile f : {PayrollFile::kMaster, PayrollFile::kEmployeeData, PayrollFile::kTax,
+                          PayrollFile::kCode, PayrollFile::kHistory, PayrollFile::kAccountCode}) {
       fs::remove(pathOf(f), ec);
     }
     fs::remove(EmployeePaths{pathOf(PayrollFile::kMaster).string(), "", ""}.Journal(), ec);
   }
-  const bool started = fs::exists(pathOf(PayrollFile::kMaster), ec) && fs::file_size(pathOf(PayrollFile::kMaster), ec) > 0;
+  const bool started = fs::exists(pathOf(PayrollFile::kMaster), ec) &&
+                       fs::file_size(pathOf(PayrollFile::kMaster), ec) > 0;
   if (!started && !StartPayroll(o, pathOf)) return 3;
 
   EmployeeFiles employees(PosixPayrollIo(),
-                          {pathOf(PayrollFile::kMaster).string(), pathOf(PayrollFile::kEmployeeData).string(),
+                          {pathOf(PayrollFile::kMaster).string(),
+                           pathOf(PayrollFile::kEmployeeData).string(),
                            pathOf(PayrollFile::kHistory).string()},
                           true);
   if (const FileStatus s = employees.Open(); !s) {
@@ -176,7 +187,8 @@ static int Import(int argc, char** argv) {
   int added = 0;
   for (const Employee& e : parsed.employees) {
     if (employees.Find(e.master.number())) {
-      std::fprintf(stderr, "payimport: employee %d is on file already; left as it is\n", e.master.number());
+      std::fprintf(stderr, "payimport: employee %d is on file already; left as it is\n",
+                   e.master.number());
       continue;
     }
     long record = 0;
@@ -187,8 +199,9 @@ static int Import(int argc, char** argv) {
     ++added;
   }
   if (!o.quiet) {
-    std::printf("%s payroll files for client %s, year %s; %d employee%s added.\n", started ? "Existing" : "New",
-                o.client.c_str(), o.period.substr(2).c_str(), added, added == 1 ? "" : "s");
+    std::printf("%s payroll files for client %s, year %s; %d employee%s added.\n",
+                started ? "Existing" : "New", o.client.c_str(), o.period.substr(2).c_str(), added,
+                added == 1 ? "" : "s");
   }
   return 0;
 }

@@ -10,7 +10,8 @@
 
 namespace kp::clearkv {
 
-int Run(const std::filesystem::path& home, std::ostream& out, std::ostream& err, const std::string& station) {
+int Run(const std::filesystem::path& home, std::ostream& out, std::ostream& err,
+        const std::string& station) {
   platform::SessionStore store(home, station);
   const platform::VectorBytes old = store.ReadVector();
 

@@ -15,7 +15,8 @@ namespace kp::clearkv {
 // left as it was. Returns the exit code: 0, or 1 when the vector could not
 // be written.
 // `station` names the station whose vector it is; empty: the home's own.
-int Run(const std::filesystem::path& home, std::ostream& out, std::ostream& err, const std::string& station = {});
+int Run(const std::filesystem::path& home, std::ostream& out, std::ostream& err,
+        const std::string& station = {});
 
 // The command line: --help and --version answered, other arguments refused
 // (exit 2) before anything is cleared; otherwise Run on this terminal's

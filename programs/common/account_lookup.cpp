@@ -50,8 +50,8 @@ void ListAccounts(ServiceClient& kv, const Chart& chart, const std::vector<long>
 
 }  // namespace
 
-void ShowAccountLookup(ServiceClient& kv, const Chart& chart, std::string_view typed, long lowerBound,
-                       const std::function<void()>& normalColours) {
+void ShowAccountLookup(ServiceClient& kv, const Chart& chart, std::string_view typed,
+                       long lowerBound, const std::function<void()>& normalColours) {
   kv.MessageBox(1, 15, kLookupTitle);
   Service& out = kv.service();
   out.Print("The account number entered *" + std::string(typed) + "*   ");

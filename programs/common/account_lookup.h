@@ -47,7 +47,7 @@ inline constexpr std::string_view kLookupTitle = "General Ledger Account Lookup"
 // chart's accounts and returns when the user closes it (F1, Esc or ENTER);
 // Ctrl+C is the emergency stop (EmergencyStop).
 // normalColours restores the program's colours after the window closes.
-void ShowAccountLookup(ServiceClient& kv, const Chart& chart, std::string_view typed, long lowerBound,
-                       const std::function<void()>& normalColours);
+void ShowAccountLookup(ServiceClient& kv, const Chart& chart, std::string_view typed,
+                       long lowerBound, const std::function<void()>& normalColours);
 
 }  // namespace kp

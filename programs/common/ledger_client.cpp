@@ -22,7 +22,9 @@ std::vector<std::uint8_t> LedgerClientProgram::ChartBytesOf(std::string_view per
       .value_or(std::vector<std::uint8_t>{});
 }
 
-ChartRead LedgerClientProgram::CurrentChart() { return ReadClientChart(FilePath(1, CurrentChartName()), clientCode()); }
+ChartRead LedgerClientProgram::CurrentChart() {
+  return ReadClientChart(FilePath(1, CurrentChartName()), clientCode());
+}
 
 void LedgerClientProgram::LoadClient() {
   chartLoaded_ = false;
@@ -38,12 +40,14 @@ void LedgerClientProgram::LoadClient() {
   // damage that would make every total wrong.
   for (const ChartProblem& p : chart_.problems) {
     if (p.kind == ChartProblemKind::kPartialRecord && p.lostData) {
-      StopWithMessage(">>> The chart of accounts " + CurrentChartName() + " is damaged: " + p.message + ". <<<");
+      StopWithMessage(">>> The chart of accounts " + CurrentChartName() +
+                      " is damaged: " + p.message + ". <<<");
     }
   }
   if (clientCode().size() <= 2 && !clientCode().empty()) {
     kv().PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode()[0]));
-    if (clientCode().size() == 2) kv().PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode()[1]));
+    if (clientCode().size() == 2)
+      kv().PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode()[1]));
   }
   SetCompanyName(chart_.chart.header.CompanyName());
   ShowBalanceWarning(CheckBalance(chart_.chart));

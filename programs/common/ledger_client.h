@@ -34,7 +34,8 @@ ChartRead ReadClientChart(const std::filesystem::path& path, std::string_view cl
 
 // The balance warning's texts.
 inline constexpr std::string_view kBalanceWarningTitle = "Warning";
-inline constexpr std::string_view kBalanceWarningLines = "The Chart of Accounts for this company,|    ";
+inline constexpr std::string_view kBalanceWarningLines =
+    "The Chart of Accounts for this company,|    ";
 inline constexpr std::string_view kBalanceWarningText =
     "    is not in balance.  Please check before proceeding. |    |       The balance is  ;";
 inline constexpr std::string_view kBalancePrompt = "Press ENTER to continue ::";

@@ -172,7 +172,8 @@ void AppendPlainSingle(std::string& out, float value) {
 
 void AppendDate(std::string& out, std::string_view digits) {
   if (digits.size() >= 6) {
-    const char date[8] = {digits[0], digits[1], '/', digits[2], digits[3], '/', digits[4], digits[5]};
+    const char date[8] = {digits[0], digits[1], '/',       digits[2],
+                          digits[3], '/',       digits[4], digits[5]};
     out.append(date, sizeof date);
     return;
   }

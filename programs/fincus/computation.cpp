@@ -31,7 +31,8 @@ void Store(long record, CustomRecord& r, const Pair& p) {
   try {
     r.SetAmounts(p.current, p.ytd);
   } catch (const std::range_error&) {
-    throw CustomComputeError(record, Where(record, r) + ": an amount is too large for the report file");
+    throw CustomComputeError(record,
+                             Where(record, r) + ": an amount is too large for the report file");
   }
 }
 
@@ -93,18 +94,10 @@ void SourcePass(CustomReport& report, const AccountTables& chart) {
     if (type < kLineAccount || type > kLineTotal4) continue;
     try {
       switch (type) {
-        case kLineAccount:
-          AccountLine(r, chart);
-          break;
-        case kLineStatementRange:
-          Store(i, r, StatementRangeLine(r, chart));
-          break;
-        case kLineAccountRange:
-          Store(i, r, AccountRangeLine(r, chart));
-          break;
-        default:
-          r.SetDescription(MakeDescription(r.description()));
-          break;
+        case kLineAccount: AccountLine(r, chart); break;
+        case kLineStatementRange: Store(i, r, StatementRangeLine(r, chart)); break;
+        case kLineAccountRange: Store(i, r, AccountRangeLine(r, chart)); break;
+        default: r.SetDescription(MakeDescription(r.description())); break;
       }
     } catch (const std::range_error&) {
       throw CustomComputeError(i, Where(i, r) + ": an amount is too large for the report file");
@@ -142,7 +135,8 @@ void PointerPass(CustomReport& report) {
     const long page = Whole(target.page);
     const CustomRecord* found = nullptr;
     if (page >= 1 && page <= kCustomPages) {
-      for (long j = report.First(static_cast<int>(page)); j <= report.Last(static_cast<int>(page)); ++j) {
+      for (long j = report.First(static_cast<int>(page)); j <= report.Last(static_cast<int>(page));
+           ++j) {
         const CustomRecord& t = report.Record(j);
         if (t.line() == target.line && t.type() < kLineUnderline) {
           found = &t;

@@ -14,7 +14,8 @@ namespace kp {
 // A value the report file cannot hold (beyond the range of its numbers).
 class CustomComputeError : public std::runtime_error {
  public:
-  CustomComputeError(long record, const std::string& what) : std::runtime_error(what), record_(record) {}
+  CustomComputeError(long record, const std::string& what)
+      : std::runtime_error(what), record_(record) {}
   long record() const { return record_; }
 
  private:

@@ -55,9 +55,10 @@ void Fincus::ComputeAllAmounts() {
     if (locked == FileLock::Result::kLocked) break;
     if (locked == FileLock::Result::kBusy) {
       StopWithLines(">>> The report file " + reportName_ +
-                      " is being computed at another station.|    Try again when it is done. <<<");
+                    " is being computed at another station.|    Try again when it is done. <<<");
     }
-    if (Handle(ErrorNumberFromErrno(lock.error()), reportName_) != ErrorChoice::kRetry) throw BackToMenu{};
+    if (Handle(ErrorNumberFromErrno(lock.error()), reportName_) != ErrorChoice::kRetry)
+      throw BackToMenu{};
   }
   // Work from the file as it is now, under the lock.
   report_ = ReadCustomReport(FileBytes(kReportFile));
@@ -85,7 +86,8 @@ void Fincus::ComputeAllAmounts() {
     PercentagePass(report_);
   } catch (const CustomComputeError& e) {
     // Nothing is written: the report file keeps what it held.
-    StopWithLines(">>> " + reportName_ + ", " + e.what() + ".|    The report file was not changed. <<<");
+    StopWithLines(">>> " + reportName_ + ", " + e.what() +
+                  ".|    The report file was not changed. <<<");
   }
   WriteBack();
   SetClientState(kComputed);
@@ -125,7 +127,8 @@ void Fincus::VerifyInput() {
       const CustomRecord& r = report_.Record(i);
       PrintAt(0, 4, Field(r.PrintedDescription(), 40));
       PrintAt(reportMargin() + 42, 4,
-              FormatUsing(kVerifyMask, r.currentAmount()) + FormatUsing(kVerifyMask, r.ytdAmount()));
+              FormatUsing(kVerifyMask, r.currentAmount()) +
+                  FormatUsing(kVerifyMask, r.ytdAmount()));
       StatusText("Press ENTER if this is correct (F1 to redo) :", 2);
       if (ReadOneKey() != "@") break;
       AskAmounts(i);

@@ -18,9 +18,7 @@ void Fincus::InitialValues() {
 
 void Fincus::RunOption(int option) {
   switch (option) {
-    case 1:
-      ChangeClientDate();
-      break;
+    case 1: ChangeClientDate(); break;
     case 2:
       if (EnsureReport()) ComputeAllAmounts();
       break;
@@ -32,10 +30,8 @@ void Fincus::RunOption(int option) {
         PrintStatements();
       }
       break;
-    case 4:
-      ReturnToProgramMenu();
-    default:
-      break;
+    case 4: ReturnToProgramMenu();
+    default: break;
   }
 }
 
@@ -99,7 +95,7 @@ void Fincus::LoadReport() {
     if (!bytes.empty()) {
       files().Close(kReportFile);
       StopWithLines(">>> The report file " + reportName_ + " is damaged: it holds " +
-                      std::to_string(bytes.size()) + " bytes, less than one 154-byte record. <<<");
+                    std::to_string(bytes.size()) + " bytes, less than one 154-byte record. <<<");
     }
     // The open made an empty file; it goes again.
     files().Delete(kReportFile);
@@ -108,7 +104,8 @@ void Fincus::LoadReport() {
     LineBreak();
     LineBreak();
     LineBreak();
-    Print(">>> The report file with designation '" + clientCode() + "' is not in the Data path " + drive(1));
+    Print(">>> The report file with designation '" + clientCode() + "' is not in the Data path " +
+          drive(1));
     LineBreak();
     Print("    This file is required to print reports.");
     LineBreak();

@@ -69,10 +69,11 @@ void Fincus::PrintStatements() {
       const CustomRecord& r = report_.Record(i);
       const bool usesFormat = (r.type() >= 1 && r.type() <= 10) || r.type() == kLineUnderline;
       if (r.line() != 0 && usesFormat && r.format() > fielding_.Count()) {
-        StopWithLines(">>> " + reportName_ + ", record " + std::to_string(i) + " (page " + std::to_string(p) +
-                        ", line " + std::to_string(r.line()) + "), names column format " +
-                        std::to_string(r.format()) + ";|    " + std::string(kFieldingFileName) + " holds " +
-                        std::to_string(fielding_.Count()) + ". Nothing was printed. <<<");
+        StopWithLines(">>> " + reportName_ + ", record " + std::to_string(i) + " (page " +
+                      std::to_string(p) + ", line " + std::to_string(r.line()) +
+                      "), names column format " + std::to_string(r.format()) + ";|    " +
+                      std::string(kFieldingFileName) + " holds " +
+                      std::to_string(fielding_.Count()) + ". Nothing was printed. <<<");
       }
     }
   }
@@ -227,8 +228,9 @@ void Fincus::PageBody(long first, long last) {
 
 void Fincus::LoadFormat(int number) {
   if (number == loadedFormat_) return;
-  format_ = number >= 1 && number <= fielding_.Count() ? fielding_.formats[static_cast<std::size_t>(number - 1)]
-                                                       : ColumnFormat{};
+  format_ = number >= 1 && number <= fielding_.Count()
+                ? fielding_.formats[static_cast<std::size_t>(number - 1)]
+                : ColumnFormat{};
   for (int k = 1; k <= 4; ++k) masks_[static_cast<std::size_t>(k)] = format_.Mask(k);
   order_ = format_.ColumnOrder();
   loadedFormat_ = number;

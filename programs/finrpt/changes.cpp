@@ -82,7 +82,8 @@ class Finrpt::ChangesReport {
       const auto slot = static_cast<std::size_t>(j);
       const double amount = takesIncreases ? changes_.increases[slot] : changes_.decreases[slot];
       if (amount > 0 || (!takesIncreases && j == kDepreciationLine)) {
-        Item(caption, Direction(j, takesIncreases, amount) + TrimRight(line->description.view()), amount, sum);
+        Item(caption, Direction(j, takesIncreases, amount) + TrimRight(line->description.view()),
+             amount, sum);
       }
       if (!changes_.detail[slot]) continue;
       for (std::size_t i : p_.AccountsOn(j)) {
@@ -134,8 +135,8 @@ bool Finrpt::GatherChanges(LineChanges& changes) {
     const auto slot = static_cast<std::size_t>(j);
     if (j <= lastBs && ChangeClassOf(j) == 0) {
       if (++invalid <= 10) {
-        Print(">>> Account number " + TrimRight(a.number.view()) + " is assigned to invalid F/S line " +
-              std::to_string(j) + " <<<");
+        Print(">>> Account number " + TrimRight(a.number.view()) +
+              " is assigned to invalid F/S line " + std::to_string(j) + " <<<");
         LineBreak();
       }
       continue;
@@ -158,7 +159,8 @@ bool Finrpt::GatherChanges(LineChanges& changes) {
     return false;
   }
   if (depreciationRange.low >= 1 && depreciationRange.low <= kLineSlots) {
-    changes.decreases[static_cast<std::size_t>(depreciationRange.low)] -= categories_[kRangeDepreciation];
+    changes.decreases[static_cast<std::size_t>(depreciationRange.low)] -=
+        categories_[kRangeDepreciation];
   }
   return true;
 }
@@ -186,7 +188,8 @@ void Finrpt::PrintChanges() {
   report.Item(kOperations, "Operating Profit", -categories_[kRangeOperating], operations);
   report.Item(kOperations, "Extraordinary Items", -categories_[kRangeExtraordinary], operations);
   report.Item(kOperations, "Income Tax Expense", -categories_[kRangeIncomeTax], operations);
-  report.Item(kOperations, "Add: Depreciation Expense", categories_[kRangeDepreciation], operations);
+  report.Item(kOperations, "Add: Depreciation Expense", categories_[kRangeDepreciation],
+              operations);
   report.SectionTotal(kOperations, operations);
 
   constexpr std::string_view kSources = "Sources of Working Capital";
@@ -203,7 +206,8 @@ void Finrpt::PrintChanges() {
 
   const std::string componentsHeading = "Changes in Components of Working Capital";
   StatementTitle(dateLine, 80);
-  StartReport(title, componentsHeading, "", "\r", std::string(componentsHeading.size(), '-') + "\r ");
+  StartReport(title, componentsHeading, "", "\r",
+              std::string(componentsHeading.size(), '-') + "\r ");
   report.NewReport();
 
   constexpr std::string_view kIncreases = "Increases in Components of Working Capital";

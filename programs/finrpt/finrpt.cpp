@@ -24,12 +24,8 @@ void Finrpt::InitialValues() {
 
 void Finrpt::RunOption(int option) {
   switch (option) {
-    case 1:
-      ChangeClientDate();
-      break;
-    case 2:
-      GroupingMenu();
-      break;
+    case 1: ChangeClientDate(); break;
+    case 2: GroupingMenu(); break;
     case 3:
     case 4:
     case 5:
@@ -41,10 +37,8 @@ void Finrpt::RunOption(int option) {
         PrintStatement(option == 3 ? Kind::kBalanceSheet : Kind::kIncomeStatement);
       }
       break;
-    case 6:
-      ReturnToProgramMenu();
-    default:
-      break;
+    case 6: ReturnToProgramMenu();
+    default: break;
   }
 }
 
@@ -121,7 +115,8 @@ std::optional<std::filesystem::path> Finrpt::PathOf(std::string_view drive, std:
   return std::filesystem::path(kv().text());
 }
 
-std::optional<std::vector<std::uint8_t>> Finrpt::ReadDriveFile(std::string_view drive, std::string_view name) {
+std::optional<std::vector<std::uint8_t>> Finrpt::ReadDriveFile(std::string_view drive,
+                                                               std::string_view name) {
   for (;;) {
     std::optional<std::filesystem::path> path = PathOf(drive, name);
     if (!path) {
@@ -141,7 +136,8 @@ std::vector<std::uint8_t> Finrpt::LayoutBytes(LayoutKind kind) {
   };
   const auto check = [&](const std::vector<std::uint8_t>& bytes, const std::string& name) {
     const std::string damage = isLines ? StatementLineFileDamage(bytes) : GroupingFileDamage(bytes);
-    if (!damage.empty()) StopWithMessage(">>> The " + what + " " + name + " is damaged: " + damage + ". <<<");
+    if (!damage.empty())
+      StopWithMessage(">>> The " + what + " " + name + " is damaged: " + damage + ". <<<");
   };
 
   const std::string own = nameOf(clientCode());
@@ -167,7 +163,9 @@ void Finrpt::LoadStatementLines() {
   }
 }
 
-void Finrpt::LoadGrouping() { grouping_ = Grouping::From(ReadGroupingFile(LayoutBytes(LayoutKind::kGrouping))); }
+void Finrpt::LoadGrouping() {
+  grouping_ = Grouping::From(ReadGroupingFile(LayoutBytes(LayoutKind::kGrouping)));
+}
 
 // --- state and the grouping sub-menu ---------------------------------------------
 
@@ -194,7 +192,8 @@ void Finrpt::GroupingMenu() {
   if (clientState() == kNoClient) LoadClient();
   LoadStatementLines();
   static const std::vector<std::string> items = {"Consolidate (Group) for Report Printing",
-                                                 "Print Support Schedules", "Print Notes to Financial Statements"};
+                                                 "Print Support Schedules",
+                                                 "Print Notes to Financial Statements"};
   double choice = GroupingSubMenu("WHAT DO YOU WANT TO DO", items);
   for (;;) {
     if (reply().empty()) return;

@@ -61,7 +61,8 @@ class Finrpt : public LedgerClientProgram {
   void PrintMemoLines();
   std::optional<std::filesystem::path> PathOf(std::string_view drive, std::string_view name);
   // Reads a file through the drive map; no value when it does not exist.
-  std::optional<std::vector<std::uint8_t>> ReadDriveFile(std::string_view drive, std::string_view name);
+  std::optional<std::vector<std::uint8_t>> ReadDriveFile(std::string_view drive,
+                                                         std::string_view name);
   // The client's layout file, or the default on the program drive when the
   // client's has no records. A damaged file stops the option with a message.
   std::vector<std::uint8_t> LayoutBytes(LayoutKind kind);
@@ -133,12 +134,12 @@ class Finrpt : public LedgerClientProgram {
   void PrintNoteText(const std::vector<std::uint8_t>& bytes, std::size_t length);
 
   std::array<std::string, 5> memo_{};  // lines 1 to 4
-  int bypass_ = 0;                      // 5 while an automatic grouping runs, 4 past its first prompt
+  int bypass_ = 0;  // 5 while an automatic grouping runs, 4 past its first prompt
 
   std::vector<int> side_;    // per account: 1 summary, 2 detail; negative when masked out
   std::vector<int> lineOf_;  // per account: its statement line, read once at the load
   std::array<std::vector<std::size_t>, kLineSlots + 1> accountsOn_{};  // by line
-  std::string mask_;       // the department mask of the last grouping, empty for none
+  std::string mask_;  // the department mask of the last grouping, empty for none
   bool maskMatchesNone_ = false;
   int layoutVariant_ = 1;
   bool secondDate_ = false;
@@ -146,8 +147,8 @@ class Finrpt : public LedgerClientProgram {
   StatementLines lines_;
   Grouping grouping_;
   std::array<LineTotals, kLineSlots + 1> totals_{};  // slot = line number 1..100
-  std::array<double, 5> categories_{};                // 1..4: the income-statement categories
-  double baseBalance_ = 0;                            // totals of the type-3 groups
+  std::array<double, 5> categories_{};               // 1..4: the income-statement categories
+  double baseBalance_ = 0;                           // totals of the type-3 groups
   double baseChange_ = 0;
 
   // While a statement prints.

@@ -133,7 +133,10 @@ void Finrpt::UnmatchedAccounts() {
       started = true;
     }
     LineStart();
-    printer().Text(ReportText(a.number.view())).Text(" - F/S # ").Text(ReportText(a.lineField.view()));
+    printer()
+        .Text(ReportText(a.number.view()))
+        .Text(" - F/S # ")
+        .Text(ReportText(a.lineField.view()));
     Col(24).Text(FormatUsing(kMaskDollar, a.balance)).EndLine();
     LineStart();
     printer().Line("    >>> No Such Line No. <<<");

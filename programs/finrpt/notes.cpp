@@ -4,9 +4,9 @@
 // directory.
 #include <system_error>
 
+#include "core/file_layer.h"
 #include "core/paths.h"
 #include "core/report.h"
-#include "core/file_layer.h"
 #include "core/text.h"
 #include "programs/finrpt/finrpt.h"
 
@@ -74,7 +74,8 @@ void Finrpt::PrintNoteText(const std::vector<std::uint8_t>& bytes, std::size_t l
       if (!line.empty()) endLine();
       printer().Text("\f");
     } else if (c == kTab) {
-      line.append(static_cast<std::size_t>(kTabStop - static_cast<int>(line.size()) % kTabStop), ' ');
+      line.append(static_cast<std::size_t>(kTabStop - static_cast<int>(line.size()) % kTabStop),
+                  ' ');
     } else {
       AppendReportText(line, std::string_view(reinterpret_cast<const char*>(&c), 1));
     }
@@ -129,7 +130,8 @@ void Finrpt::PrintNotes() {
       const std::filesystem::path real = std::filesystem::canonical(*path, ec);
       const std::filesystem::path dir = std::filesystem::canonical(path->parent_path(), ec);
       if (!ec && real.parent_path() == dir && std::filesystem::is_regular_file(real, ec)) {
-        if (std::optional<std::vector<std::uint8_t>> read = ReadDriveFile(drive + ":", name)) bytes = std::move(*read);
+        if (std::optional<std::vector<std::uint8_t>> read = ReadDriveFile(drive + ":", name))
+          bytes = std::move(*read);
       }
     }
     // Read as two-byte records: an odd last byte is not part of the file.

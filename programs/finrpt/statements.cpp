@@ -56,10 +56,12 @@ void Finrpt::BeginStatement(Kind kind, std::string_view title) {
   dollar_.Restart();
 }
 
-void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, double sign, bool total) {
+void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, double sign,
+                      bool total) {
   const bool isBalanceSheet = kind == Kind::kBalanceSheet;
   LineStart();
-  printer().Text(ReportText(text.substr(0, std::min<std::size_t>(text.size(), isBalanceSheet ? 35 : 32))));
+  printer().Text(
+      ReportText(text.substr(0, std::min<std::size_t>(text.size(), isBalanceSheet ? 35 : 32))));
   const double first = sign * raw.first;
   const double second = sign * raw.second;
   const bool withDollar = total || dollar_.dollarNext();
@@ -77,7 +79,7 @@ void Finrpt::PrintRow(Kind kind, std::string_view text, const Amounts& raw, doub
       return printed < -kCent ? -p : p;
     };
     printer().Text(PercentageColumns(percentOf(first, raw.first, baseChange_),
-                                   percentOf(second, raw.second, baseBalance_), first < -kCent));
+                                     percentOf(second, raw.second, baseBalance_), first < -kCent));
   }
   printer().EndLine();
 }
@@ -98,7 +100,8 @@ void Finrpt::EndStatement(Kind kind) {
   if (kind == Kind::kIncomeStatement) {
     printer().EndLine();
     LineStart();
-    const std::string start = FiscalYearStartDate(LoadedChart().header.YearEndMonth(), statementDate());
+    const std::string start =
+        FiscalYearStartDate(LoadedChart().header.YearEndMonth(), statementDate());
     printer().Line("This report covers the period from " + start + " to " + statementDate() + ".");
   }
   EndReport();
@@ -167,7 +170,8 @@ void Finrpt::PrintGroup(Kind kind, const StatementGroup& g, int firstLine) {
     const LineTotals& t = totals_[static_cast<std::size_t>(j)];
     const Amounts a = LineAmounts(kind, t.balance, t.change);
     bool show = NonZero(t.balance) || NonZero(t.change);
-    if (kind == Kind::kBalanceSheet && !secondDate_ && !NonZero(a.first) && !NonZero(earlierFirst)) show = false;
+    if (kind == Kind::kBalanceSheet && !secondDate_ && !NonZero(a.first) && !NonZero(earlierFirst))
+      show = false;
     earlierFirst += std::fabs(a.first);
     if (show) print(line->description.view(), a);
     if (!t.hasDetail) continue;
@@ -196,7 +200,8 @@ void Finrpt::GroupSubtotal(Kind kind, const StatementGroup& g) {
   const std::string caption = TrimRight(g.subtotalCaption.view());
   const int level = g.Level();
   if (!caption.empty() && level > 0) {
-    PrintRow(kind, "  " + caption, levels_[static_cast<std::size_t>(level)], g.SubtotalNegated() ? -1 : 1, true);
+    PrintRow(kind, "  " + caption, levels_[static_cast<std::size_t>(level)],
+             g.SubtotalNegated() ? -1 : 1, true);
     int count = 1;
     if (level == 1) {
       Underline(kind, '=');
@@ -212,7 +217,9 @@ void Finrpt::GroupSubtotal(Kind kind, const StatementGroup& g) {
 // --- support schedules -------------------------------------------------------------
 
 bool Finrpt::ScheduleWanted(int line) const {
-  if (line < 1 || line > kLineSlots || line == grouping_.lastBalanceSheetLine || !lines_.Exists(line)) return false;
+  if (line < 1 || line > kLineSlots || line == grouping_.lastBalanceSheetLine ||
+      !lines_.Exists(line))
+    return false;
   const LineTotals& t = totals_[static_cast<std::size_t>(line)];
   return NonZero(t.balance) || NonZero(t.change);
 }
@@ -252,7 +259,9 @@ void Finrpt::SpecifiedSchedule() {
     LineBreak();
     if (RefuseCommandKey()) continue;
     if (reply().empty()) return;
-    const int line = replyNumber() >= 0.5 && replyNumber() < kLineSlots + 0.5 ? static_cast<int>(std::lround(replyNumber())) : 0;
+    const int line = replyNumber() >= 0.5 && replyNumber() < kLineSlots + 0.5
+                         ? static_cast<int>(std::lround(replyNumber()))
+                         : 0;
     if (ScheduleWanted(line)) {
       ShowStatementWarnings();
       PrintSchedule(line);
@@ -292,7 +301,8 @@ void Finrpt::SpecifiedSchedule() {
 }
 
 void Finrpt::PrintSchedule(int line) {
-  const Kind kind = line <= grouping_.lastBalanceSheetLine ? Kind::kBalanceSheet : Kind::kIncomeStatement;
+  const Kind kind =
+      line <= grouping_.lastBalanceSheetLine ? Kind::kBalanceSheet : Kind::kIncomeStatement;
   const std::string description = TrimRight(lines_.Find(line)->description.view());
   const StatementGroup* group = GroupOf(kind, line);
   const double sign = group != nullptr && group->Negated() ? -1 : 1;

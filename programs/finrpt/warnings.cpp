@@ -11,7 +11,9 @@ namespace kp {
 
 namespace {
 
-bool HasAmounts(const ChartAccount& a) { return std::fabs(a.balance) > 0.005 || std::fabs(a.periodChange) > 0.005; }
+bool HasAmounts(const ChartAccount& a) {
+  return std::fabs(a.balance) > 0.005 || std::fabs(a.periodChange) > 0.005;
+}
 
 }  // namespace
 
@@ -45,17 +47,21 @@ std::vector<std::string> Finrpt::StatementWarnings() const {
                        ") are left out; the net income line takes up their balances.");
   }
   if (!mask_.empty()) {
-    warnings.push_back("The department mask >" + mask_ + "< is in force: only the accounts it matches are in "
-                       "these figures" + (maskMatchesNone_ ? ", and it matches none." : "."));
+    warnings.push_back("The department mask >" + mask_ +
+                       "< is in force: only the accounts it matches are in "
+                       "these figures" +
+                       (maskMatchesNone_ ? ", and it matches none." : "."));
   }
-  for (const std::string& problem : CheckLayout(lines_, grouping_)) warnings.push_back("Layout: " + problem + ".");
+  for (const std::string& problem : CheckLayout(lines_, grouping_))
+    warnings.push_back("Layout: " + problem + ".");
   return warnings;
 }
 
 void Finrpt::ShowStatementWarnings() {
   const std::vector<std::string> warnings = StatementWarnings();
   if (warnings.empty()) return;
-  OpenWindow("Before printing", static_cast<int>(std::min<std::size_t>(warnings.size() * 2 + 3, 17)));
+  OpenWindow("Before printing",
+             static_cast<int>(std::min<std::size_t>(warnings.size() * 2 + 3, 17)));
   try {
     for (const std::string& w : warnings) MessageLines(w);
     MessageLines("Press ENTER to print, or Esc to return to the Menu :");

@@ -29,7 +29,8 @@ std::string ExportNumber(double value) {
   return Str(value == 0 ? 0.0 : sign * value);
 }
 
-bool ExportIncludes(const ExportAccount& account, int firstIncomeLine, const ExportOptions& options) {
+bool ExportIncludes(const ExportAccount& account, int firstIncomeLine,
+                    const ExportOptions& options) {
   return !options.incomeOnly || account.line >= firstIncomeLine;
 }
 

@@ -10,12 +10,12 @@
 namespace kp {
 
 struct ExportOptions {
-  bool incomeOnly = true;    // only accounts on income-statement lines
-  bool lineFeed = true;      // lines end CR LF, else CR
-  bool lotus = true;         // labels quoted and padded with empty cells
+  bool incomeOnly = true;  // only accounts on income-statement lines
+  bool lineFeed = true;    // lines end CR LF, else CR
+  bool lotus = true;       // labels quoted and padded with empty cells
   bool numbersAndNames = true;
-  bool yearToDate = true;    // current balance, else the period change
-  bool heading = true;       // only with numbers and names
+  bool yearToDate = true;  // current balance, else the period change
+  bool heading = true;     // only with numbers and names
   // The file's form: the Lotus .PRN text (or the plain text), or one of the
   // spreadsheet forms with the same rows.
   enum class Form { kPrn, kCsv, kXlsx } form = Form::kPrn;
@@ -37,7 +37,8 @@ struct ExportHeading {
 
 // Whether the export sends this account (income-statement accounts only:
 // line at least the first income-statement line).
-bool ExportIncludes(const ExportAccount& account, int firstIncomeLine, const ExportOptions& options);
+bool ExportIncludes(const ExportAccount& account, int firstIncomeLine,
+                    const ExportOptions& options);
 
 // A label: for Lotus quoted, then one empty cell per 9 characters when it
 // is 10 or more characters long, then a comma; otherwise as it stands.

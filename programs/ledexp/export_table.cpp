@@ -20,7 +20,8 @@ ExportTable MakeExportTable(const std::vector<ExportAccount>& accounts, int firs
   ExportTable t;
   t.numbersAndNames = options.numbersAndNames;
   if (options.numbersAndNames && options.heading) {
-    t.heading = {Text(heading.companyName), "Trial Balance Accounts", "As of " + heading.statementDate};
+    t.heading = {Text(heading.companyName), "Trial Balance Accounts",
+                 "As of " + heading.statementDate};
   }
   if (options.numbersAndNames) t.columns = {"Account", "Name"};
   t.columns.emplace_back(options.yearToDate ? "Balance" : "Period Change");

@@ -11,13 +11,13 @@
 namespace kp {
 
 struct ExportTable {
-  std::vector<std::string> heading;   // company, title and date lines; empty without a heading
-  std::vector<std::string> columns;   // "Account", "Name", then the amount's column
+  std::vector<std::string> heading;  // company, title and date lines; empty without a heading
+  std::vector<std::string> columns;  // "Account", "Name", then the amount's column
   bool numbersAndNames = true;
   struct Row {
     std::string number;  // as in the chart, blanks at the end cut
     std::string name;
-    double amount = 0;   // rounded to cents as the .PRN writes it
+    double amount = 0;       // rounded to cents as the .PRN writes it
     std::string amountText;  // the same as a plain decimal ("-0.25", "1234.5")
   };
   std::vector<Row> rows;

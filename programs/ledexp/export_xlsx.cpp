@@ -65,7 +65,8 @@ std::vector<std::uint8_t> ExportXlsx(const ExportTable& table) {
   format_set_num_format(text, "@");
 
   lxw_row_t r = 0;
-  for (const std::string& line : table.heading) worksheet_write_string(sheet, r++, 0, line.c_str(), bold);
+  for (const std::string& line : table.heading)
+    worksheet_write_string(sheet, r++, 0, line.c_str(), bold);
   if (!table.heading.empty()) ++r;
   const lxw_col_t amountColumn = table.numbersAndNames ? 2 : 0;
   std::vector<double> widths(table.columns.size(), 8);
@@ -87,7 +88,8 @@ std::vector<std::uint8_t> ExportXlsx(const ExportTable& table) {
     ++r;
   }
   for (std::size_t c = 0; c < widths.size(); ++c) {
-    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
+    worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c],
+                         nullptr);
   }
   Check(workbook_close(book), "cannot write the workbook");
   std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(file);

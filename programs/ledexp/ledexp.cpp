@@ -15,19 +15,15 @@ bool EndsWith(std::string_view text, std::string_view end) {
 }  // namespace
 
 std::vector<std::string> Ledexp::OptionLabels() const {
-  return {"Change Client/System Date", "Export Ledger Balances to LOTUS 1-2-3", "Return to Program Menu"};
+  return {"Change Client/System Date", "Export Ledger Balances to LOTUS 1-2-3",
+          "Return to Program Menu"};
 }
 
 void Ledexp::RunOption(int option) {
   switch (option) {
-    case 1:
-      ChangeClientDate();
-      break;
-    case 2:
-      Export();
-      break;
-    default:
-      ReturnToProgramMenu();
+    case 1: ChangeClientDate(); break;
+    case 2: Export(); break;
+    default: ReturnToProgramMenu();
   }
 }
 
@@ -51,9 +47,7 @@ std::string Ledexp::Ask(int row, std::string_view question) {
 int Ledexp::TakeAnswer(int row, const std::string& answer, ExportOptions& o, std::string& current) {
   const bool yes = answer != "N";
   switch (row) {
-    case 10:
-      o.incomeOnly = yes;
-      break;
+    case 10: o.incomeOnly = yes; break;
     case 11:
       o.lineFeed = yes;
       current = DefaultName();
@@ -74,7 +68,8 @@ int Ledexp::TakeAnswer(int row, const std::string& answer, ExportOptions& o, std
           return row;
         }
         if (typed.kind == ExportName::kTooLong) {
-          MessageReply("The file name " + answer + " is too long: a name has 1 to 8 characters,|"
+          MessageReply("The file name " + answer +
+                       " is too long: a name has 1 to 8 characters,|"
                        "and an extension up to 3. Please type a shorter one.");
           return row;
         }
@@ -91,18 +86,14 @@ int Ledexp::TakeAnswer(int row, const std::string& answer, ExportOptions& o, std
       }
       if (yes && !EndsWith(current, ".PRN")) current += ".PRN";
       break;
-    case 15:
-      o.numbersAndNames = yes;
-      break;
+    case 15: o.numbersAndNames = yes; break;
     case 16:
       o.yearToDate = yes;
       if (!o.numbersAndNames) return 18;  // no heading question
       break;
-    case 17:
-      o.heading = yes;
-      break;
+    case 17: o.heading = yes; break;
     default:
-      o.form = answer == "C" ? ExportOptions::Form::kCsv
+      o.form = answer == "C"   ? ExportOptions::Form::kCsv
                : answer == "X" ? ExportOptions::Form::kXlsx
                                : ExportOptions::Form::kPrn;
       break;
@@ -173,8 +164,9 @@ void Ledexp::Export() {
                                       {read.chart.header.CompanyName(), statementDate()}, options);
   std::string bytes = ExportRecords(text);
   if (options.form != ExportOptions::Form::kPrn) {
-    const ExportTable table = MakeExportTable(accounts, read.chart.header.FirstIncomeLine(),
-                                              {read.chart.header.CompanyName(), statementDate()}, options);
+    const ExportTable table =
+        MakeExportTable(accounts, read.chart.header.FirstIncomeLine(),
+                        {read.chart.header.CompanyName(), statementDate()}, options);
     const bool csv = options.form == ExportOptions::Form::kCsv;
     fileName = fileName.substr(0, fileName.find('.')) + (csv ? ".CSV" : ".XLSX");
     if (csv) {

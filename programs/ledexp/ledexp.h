@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "programs/ledexp/export_file.h"
 #include "programs/common/ledger_client.h"
+#include "programs/ledexp/export_file.h"
 
 namespace kp {
 

@@ -20,7 +20,9 @@ class AuditIndex {
   // Collecting: lines are added in file order with their chart record.
   void Begin(long lastRecord);
   void Reserve(std::size_t lines) { pending_.reserve(lines); }
-  void Add(long record, Position position) { pending_.push_back({static_cast<std::uint32_t>(record), position}); }
+  void Add(long record, Position position) {
+    pending_.push_back({static_cast<std::uint32_t>(record), position});
+  }
   // Groups the added lines by record.
   void Finish();
   void Clear();
@@ -29,7 +31,8 @@ class AuditIndex {
   std::uint32_t Start(long record) const { return start_[static_cast<std::size_t>(record)]; }
   // The lines of record r: positions Start(r - 1) + 1 to Start(r).
   std::span<const Position> LinesOf(long record) const {
-    return std::span<const Position>(lines_).subspan(Start(record - 1), Start(record) - Start(record - 1));
+    return std::span<const Position>(lines_).subspan(Start(record - 1),
+                                                     Start(record) - Start(record - 1));
   }
   std::size_t size() const { return lines_.size(); }
   long lastRecord() const { return lastRecord_; }

@@ -14,8 +14,9 @@ namespace kp {
 
 namespace {
 
-const std::string kAuditHeading = "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" +
-                                  std::string(78, '-');
+const std::string kAuditHeading =
+    "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" +
+    std::string(78, '-');
 
 // The reconciliation limit is a single-precision 0.05, a shade above it.
 const double kReconcileLimit = static_cast<double>(0.05F);
@@ -26,7 +27,8 @@ constexpr int kAmountWidth = 16;  // what AppendAmount appends
 // the code prints it (nothing for codes that print none).
 void AppendLineHead(std::string& t, const TransactionEntry& entry) {
   const int code = entry.code;
-  const bool numbered = IsCheckCode(code) || code == 7 || (TextCode(code) && entry.description.HasNul());
+  const bool numbered =
+      IsCheckCode(code) || code == 7 || (TextCode(code) && entry.description.HasNul());
   if (!numbered && !TextCode(code) && code != 10) return;
   AppendDate(t, entry.date.view());
   AppendPlainNumber(t, code);
@@ -54,8 +56,9 @@ void Prefetch(std::span<const std::uint8_t> file, AuditIndex::Position at) {
 void Ledreg::AuditTrail() {
   EnsureChart();
   if (!OpenLedgerFiles()) return;
-  const double choice = SubMenu("Which of the following do you wish to print",
-                                {"General Ledger for all Accounts (default)", "Individual Account Only"});
+  const double choice =
+      SubMenu("Which of the following do you wish to print",
+              {"General Ledger for all Accounts (default)", "Individual Account Only"});
   if (choice == 2) {
     IndividualAccount();
     return;
@@ -68,7 +71,8 @@ void Ledreg::AuditTrail() {
 }
 
 bool Ledreg::IndexCurrent() const {
-  return index_.lastRecord() == LastRecord() && indexChart_ == files_.chartStamp && indexGl2_ == files_.gl2Stamp;
+  return index_.lastRecord() == LastRecord() && indexChart_ == files_.chartStamp &&
+         indexGl2_ == files_.gl2Stamp;
 }
 
 bool Ledreg::BuildIndex() {

@@ -33,9 +33,7 @@ class Ledreg::Scan : public TransactionVisitor {
 
   void Line(const TransactionEntry& entry, const TransactionLine& line) override {
     switch (p_.type_) {
-      case ReportType::kAllAccounts:
-        Index(entry, line);
-        break;
+      case ReportType::kAllAccounts: Index(entry, line); break;
       case ReportType::kIndividualAccount:
         if (line.account == p_.selectedAccount_) p_.PrintTransactionLine(entry, line);
         break;
@@ -95,8 +93,9 @@ Ledreg::FileStamp Ledreg::StampOf(const std::string& path) {
 Ledreg::Ledreg(Service& service) : LineReportProgram(service, "LEDREG") {}
 
 std::vector<std::string> Ledreg::OptionLabels() const {
-  return {"Change Client/System Date",   "Print General Ledger (Audit Trail)",  "Print Check Register",
-          "Print General Journal",       "Print Special Transaction Registers", "Return to Program Menu"};
+  return {
+      "Change Client/System Date", "Print General Ledger (Audit Trail)",  "Print Check Register",
+      "Print General Journal",     "Print Special Transaction Registers", "Return to Program Menu"};
 }
 
 void Ledreg::RunOption(int option) {
@@ -107,12 +106,8 @@ void Ledreg::RunOption(int option) {
     ~Release() { p.CloseLedgerFiles(); }
   } release{*this};
   switch (option) {
-    case 1:
-      ChangeClientDate();
-      break;
-    case 2:
-      AuditTrail();
-      break;
+    case 1: ChangeClientDate(); break;
+    case 2: AuditTrail(); break;
     case 3:
       EnsureChart();
       if (OpenLedgerFiles()) Register(ReportType::kCheckRegister, "Check Register");
@@ -121,13 +116,9 @@ void Ledreg::RunOption(int option) {
       EnsureChart();
       if (OpenLedgerFiles()) Register(ReportType::kGeneralJournal, "General Journal");
       break;
-    case 5:
-      SpecialRegister();
-      break;
-    case 6:
-      ReturnToProgramMenu();
-    default:
-      break;
+    case 5: SpecialRegister(); break;
+    case 6: ReturnToProgramMenu();
+    default: break;
   }
 }
 
@@ -166,7 +157,9 @@ bool Ledreg::OpenLedgerFiles() {
   return true;
 }
 
-void Ledreg::NoTransactions() { MessageReply("There are no transactions on file to print for this period :"); }
+void Ledreg::NoTransactions() {
+  MessageReply("There are no transactions on file to print for this period :");
+}
 
 void Ledreg::CloseLedgerFiles() { files_ = LedgerFiles{}; }
 
@@ -176,7 +169,8 @@ void Ledreg::RunScan() {
   Scan scan(*this);
   // The index of all accounts keeps positions; the amounts are read as the
   // lines are printed.
-  const LineFields fields = type_ == ReportType::kAllAccounts ? LineFields::kAccountOnly : LineFields::kAll;
+  const LineFields fields =
+      type_ == ReportType::kAllAccounts ? LineFields::kAccountOnly : LineFields::kAll;
   ScanTransactions(files_.gl2, scan, fields);
 }
 

@@ -13,9 +13,9 @@
 #include "core/frame.h"
 #include "ledger/chart.h"
 #include "ledger/transactions.h"
-#include "programs/ledreg/audit_index.h"
 #include "programs/common/ledger_client.h"
 #include "programs/common/report_line.h"
+#include "programs/ledreg/audit_index.h"
 
 namespace kp {
 
@@ -23,8 +23,13 @@ class Ledreg : public LineReportProgram {
  public:
   explicit Ledreg(Service& service);
 
-  enum class ReportType { kAllAccounts = 1, kCheckRegister = 2, kSpecialRegister = 3, kGeneralJournal = 4,
-                          kIndividualAccount = 5 };
+  enum class ReportType {
+    kAllAccounts = 1,
+    kCheckRegister = 2,
+    kSpecialRegister = 3,
+    kGeneralJournal = 4,
+    kIndividualAccount = 5
+  };
 
  protected:
   std::vector<std::string> OptionLabels() const override;
@@ -95,7 +100,9 @@ class Ledreg : public LineReportProgram {
     const long r = files_.accounts.Find(account);
     return r == 0 ? nullptr : &Accounts().accounts[static_cast<std::size_t>(r - 2)];
   }
-  bool IsCash(const AccountNumber& account) const { return account == Accounts().header.cashAccount; }
+  bool IsCash(const AccountNumber& account) const {
+    return account == Accounts().header.cashAccount;
+  }
 
   // Program state kept between menu choices.
   bool indexLoaded_ = false;

@@ -12,9 +12,11 @@ namespace kp {
 namespace {
 
 const std::string kRegisterHeading =
-    "  Date    A/C #        Description                   Debit          Credit\r" + std::string(78, '-');
+    "  Date    A/C #        Description                   Debit          Credit\r" +
+    std::string(78, '-');
 
-const char* const kCodeNames[] = {"Check", "Sales", "Payroll Check", "Deposit", "Journal Entry", "Monthly Closing"};
+const char* const kCodeNames[] = {"Check",   "Sales",         "Payroll Check",
+                                  "Deposit", "Journal Entry", "Monthly Closing"};
 
 }  // namespace
 

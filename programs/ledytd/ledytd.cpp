@@ -22,7 +22,8 @@ constexpr int kReportWidth = 76;
 const double kLimit = static_cast<double>(0.005f);
 
 std::string ColumnHeading() {
-  return "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" + std::string(76, '-');
+  return "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" +
+         std::string(76, '-');
 }
 
 int Digits(std::string_view text, std::size_t at) {
@@ -35,17 +36,18 @@ int Digits(std::string_view text, std::size_t at) {
 
 // The report line that marks where an account's chain of lines was cut.
 std::string CutChainLine(const YtdProblem& p) {
-  const std::string from =
-      p.lineRecord == 0 ? "the first line is " : "line " + std::to_string(p.lineRecord) + " points to ";
+  const std::string from = p.lineRecord == 0
+                               ? "the first line is "
+                               : "line " + std::to_string(p.lineRecord) + " points to ";
   switch (p.kind) {
     case YtdProblemKind::kPointerPastEnd:
       return "*** Lines lost: " + from + std::to_string(p.pointer) + ", past the end";
     case YtdProblemKind::kLoop:
       return "*** Lines lost: " + from + "line " + std::to_string(p.pointer) + " again (a loop)";
     case YtdProblemKind::kSharedLine:
-      return "*** Lines lost: " + from + "line " + std::to_string(p.pointer) + " of another account";
-    default:
-      return "*** " + p.message;
+      return "*** Lines lost: " + from + "line " + std::to_string(p.pointer) +
+             " of another account";
+    default: return "*** " + p.message;
   }
 }
 
@@ -73,33 +75,29 @@ class Ledytd::Progress : public YtdBuildProgress {
 Ledytd::Ledytd(Service& service) : LineReportProgram(service, "LEDYTD") {}
 
 std::vector<std::string> Ledytd::OptionLabels() const {
-  return {"Change Client/System Date", "Create Y-T-D General Ledger File", "Print Y-T-D General Ledger",
-          "Return to Program Menu"};
+  return {"Change Client/System Date", "Create Y-T-D General Ledger File",
+          "Print Y-T-D General Ledger", "Return to Program Menu"};
 }
 
 void Ledytd::RunOption(int option) {
   switch (option) {
-    case 1:
-      ChangeClientDate();
-      break;
-    case 2:
-      CreateFiles();
-      break;
-    case 3:
-      PrintLedger();
-      break;
-    default:
-      ReturnToProgramMenu();
+    case 1: ChangeClientDate(); break;
+    case 2: CreateFiles(); break;
+    case 3: PrintLedger(); break;
+    default: ReturnToProgramMenu();
   }
 }
 
-std::vector<std::filesystem::path> Ledytd::YtdPaths() { return {FilePath(3, IndexName()), FilePath(4, LineName())}; }
+std::vector<std::filesystem::path> Ledytd::YtdPaths() {
+  return {FilePath(3, IndexName()), FilePath(4, LineName())};
+}
 
 FileSet Ledytd::YtdSet() {
   const std::vector<std::filesystem::path> paths = YtdPaths();
   if (paths[0].parent_path() != paths[1].parent_path()) {
     // The pair is replaced as one set, which lives in one folder.
-    throw RunError(kErrPathAccess, LineName(), "the YTD index and line files must be in one folder");
+    throw RunError(kErrPathAccess, LineName(),
+                   "the YTD index and line files must be in one folder");
   }
   return FileSet{paths[0].parent_path(), "C" + clientCode() + ".AA"};
 }
@@ -144,11 +142,13 @@ void Ledytd::BuildAndReplace() {
   const int month = Digits(period, 0);
   const int year = Digits(period, 2);
   if (month < 1 || month > 12 || year < 0) {
-    throw RunError(kErrIllegalFunction, CurrentChartName(), "period code " + period + " is not MMYY");
+    throw RunError(kErrIllegalFunction, CurrentChartName(),
+                   "period code " + period + " is not MMYY");
   }
   std::vector<std::string> months;
   // Only the two-digit year matters: the century is arbitrary.
-  for (const YearMonth& ym : FiscalMonthsThrough(current.chart.header.YearEndMonth(), {2000 + year, month})) {
+  for (const YearMonth& ym :
+       FiscalMonthsThrough(current.chart.header.YearEndMonth(), {2000 + year, month})) {
     months.push_back(kp::PeriodCode(ym));
   }
 
@@ -183,18 +183,20 @@ void Ledytd::BuildAndReplace() {
   const auto writeIndex = [&](FileSink& sink) { sink.Append(index); };
 
   // The line file first: its writer works out the index.
-  if (!ReplaceFileSet(YtdSet(), {{LineName(), {}, buildLines}, {IndexName(), {}, writeIndex}}, &lock)) {
+  if (!ReplaceFileSet(YtdSet(), {{LineName(), {}, buildLines}, {IndexName(), {}, writeIndex}},
+                      &lock)) {
     throw BackToMenu{};
   }
 }
 
 void Ledytd::ShowCompleted() {
   MessageArea(503, 1577, "Completed");
-  for (const char* line : {"The YTD General Ledger file has been created.  You may now print",
-                           "  the YTD General Ledger at any time.  It will include all transactions",
-                           "  for this fiscal year through today's processing.  If any transactions",
-                           "  are added from this point on that you would to include on the",
-                           "  Y-T-D General Ledger, you will need to choose this option again."}) {
+  for (const char* line :
+       {"The YTD General Ledger file has been created.  You may now print",
+        "  the YTD General Ledger at any time.  It will include all transactions",
+        "  for this fiscal year through today's processing.  If any transactions",
+        "  are added from this point on that you would to include on the",
+        "  Y-T-D General Ledger, you will need to choose this option again."}) {
     Print(line);
     AreaNewLine();
   }
@@ -248,7 +250,8 @@ void Ledytd::WarnIfDamaged(const YtdFiles& ytd) {
   if (cutChains_.empty() && ytd.fileProblems().empty()) return;
   const std::size_t accounts = cutChains_.size();
   std::string text = "The Y-T-D General Ledger file is damaged.|";
-  text += accounts > 0 ? "Lines of " + std::to_string(accounts) + (accounts == 1 ? " account" : " accounts") +
+  text += accounts > 0 ? "Lines of " + std::to_string(accounts) +
+                             (accounts == 1 ? " account" : " accounts") +
                              " cannot be read; the report marks where."
                        : "Its last record is cut short.";
   text += "|Choose option #2 to create the file again.|Press ENTER to continue :";
@@ -327,7 +330,9 @@ void Ledytd::PrintAccount(const YtdFiles& ytd, long record, bool entire) {
   Col(0).Text("********** Tot.Entries/Ending Bal.");
   Col(42).Text(Amount(entriesTotal_));
   Col(58).Text(Amount(ending));
-  Line().Text(std::fabs(a.beginBalance - a.currentBalance + entriesTotal_) > kLimit ? " XX" : " **").EndLine();
+  Line()
+      .Text(std::fabs(a.beginBalance - a.currentBalance + entriesTotal_) > kLimit ? " XX" : " **")
+      .EndLine();
   Page(1);
   Line().Char(' ').EndLine();
   Page(1);
@@ -349,9 +354,7 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
     case 1:
     case 3:
     case 8:
-    case 9:
-      numbered("Ck.#");
-      break;
+    case 9: numbered("Ck.#"); break;
     case 2:
     case 4:
     case 5:
@@ -363,11 +366,8 @@ void Ledytd::PrintLine(const YtdLineRecord& line) {
         AppendReportText(t, line.description.view());
       }
       break;
-    case 7:
-      numbered("Vr.#");
-      break;
-    default:
-      break;
+    case 7: numbered("Vr.#"); break;
+    default: break;
   }
   Col(0).Text(t);
   Col(42);

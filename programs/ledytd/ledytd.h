@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ledger/ytd.h"
-#include "programs/common/report_line.h"
 #include "programs/common/ledger_client.h"
+#include "programs/common/report_line.h"
 
 namespace kp {
 

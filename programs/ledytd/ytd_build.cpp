@@ -9,8 +9,9 @@ YtdBuilder::YtdBuilder(const Chart& currentChart, std::span<const std::uint8_t> 
     record.account = a.number;
     record.name = a.name;
     const std::size_t at = static_cast<std::size_t>(Chart::RecordOf(i) - 1) * kChartRecordLength;
-    record.currentBalance =
-        at + kChartRecordLength <= chartFile.size() ? StoredChartBalance(chartFile.data() + at) : MbfDouble(a.balance);
+    record.currentBalance = at + kChartRecordLength <= chartFile.size()
+                                ? StoredChartBalance(chartFile.data() + at)
+                                : MbfDouble(a.balance);
     writer_.AddAccount(record);
   }
   catchAll_ = writer_.AddCatchAll();
@@ -18,7 +19,8 @@ YtdBuilder::YtdBuilder(const Chart& currentChart, std::span<const std::uint8_t> 
 
 void YtdBuilder::SetBeginningBalances(std::span<const std::uint8_t> firstMonthChartFile) {
   const std::span<const std::uint8_t> file = firstMonthChartFile;
-  for (std::size_t at = kChartRecordLength; at + kChartRecordLength <= file.size(); at += kChartRecordLength) {
+  for (std::size_t at = kChartRecordLength; at + kChartRecordLength <= file.size();
+       at += kChartRecordLength) {
     const std::uint8_t* r = file.data() + at;
     if (r[0] == 0) continue;
     const ChartAccount a = DecodeChartAccount(r);
@@ -33,7 +35,8 @@ namespace {
 
 class MonthReader : public TransactionVisitor {
  public:
-  MonthReader(std::span<const std::uint8_t> file, YtdWriter& writer, long catchAll, YtdBuildProgress* progress)
+  MonthReader(std::span<const std::uint8_t> file, YtdWriter& writer, long catchAll,
+              YtdBuildProgress* progress)
       : file_(file), writer_(writer), catchAll_(catchAll), progress_(progress) {}
 
   void Block(long block, long blockCount, int /*entryCount*/) override {
@@ -65,7 +68,8 @@ void YtdBuilder::ReserveForTransactions(std::uintmax_t bytes) {
   writer_.ReserveLines(static_cast<std::size_t>(bytes / kBlockSize) * kMaxWriteLines);
 }
 
-void YtdBuilder::AddMonth(std::span<const std::uint8_t> transactionFile, YtdBuildProgress* progress) {
+void YtdBuilder::AddMonth(std::span<const std::uint8_t> transactionFile,
+                          YtdBuildProgress* progress) {
   MonthReader reader(transactionFile, writer_, catchAll_, progress);
   ScanTransactions(transactionFile, reader);
 }

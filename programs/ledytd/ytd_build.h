@@ -41,7 +41,8 @@ class YtdBuilder {
 
   // Appends the lines of one month's transaction file. Throws
   // LedgerFormatError when the line file would outgrow its record numbers.
-  void AddMonth(std::span<const std::uint8_t> transactionFile, YtdBuildProgress* progress = nullptr);
+  void AddMonth(std::span<const std::uint8_t> transactionFile,
+                YtdBuildProgress* progress = nullptr);
   // Room for the lines of transaction files of `bytes` bytes in all (at
   // most a full block's worth of lines in every block).
   void ReserveForTransactions(std::uintmax_t bytes);

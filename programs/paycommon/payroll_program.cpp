@@ -38,7 +38,8 @@ void PayrollProgram::LoadClient() {
     throw BackToMenu{};
   }
   if (size < static_cast<std::uintmax_t>(kMasterLength) || size % kMasterLength != 0) {
-    Tell(FileName(PayrollFile::kMaster) + " is damaged (its length is no whole number of records).  It is left as it is.");
+    Tell(FileName(PayrollFile::kMaster) +
+         " is damaged (its length is no whole number of records).  It is left as it is.");
     throw BackToMenu{};
   }
   OpenFile(PayrollFile::kMaster);
@@ -46,14 +47,16 @@ void PayrollProgram::LoadClient() {
   master_ = MasterRecord(MasterBytes::From(files().Buffer(1).data()));
   files().Close(1);
   if (!master_.Plausible()) {
-    Tell("Record 1 of " + FileName(PayrollFile::kMaster) + " is not a payroll master record.  The file is left as it is.");
+    Tell("Record 1 of " + FileName(PayrollFile::kMaster) +
+         " is not a payroll master record.  The file is left as it is.");
     throw BackToMenu{};
   }
   if (master_.passwordCheck() != 0) AskPassword();
   SetCompanyName(TrimRight(master_.companyName()));
   if (clientCode().size() <= 2 && !clientCode().empty()) {
     kv().PokeSharedByte(kCellClient1, static_cast<unsigned char>(clientCode()[0]));
-    if (clientCode().size() == 2) kv().PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode()[1]));
+    if (clientCode().size() == 2)
+      kv().PokeSharedByte(kCellClient2, static_cast<unsigned char>(clientCode()[1]));
   }
   payrollLoaded_ = true;
   SetClientState(1);
@@ -71,7 +74,8 @@ void PayrollProgram::AskPassword() {
 }
 
 std::string PayrollProgram::ReadSecret(int column, int row, int width) {
-  PrintAt(column, row, std::string(static_cast<std::size_t>(std::min(width + 1, 80 - column)), ' '));
+  PrintAt(column, row,
+          std::string(static_cast<std::size_t>(std::min(width + 1, 80 - column)), ' '));
   std::string typed;
   for (;;) {
     At(column + static_cast<int>(typed.size()), row);
@@ -90,7 +94,8 @@ std::string PayrollProgram::ReadSecret(int column, int row, int width) {
       }
       continue;
     }
-    const bool character = text.size() == 1 && key == static_cast<unsigned char>(text[0]) && key >= 32;
+    const bool character =
+        text.size() == 1 && key == static_cast<unsigned char>(text[0]) && key >= 32;
     if (!character || static_cast<int>(typed.size()) >= width) {
       SignalInvalid();
       continue;
@@ -117,7 +122,8 @@ void PayrollProgram::ShowValue(const FormPage& page, std::size_t i) {
   const int column = FieldColumn(page, i) + 4 + page.labelWidth;
   const std::string shown = f.show();
   const int width = std::max(f.width, static_cast<int>(shown.size())) + 1;
-  PrintAt(column, FieldRow(page, i), Field(shown, static_cast<std::size_t>(std::min(width, 80 - column))));
+  PrintAt(column, FieldRow(page, i),
+          Field(shown, static_cast<std::size_t>(std::min(width, 80 - column))));
 }
 
 void PayrollProgram::ShowPage(const FormPage& page) {
@@ -125,7 +131,8 @@ void PayrollProgram::ShowPage(const FormPage& page) {
   for (std::size_t i = 0; i < page.fields.size(); ++i) {
     std::string number = std::to_string(i + 1) + ".";
     number.resize(4, ' ');
-    PrintAt(FieldColumn(page, i), FieldRow(page, i), number + Field(page.fields[i].label, static_cast<std::size_t>(page.labelWidth)));
+    PrintAt(FieldColumn(page, i), FieldRow(page, i),
+            number + Field(page.fields[i].label, static_cast<std::size_t>(page.labelWidth)));
     ShowValue(page, i);
   }
 }
@@ -134,12 +141,13 @@ void PayrollProgram::AskField(const FormPage& page, std::size_t i) {
   const FormField& f = page.fields[i];
   const int column = FieldColumn(page, i) + 4 + page.labelWidth;
   for (;;) {
-    const std::string typed =
-        f.secret ? ReadSecret(column, FieldRow(page, i), f.width) : TrimRight(ReadField(column, FieldRow(page, i), f.width));
+    const std::string typed = f.secret ? ReadSecret(column, FieldRow(page, i), f.width)
+                                       : TrimRight(ReadField(column, FieldRow(page, i), f.width));
     if (typed.empty() || f.take(typed)) break;
     SignalInvalid();
     // The refused entry goes from the screen (it was shown after a blank).
-    PrintAt(column, FieldRow(page, i), std::string(static_cast<std::size_t>(std::min(f.width + 1, 79 - column)), ' '));
+    PrintAt(column, FieldRow(page, i),
+            std::string(static_cast<std::size_t>(std::min(f.width + 1, 79 - column)), ' '));
   }
   ShowValue(page, i);
 }

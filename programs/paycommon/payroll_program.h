@@ -52,7 +52,9 @@ class PayrollProgram : public Program {
   // The master record as loaded (or as the program last saved it).
   const MasterRecord& master() const { return master_; }
   void SetMaster(const MasterRecord& m) { master_ = m; }
-  std::string FileName(PayrollFile file) const { return PayrollFileName(file, clientCode(), PeriodCode()); }
+  std::string FileName(PayrollFile file) const {
+    return PayrollFileName(file, clientCode(), PeriodCode());
+  }
   // The path of a payroll file of the current client, through the service.
   std::string PathOf(PayrollFile file);
   // Opens a payroll file through the record files, under its file number.
@@ -79,9 +81,13 @@ class PayrollProgram : public Program {
   // payroll works with the ledger (`interactive`), it must be on the chart
   // of the period.
   bool AccountAllowed(std::string_view account, bool interactive);
-  bool AccountAllowed(std::string_view account) { return AccountAllowed(account, master_.glInteractive()); }
+  bool AccountAllowed(std::string_view account) {
+    return AccountAllowed(account, master_.glInteractive());
+  }
   // "the year 26": the payroll year of the period.
-  std::string YearText() const { return "the year " + PeriodCode().substr(std::min<std::size_t>(2, PeriodCode().size())); }
+  std::string YearText() const {
+    return "the year " + PeriodCode().substr(std::min<std::size_t>(2, PeriodCode().size()));
+  }
 
   // --- printed lines ---------------------------------------------------------
   // Text placed at columns: At(n) puts the next text after n characters of

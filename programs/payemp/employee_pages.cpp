@@ -64,21 +64,24 @@ FormPage Payemp::PersonalPage(Employee& e) {
   page.title = "Employee " + std::to_string(m.number()) + ": Personal and Pay Data";
   page.labelWidth = 30;
   page.fields = {
-      {"Name", 25, [&m] { return TrimRight(m.name()); }, TextInto([&m](const std::string& t) { m.setName(t); })},
+      {"Name", 25, [&m] { return TrimRight(m.name()); },
+       TextInto([&m](const std::string& t) { m.setName(t); })},
       {"Social security number", 11, [&m] { return TrimRight(m.ssn()); },
        TextInto([&m](const std::string& t) { m.setSsn(t); })},
       {"Street address", 25, [&m] { return TrimRight(m.street()); },
        TextInto([&m](const std::string& t) { m.setStreet(t); })},
       {"City, state, zip", 25, [&m] { return TrimRight(m.cityStateZip()); },
        TextInto([&m](const std::string& t) { m.setCityStateZip(t); })},
-      {"Marital status (M/S)", 1, [&m] { return Char(m.marital()); }, LetterInto("MS", [&m](char c) { m.setMarital(c); })},
+      {"Marital status (M/S)", 1, [&m] { return Char(m.marital()); },
+       LetterInto("MS", [&m](char c) { m.setMarital(c); })},
       {"Status (A active, I, L leave)", 1, [&m] { return Char(m.status()); },
        LetterInto("AIL",
                   [&m](char c) {
                     if (c != m.status()) m.markStatusChanged();
                     m.setStatus(c);
                   })},
-      {"Hourly or salaried (H/S)", 1, [&m] { return Char(m.payType()); }, LetterInto("HS", [&m](char c) { m.setPayType(c); })},
+      {"Hourly or salaried (H/S)", 1, [&m] { return Char(m.payType()); },
+       LetterInto("HS", [&m](char c) { m.setPayType(c); })},
       {"Pay periods (12/24/26/52)", 2, [&m] { return std::to_string(m.payPeriods()); },
        [&m](const std::string& t) {
          const std::optional<int> v = ParseWholeIn(t, 12, 52);
@@ -86,7 +89,8 @@ FormPage Payemp::PersonalPage(Employee& e) {
          // Hours of 0, or still the default of the old count, take the
          // default of the new one.
          const int hours = m.regularHours();
-         if (hours == 0 || hours == DefaultRegularHours(m.payPeriods())) m.setRegularHours(DefaultRegularHours(*v));
+         if (hours == 0 || hours == DefaultRegularHours(m.payPeriods()))
+           m.setRegularHours(DefaultRegularHours(*v));
          m.setPayPeriods(*v);
          return true;
        }},
@@ -120,13 +124,16 @@ FormPage Payemp::RatesPage(Employee& e) {
                            [&m, i] { return RateText(m.rate(i)); },
                            NumberInto(0, kMaxRate, [&m, i](double v) { m.setRate(i, v); })});
   }
-  page.fields.push_back({"SIT exemption value", 10, [&m] { return FormatUsingSingle("##,###.##", m.sitExemption()); },
-                         NumberInto(0, 99999.99, [&m](double v) { m.setSitExemption(static_cast<float>(v)); })});
-  page.fields.push_back({"SIT/SUTA tax table (0-8)", 1, [&m] { return std::to_string(m.sitTable()); },
+  page.fields.push_back(
+      {"SIT exemption value", 10, [&m] { return FormatUsingSingle("##,###.##", m.sitExemption()); },
+       NumberInto(0, 99999.99, [&m](double v) { m.setSitExemption(static_cast<float>(v)); })});
+  page.fields.push_back({"SIT/SUTA tax table (0-8)", 1,
+                         [&m] { return std::to_string(m.sitTable()); },
                          WholeInto(0, 8, [&m](int v) { m.setSitTable(v); })});
   page.fields.push_back({"SIT filing status (S/J)", 1, [&m] { return Char(m.sitFiling()); },
                          LetterInto("SJ", [&m](char c) { m.setSitFiling(c); })});
-  page.fields.push_back({"Local tax table (0-8)", 1, [&m] { return std::to_string(m.localTable()); },
+  page.fields.push_back({"Local tax table (0-8)", 1,
+                         [&m] { return std::to_string(m.localTable()); },
                          WholeInto(0, 8, [&m](int v) { m.setLocalTable(v); })});
   return page;
 }
@@ -134,7 +141,8 @@ FormPage Payemp::RatesPage(Employee& e) {
 FormPage Payemp::CodesPage(Employee& e) {
   EmployeeData& d = e.data;
   FormPage page;
-  page.title = "Employee " + std::to_string(e.master.number()) + ": Permanent Earnings and Deduction Codes";
+  page.title =
+      "Employee " + std::to_string(e.master.number()) + ": Permanent Earnings and Deduction Codes";
   page.labelWidth = 22;
   for (int slot = 0; slot < EmployeeData::kCodes; ++slot) {
     const std::string n = std::to_string(slot + 1);
@@ -157,16 +165,17 @@ FormPage Payemp::CodesPage(Employee& e) {
                            }});
   }
   for (int slot = 0; slot < EmployeeData::kCodes; ++slot) {
-    page.fields.push_back({"Code " + std::to_string(slot + 1) + " amount", 10,
-                           [&d, slot] { return FormatUsingSingle("##,###.##", d.code(slot).amount); },
-                           [&d, slot](const std::string& t) {
-                             const std::optional<double> v = ParseNumberIn(t, -99999.99, 99999.99);
-                             if (!v) return false;
-                             PermanentCode c = d.code(slot);
-                             c.amount = static_cast<float>(*v);
-                             d.setCode(slot, c);
-                             return true;
-                           }});
+    page.fields.push_back(
+        {"Code " + std::to_string(slot + 1) + " amount", 10,
+         [&d, slot] { return FormatUsingSingle("##,###.##", d.code(slot).amount); },
+         [&d, slot](const std::string& t) {
+           const std::optional<double> v = ParseNumberIn(t, -99999.99, 99999.99);
+           if (!v) return false;
+           PermanentCode c = d.code(slot);
+           c.amount = static_cast<float>(*v);
+           d.setCode(slot, c);
+           return true;
+         }});
   }
   return page;
 }
@@ -177,9 +186,10 @@ FormPage Payemp::LeavePage(Employee& e) {
   page.title = "Employee " + std::to_string(e.master.number()) + ": Leave Hours";
   page.labelWidth = 34;
   for (EarningsHistory::Leave field : EarningsHistory::kLeaveFields) {
-    page.fields.push_back({EarningsHistory::LeaveName(field), 8, [&h, field] { return HoursText(h.leave(field)); },
-                           NumberInto(-kMaxHours, kMaxHours,
-                                      [&h, field](double v) { h.setLeave(field, static_cast<float>(v)); })});
+    page.fields.push_back(
+        {EarningsHistory::LeaveName(field), 8, [&h, field] { return HoursText(h.leave(field)); },
+         NumberInto(-kMaxHours, kMaxHours,
+                    [&h, field](double v) { h.setLeave(field, static_cast<float>(v)); })});
   }
   return page;
 }
@@ -194,19 +204,21 @@ void Payemp::ShowAccumulators(const Employee& e) {
   int row = 3;
   for (AccumulatorGroup g : kAccumulatorGroups) {
     const Accumulator a = e.data.group(g);
-    PrintAt(0, row++, Field(AccumulatorName(g), 18) + FormatUsing("###,###,###.##", a.monthToDate) + "  " +
-                          FormatUsing("###,###,###.##", a.quarterToDate) + "  " +
-                          FormatUsing("###,###,###.##", a.yearToDate));
+    PrintAt(0, row++,
+            Field(AccumulatorName(g), 18) + FormatUsing("###,###,###.##", a.monthToDate) + "  " +
+                FormatUsing("###,###,###.##", a.quarterToDate) + "  " +
+                FormatUsing("###,###,###.##", a.yearToDate));
   }
   row++;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const EarningsHistory::CodeAmounts a = e.history.amounts(letter);
     if (a.monthToDate == 0 && a.quarterToDate == 0 && a.yearToDate == 0) continue;
     if (row > 21) break;
-    PrintAt(0, row++, "Code " + Char(letter) + std::string(12, ' ') +
-                          FormatUsingSingle("###,###,###.##", a.monthToDate) + "  " +
-                          FormatUsingSingle("###,###,###.##", a.quarterToDate) + "  " +
-                          FormatUsing("###,###,###.##", a.yearToDate));
+    PrintAt(0, row++,
+            "Code " + Char(letter) + std::string(12, ' ') +
+                FormatUsingSingle("###,###,###.##", a.monthToDate) + "  " +
+                FormatUsingSingle("###,###,###.##", a.quarterToDate) + "  " +
+                FormatUsing("###,###,###.##", a.yearToDate));
   }
 }
 

@@ -38,7 +38,9 @@ void Payemp::ShowNearMatches(const EmployeeSearch& s, int wanted) {
     const Employee e = emp.Read(r);
     std::string number = std::to_string(e.master.number());
     number.insert(0, number.size() < 6 ? 6 - number.size() : 0, ' ');
-    PrintAt(2, row++, number + "  " + TrimRight(e.master.name()) + (e.master.status() == 'I' ? "  (inactive)" : ""));
+    PrintAt(2, row++,
+            number + "  " + TrimRight(e.master.name()) +
+                (e.master.status() == 'I' ? "  (inactive)" : ""));
   }
 }
 

@@ -10,18 +10,20 @@ void Payemp::Add() {
   for (;;) {
     ScreenTitle("Add New Employees");
     const int next = emp.NextFree();
-    const std::string prompt = "Employee number (ENTER for " + std::to_string(next) + ", Esc when done) :";
+    const std::string prompt =
+        "Employee number (ENTER for " + std::to_string(next) + ", Esc when done) :";
     PrintAt(0, 2, prompt);
     const std::string typed = TrimRight(ReadField(static_cast<int>(prompt.size()) + 1, 2, 6));
-    const std::optional<int> number = typed.empty() ? std::optional<int>(next) : ParseEmployeeNumber(typed);
+    const std::optional<int> number =
+        typed.empty() ? std::optional<int>(next) : ParseEmployeeNumber(typed);
     if (!number) {
       SignalInvalid();
       continue;
     }
     if (const EmployeeSearch s = emp.Find(*number)) {
       SignalInvalid();
-      Tell("Employee " + std::to_string(*number) + " is already on file: " + TrimRight(emp.Read(s.found).master.name()) +
-           ".");
+      Tell("Employee " + std::to_string(*number) +
+           " is already on file: " + TrimRight(emp.Read(s.found).master.name()) + ".");
       continue;
     }
     Employee e = Employee::New(*number);

@@ -31,7 +31,8 @@ void Payemp::RunOption(int option) {
 EmployeeFiles& Payemp::Employees() {
   if (employees_) return *employees_;
   EnsurePayroll();
-  EmployeePaths paths{PathOf(PayrollFile::kMaster), PathOf(PayrollFile::kEmployeeData), PathOf(PayrollFile::kHistory)};
+  EmployeePaths paths{PathOf(PayrollFile::kMaster), PathOf(PayrollFile::kEmployeeData),
+                      PathOf(PayrollFile::kHistory)};
   for (;;) {
     employees_ = std::make_unique<EmployeeFiles>(io_, paths, multiUser());
     const FileStatus s = employees_->Open();

@@ -46,9 +46,11 @@ void Payemp::Labels() {
     if (m.status() != 'A') continue;
     PrintBlank();
     PrintLine(NewLine().At(0, TrimRight(m.name())));
-    PrintLine(NewLine().At(0, "Emp. No. " + std::to_string(m.number())).At(18, "SSN " + TrimRight(m.ssn())));
-    PrintLine(NewLine().At(0, std::string(PayTypeName(m.payType())) + ", " + std::to_string(m.regularHours()) +
-                                  " regular hours"));
+    PrintLine(NewLine()
+                  .At(0, "Emp. No. " + std::to_string(m.number()))
+                  .At(18, "SSN " + TrimRight(m.ssn())));
+    PrintLine(NewLine().At(0, std::string(PayTypeName(m.payType())) + ", " +
+                                  std::to_string(m.regularHours()) + " regular hours"));
     PrintLine(NewLine().At(0, "Period ending ________"));
     PrintBlank();
   }

@@ -21,7 +21,8 @@ void Payset::LoadAccountCodes() {
   accountCodes_.assign(static_cast<std::size_t>(count), AccountCode{});
   for (long r = 1; r <= count; ++r) {
     files().Read(6, r);
-    accountCodes_[static_cast<std::size_t>(r - 1)] = AccountCode{AccountCode::From(files().Buffer(6).data())};
+    accountCodes_[static_cast<std::size_t>(r - 1)] =
+        AccountCode{AccountCode::From(files().Buffer(6).data())};
   }
 }
 
@@ -90,13 +91,15 @@ void Payset::AccountCodes() {
       n.resize(4, ' ');
       const char c = a.codeLetter();
       PrintAt(0, 3 + static_cast<int>(i),
-              n + a.description() + " " + Field(a.account(), 11) + (IsCodeLetter(c) ? std::string(1, c) : " ") +
+              n + a.description() + " " + Field(a.account(), 11) +
+                  (IsCodeLetter(c) ? std::string(1, c) : " ") +
                   (a.inUse() ? "" : "  (not in use)"));
     }
     PrintAt(0, 23, "Number of the account code to change, ENTER when done :");
     const std::string typed = TrimRight(ReadField(57, 23, 2));
     if (typed.empty()) break;
-    const std::optional<int> record = ParseWholeIn(typed, 1, static_cast<int>(accountCodes_.size()));
+    const std::optional<int> record =
+        ParseWholeIn(typed, 1, static_cast<int>(accountCodes_.size()));
     if (!record) {
       SignalInvalid();
       continue;
@@ -104,7 +107,8 @@ void Payset::AccountCodes() {
     // Held against the other stations while it is changed; read fresh.
     files().LockRecord(6, *record);
     files().Read(6, *record);
-    accountCodes_[static_cast<std::size_t>(*record - 1)] = AccountCode{AccountCode::From(files().Buffer(6).data())};
+    accountCodes_[static_cast<std::size_t>(*record - 1)] =
+        AccountCode{AccountCode::From(files().Buffer(6).data())};
     AccountCode a = accountCodes_[static_cast<std::size_t>(*record - 1)];
     for (;;) {
       const FormPage page = AccountCodePage(*record, a);

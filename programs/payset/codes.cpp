@@ -12,13 +12,15 @@ void Payset::LoadCodes() {
   const long count = files().Count(4);
   if (count == 0) {
     files().Close(4);
-    Tell(FileName(PayrollFile::kCode) + " holds no codes.  Start the client's payroll with option 7.");
+    Tell(FileName(PayrollFile::kCode) +
+         " holds no codes.  Start the client's payroll with option 7.");
     throw BackToMenu{};
   }
   codes_.assign(static_cast<std::size_t>(count), CodeRecord{});
   for (long r = 1; r <= count; ++r) {
     files().Read(4, r);
-    codes_[static_cast<std::size_t>(r - 1)] = CodeRecord{CodeRecord::From(files().Buffer(4).data())};
+    codes_[static_cast<std::size_t>(r - 1)] =
+        CodeRecord{CodeRecord::From(files().Buffer(4).data())};
   }
 }
 
@@ -59,7 +61,8 @@ FormPage Payset::CodePage(int record, CodeRecord& c) {
          }},
     };
     if (record != kFicaEmployeeLine) {
-      page.fields.push_back({"Expense G/L account", 10, [&c] { return TrimRight(c.expenseAccount()); },
+      page.fields.push_back({"Expense G/L account", 10,
+                             [&c] { return TrimRight(c.expenseAccount()); },
                              account([&c](const std::string& t) { c.setExpenseAccount(t); })});
     }
   } else {
@@ -110,7 +113,8 @@ void Payset::Codes() {
     // Held against the other stations while it is changed; read fresh.
     files().LockRecord(4, record);
     files().Read(4, record);
-    codes_[static_cast<std::size_t>(record - 1)] = CodeRecord{CodeRecord::From(files().Buffer(4).data())};
+    codes_[static_cast<std::size_t>(record - 1)] =
+        CodeRecord{CodeRecord::From(files().Buffer(4).data())};
     CodeRecord c = codes_[static_cast<std::size_t>(record - 1)];
     for (;;) {
       const FormPage page = CodePage(record, c);

@@ -8,8 +8,9 @@ namespace kp::payroll {
 
 void Payset::Listings() {
   EnsurePayroll();
-  const double choice = SubMenu("Which Listing", {"Master File Data", "Tax Tables", "Earnings/Deduction/Tax Codes",
-                                                  "G/L Account Codes"});
+  const double choice =
+      SubMenu("Which Listing", {"Master File Data", "Tax Tables", "Earnings/Deduction/Tax Codes",
+                                "G/L Account Codes"});
   if (choice < 1 || choice > 4 || choice != std::floor(choice)) return;
   switch (static_cast<int>(choice)) {
     case 1: PrintMasterData(); break;
@@ -36,8 +37,9 @@ void Payset::PrintMasterData() {
   item("Payroll expense G/L account", TrimRight(m.expenseAccount()));
   item("Allow two-step update", m.twoStepUpdate() ? "Yes" : "No");
   static const char* const kForms[] = {"?", "8x11 paper", "Standard form", "Custom form"};
-  item("Paycheck form", std::to_string(m.paycheckForm()) + " " +
-                            kForms[m.paycheckForm() >= 1 && m.paycheckForm() <= 3 ? m.paycheckForm() : 0]);
+  item("Paycheck form",
+       std::to_string(m.paycheckForm()) + " " +
+           kForms[m.paycheckForm() >= 1 && m.paycheckForm() <= 3 ? m.paycheckForm() : 0]);
   item("Default state tax table", std::to_string(m.defaultStateTable()));
   item("Accrue employer FICA, FUTA and SUTA", m.accrueEmployerTaxes() ? "Yes" : "No");
 }
@@ -71,7 +73,10 @@ void Payset::PrintCodes() {
     const CodeRecord& c = codes_[i];
     const int record = static_cast<int>(i) + 1;
     Line line = NewLine();
-    line.At(0, CodeName(record)).At(5, std::string(1, c.type())).At(10, c.description()).At(31, c.account());
+    line.At(0, CodeName(record))
+        .At(5, std::string(1, c.type()))
+        .At(10, c.description())
+        .At(31, c.account());
     if (record <= kTaxLines) {
       line.At(42, Dollars(c.limit())).At(53, Percent(c.percentage()));
       if (record != kFicaEmployeeLine) line.At(62, c.expenseAccount());

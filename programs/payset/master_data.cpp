@@ -66,7 +66,8 @@ FormPage Payset::MasterPage(MasterRecord& m) {
        }},
       {"Allow two-step update (Y/N)", 1, [&m] { return YesNo(m.twoStepUpdate()); },
        yesNo([&m](bool on) { m.setTwoStepUpdate(on); })},
-      {"Paycheck form (1, 2 or 3)", 1, [&m] { return std::string(PaycheckFormName(m.paycheckForm())); },
+      {"Paycheck form (1, 2 or 3)", 1,
+       [&m] { return std::string(PaycheckFormName(m.paycheckForm())); },
        [&m](const std::string& t) {
          const std::optional<int> v = ParseWholeIn(t, 1, 3);
          if (v) m.setPaycheckForm(*v);
@@ -97,9 +98,11 @@ void Payset::MasterData() {
     const FormPage page = MasterPage(m);
     ShowPage(page);
     CorrectPage(page);
-    if (m.glInteractive() && (!AccountAllowed(m.cashAccount(), true) || !AccountAllowed(m.expenseAccount(), true))) {
+    if (m.glInteractive() &&
+        (!AccountAllowed(m.cashAccount(), true) || !AccountAllowed(m.expenseAccount(), true))) {
       SignalInvalid();
-      Tell("With the payroll interactive, the cash and payroll expense accounts must be on the chart of accounts.");
+      Tell(
+          "With the payroll interactive, the cash and payroll expense accounts must be on the chart of accounts.");
       continue;
     }
     if (!Validate()) continue;

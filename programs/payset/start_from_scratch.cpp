@@ -28,7 +28,8 @@ void Payset::StartFromScratch() {
     const std::string masterPath = PathOf(PayrollFile::kMaster);
     const std::uintmax_t size = SizeOf(masterPath);
     if (size > 0 && size < static_cast<std::uintmax_t>(kMasterLength)) {
-      Tell(FileName(PayrollFile::kMaster) + " is damaged (shorter than one record).  It is left as it is.");
+      Tell(FileName(PayrollFile::kMaster) +
+           " is damaged (shorter than one record).  It is left as it is.");
       continue;
     }
     if (size >= static_cast<std::uintmax_t>(kMasterLength)) {
@@ -81,7 +82,8 @@ bool Payset::YearFilesFree() {
   // as this client's: they are neither used nor overwritten.
   for (PayrollFile f : {PayrollFile::kEmployeeData, PayrollFile::kTax, PayrollFile::kHistory}) {
     if (SizeOf(PathOf(f)) > 0) {
-      MessageReply("{12}>>> " + FileName(f) + " already exists without a master file.  You must use a NEW designation.");
+      MessageReply("{12}>>> " + FileName(f) +
+                   " already exists without a master file.  You must use a NEW designation.");
       return false;
     }
   }

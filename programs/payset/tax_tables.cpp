@@ -22,8 +22,8 @@ void Payset::LoadTaxTable() {
   if (files().Count(3) < kTaxRows) {
     const long count = files().Count(3);
     files().Close(3);
-    Tell(FileName(PayrollFile::kTax) + " holds " + std::to_string(count) + " of its " + std::to_string(kTaxRows) +
-         " records: the tax file is damaged and is left as it is.");
+    Tell(FileName(PayrollFile::kTax) + " holds " + std::to_string(count) + " of its " +
+         std::to_string(kTaxRows) + " records: the tax file is damaged and is left as it is.");
     throw BackToMenu{};
   }
   for (int row = 0; row < kTaxRows; ++row) {
@@ -119,7 +119,8 @@ void Payset::EditTaxTable(int table) {
   const TaxTable saved = tax_;
   for (;;) {
     ShowTaxTable(table);
-    PrintAt(0, 22, "Row to change (0 description, 1-15 brackets, 16 G/L account), ENTER when done :");
+    PrintAt(0, 22,
+            "Row to change (0 description, 1-15 brackets, 16 G/L account), ENTER when done :");
     const std::string typed = TrimRight(ReadField(0, 23, 3));
     if (typed.empty()) break;
     const std::optional<int> row = ParseWholeIn(typed, 0, 16);
@@ -131,7 +132,8 @@ void Payset::EditTaxTable(int table) {
   }
   std::vector<int> changed;
   for (int row = 0; row < kTaxRows; ++row) {
-    if (tax_.rows[static_cast<std::size_t>(row)] != saved.rows[static_cast<std::size_t>(row)]) changed.push_back(row);
+    if (tax_.rows[static_cast<std::size_t>(row)] != saved.rows[static_cast<std::size_t>(row)])
+      changed.push_back(row);
   }
   if (changed.empty()) return;
   if (!Validate()) {

@@ -21,7 +21,8 @@ class FormatUsingTest : public testing::TestWithParam<UsingCase> {};
 
 TEST_P(FormatUsingTest, PrintsAsBasic) {
   const UsingCase& c = GetParam();
-  EXPECT_EQ(FormatUsing(c.mask, c.value), c.expected) << "mask \"" << c.mask << "\" value " << c.value;
+  EXPECT_EQ(FormatUsing(c.mask, c.value), c.expected)
+      << "mask \"" << c.mask << "\" value " << c.value;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,21 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsingCase{"$$#####,###.##-   ", 1234.5, "     $1,234.50    "},
         UsingCase{"$$###.##- ", 12345, "%$12345.00  "},
         // Percentages.
-        UsingCase{"####.#", 12.34, "  12.3"},
-        UsingCase{"###.#", -5.25, " -5.3"},
-        UsingCase{"<##.#>", 5.25, "< 5.3>"},
-        UsingCase{"###.#", 100, "100.0"},
+        UsingCase{"####.#", 12.34, "  12.3"}, UsingCase{"###.#", -5.25, " -5.3"},
+        UsingCase{"<##.#>", 5.25, "< 5.3>"}, UsingCase{"###.#", 100, "100.0"},
         UsingCase{"###.#", 1000, "%1000.0"},
         // Half a cent rounds away from zero, binary noise notwithstanding.
-        UsingCase{"###.##", 2.675, "  2.68"},
-        UsingCase{"###.##", 1.005, "  1.01"},
-        UsingCase{"###.##", 1.115 * 3, "  3.35"},
-        UsingCase{"###.##", -0.125, " -0.13"},
+        UsingCase{"###.##", 2.675, "  2.68"}, UsingCase{"###.##", 1.005, "  1.01"},
+        UsingCase{"###.##", 1.115 * 3, "  3.35"}, UsingCase{"###.##", -0.125, " -0.13"},
         // A negative that rounds to zero prints no minus.
-        UsingCase{"###.##-", -0.004, "  0.00 "},
-        UsingCase{"#.##", -0.5, "-.50"},
-        UsingCase{".##", 0.5, ".50"},
-        UsingCase{"#####", 2.5, "    3"}));
+        UsingCase{"###.##-", -0.004, "  0.00 "}, UsingCase{"#.##", -0.5, "-.50"},
+        UsingCase{".##", 0.5, ".50"}, UsingCase{"#####", 2.5, "    3"}));
 
 TEST(FormatUsing, MaskWithoutFieldIsRefused) {
   EXPECT_THROW(FormatUsing("abc", 1), std::invalid_argument);
@@ -93,9 +88,11 @@ TEST(FormatUsingSingle, EveryHalfCentPrintsAsItsDecimal) {
   for (int mills = 5; mills <= 999995; mills += 10) {
     std::snprintf(decimal, sizeof decimal, "%d.%03d", mills / 1000, mills % 1000);
     const float single = std::strtof(decimal, nullptr);
-    ASSERT_EQ(FormatUsingSingle("####.##", single), FormatUsing("####.##", std::strtod(decimal, nullptr)))
+    ASSERT_EQ(FormatUsingSingle("####.##", single),
+              FormatUsing("####.##", std::strtod(decimal, nullptr)))
         << decimal;
-    ASSERT_EQ(FormatUsingSingle("####.##", -single), FormatUsing("####.##", -std::strtod(decimal, nullptr)))
+    ASSERT_EQ(FormatUsingSingle("####.##", -single),
+              FormatUsing("####.##", -std::strtod(decimal, nullptr)))
         << decimal;
   }
 }
@@ -107,11 +104,29 @@ struct ValCase {
 
 TEST(Val, ReadsTheLeadingNumberAsBasic) {
   const ValCase cases[] = {
-      {"", 0},          {"abc", 0},       {"12abc", 12},      {"  42", 42},     {"1 2", 12},
-      {"- 5", -5},      {"+7", 7},        {"3.25", 3.25},     {".5", 0.5},      {"1.5E2", 150},
-      {"1.5d-1", 0.15}, {"2E", 2},        {"50-", 50},        {"1,000", 1},     {"&HFF", 255},
-      {"&HFFFF", -1},   {"&O17", 15},     {"&17", 15},        {"1.2.3", 1.2},   {"-0", 0},
-      {"03/31/88", 3},  {"0388", 388},    {"123456789012345", 123456789012345.0},
+      {"", 0},
+      {"abc", 0},
+      {"12abc", 12},
+      {"  42", 42},
+      {"1 2", 12},
+      {"- 5", -5},
+      {"+7", 7},
+      {"3.25", 3.25},
+      {".5", 0.5},
+      {"1.5E2", 150},
+      {"1.5d-1", 0.15},
+      {"2E", 2},
+      {"50-", 50},
+      {"1,000", 1},
+      {"&HFF", 255},
+      {"&HFFFF", -1},
+      {"&O17", 15},
+      {"&17", 15},
+      {"1.2.3", 1.2},
+      {"-0", 0},
+      {"03/31/88", 3},
+      {"0388", 388},
+      {"123456789012345", 123456789012345.0},
   };
   for (const ValCase& c : cases) EXPECT_DOUBLE_EQ(Val(c.text), c.expected) << '"' << c.text << '"';
 }

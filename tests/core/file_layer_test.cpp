@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 
@@ -48,7 +48,8 @@ TEST(FileLayerErrors, WithoutAHandlerAFailureIsThrownNamingTheFileAndTheReason) 
     EXPECT_EQ(e.file(), "CAB0388.GL1");
     EXPECT_EQ(e.systemError(), ENOSPC);
     EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("the old file is as it was"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("the old file is as it was"), std::string::npos)
+        << e.what();
   }
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{}) << "no temporary left";
   EXPECT_EQ(LastFileFailure().file, "CAB0388.GL1");
@@ -62,7 +63,8 @@ TEST(FileLayerErrors, RetryRunsTheFailingOperationAgainAndContinueReportsFailure
     bool written;
     std::string contents;
   };
-  for (const Case& c : {Case{ErrorChoice::kRetry, true, "new"}, Case{ErrorChoice::kContinue, false, "old"}}) {
+  for (const Case& c :
+       {Case{ErrorChoice::kRetry, true, "new"}, Case{ErrorChoice::kContinue, false, "old"}}) {
     WriteText(dir / "OUT.PRN", "old");
     FaultyFiles faults;
     faults.CountOnly({"write"});
@@ -112,7 +114,8 @@ TEST_F(PlantedLinks, AReplaceNeverWritesThroughALinkAtTheTargetOrAnyTemporaryNam
   ExpectOutsideUntouched();
   EXPECT_EQ(fs::symlink_status(data / "CAB0388.GL1").type(), fs::file_type::regular);
   EXPECT_EQ(ReadText(data / "CAB0388.GL1"), "chart");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(data / "CAB0388.GL1.~AAAAAA"))) << "a planted temporary is removed";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(data / "CAB0388.GL1.~AAAAAA")))
+      << "a planted temporary is removed";
 }
 
 TEST_F(PlantedLinks, AReaderRefusesALinkAndNamesTheFile) {
@@ -152,8 +155,9 @@ TEST_F(PlantedLinks, ASetRefusesALinkAtItsLockFileAndReplacesLinksAtItsMembersAn
 
 TEST_F(PlantedLinks, AMarkerNamingFilesOutsideItsFolderIsNotFollowed) {
   WriteText(data / "CAB0188.GL1", "old");
-  WriteText(data / "CABGL.SET", "KESTROVAN FILE SET 1\n../outside.txt.~AAAAAA\t../outside.txt\n"
-                                "CAB0188.GL1.~BBBBBB\tCAB0188.GL1\n");
+  WriteText(data / "CABGL.SET",
+            "KESTROVAN FILE SET 1\n../outside.txt.~AAAAAA\t../outside.txt\n"
+            "CAB0188.GL1.~BBBBBB\tCAB0188.GL1\n");
   WriteText(data / "CAB0188.GL1.~BBBBBB", "new");
   FileSetLock lock;
   ASSERT_TRUE(lock.Take({data, "CABGL"}, LockMode::kExclusive));
@@ -257,7 +261,8 @@ class FileSetSweep : public testing::Test {
     FileSetLock reader;
     ASSERT_TRUE(reader.Take(set, LockMode::kShared)) << n;
     const std::string state = State();
-    EXPECT_TRUE(state == "new one|new two||" || state == (fresh ? "-|-|-|" : "old one|old two|old three|"))
+    EXPECT_TRUE(state == "new one|new two||" ||
+                state == (fresh ? "-|-|-|" : "old one|old two|old three|"))
         << "call " << n << ": " << state;
     std::vector<std::string> names = Names(dir.path());
     std::erase(names, "SET1.LCK");
@@ -292,8 +297,10 @@ TEST_F(FileSetSweep, AFailureAtAnyCallLeavesTheOldSetOrTheNewAndSaysWhich) {
           const std::string what = e.what();
           const bool committed = what.find("the new set is committed") != std::string::npos;
           if (e.operation() != "lock") {
-            EXPECT_TRUE(committed || what.find("nothing was replaced: the 3 files of the set are as they were") !=
-                                         std::string::npos)
+            EXPECT_TRUE(
+                committed ||
+                what.find("nothing was replaced: the 3 files of the set are as they were") !=
+                    std::string::npos)
                 << what;
           }
           if (!committed) {
@@ -326,24 +333,29 @@ TEST_F(FileSetSweep, AKillAtAnyCallLeavesTheOldSetOrTheNewForTheNextOpen) {
 TEST_F(FileSetSweep, AStreamedMemberThatThrowsLeavesTheOldSetAndNoTemporary) {
   WriteOld(false);
   std::string second;
-  const std::vector<SetMember> files = {
-      {"X1.DAT", {}, [&](FileSink& sink) {
-         sink.Append(Bytes("half"));
-         throw std::runtime_error("the build went wrong");
-       }},
-      {"X2.DAT", Bytes(second)}};
+  const std::vector<SetMember> files = {{"X1.DAT",
+                                         {},
+                                         [&](FileSink& sink) {
+                                           sink.Append(Bytes("half"));
+                                           throw std::runtime_error("the build went wrong");
+                                         }},
+                                        {"X2.DAT", Bytes(second)}};
   EXPECT_THROW(ReplaceFileSet(set, files), std::runtime_error);
   EXPECT_EQ(State(), "old one|old two|old three|");
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"SET1.LCK", "X1.DAT", "X2.DAT", "X3.DAT"}));
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{"SET1.LCK", "X1.DAT", "X2.DAT", "X3.DAT"}));
 }
 
 TEST_F(FileSetSweep, AStreamedMemberMayWorkOutALaterOne) {
   std::string index;
-  const std::vector<SetMember> files = {{"X1.DAT", {}, [&](FileSink& sink) {
-                                           sink.Append(Bytes("lines"));
-                                           index = "5 bytes";
-                                         }},
-                                        {"X2.DAT", {}, [&](FileSink& sink) { sink.Append(Bytes(index)); }}};
+  const std::vector<SetMember> files = {
+      {"X1.DAT",
+       {},
+       [&](FileSink& sink) {
+         sink.Append(Bytes("lines"));
+         index = "5 bytes";
+       }},
+      {"X2.DAT", {}, [&](FileSink& sink) { sink.Append(Bytes(index)); }}};
   ASSERT_TRUE(ReplaceFileSet(set, files));
   EXPECT_EQ(ReadText(dir / "X1.DAT"), "lines");
   EXPECT_EQ(ReadText(dir / "X2.DAT"), "5 bytes");

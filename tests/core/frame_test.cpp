@@ -28,17 +28,12 @@ class FrameProgram : public Program {
   }
   void RunOption(int option) override {
     switch (option) {
-      case 1:
-        entries.push_back(ReadField(10, 5, 8));
-        break;
-      case 2:
-        Open(fileName, 1, 40);
-        break;
+      case 1: entries.push_back(ReadField(10, 5, 8)); break;
+      case 2: Open(fileName, 1, 40); break;
       case 3:
         if (Handle(kErrDivisionByZero, "") == ErrorChoice::kContinue) ++divisions;
         break;
-      case 4:
-        ReturnToProgramMenu();
+      case 4: ReturnToProgramMenu();
       case 5:
         StartReport("LINES");
         for (int i = 1; i <= 5; ++i) {
@@ -101,14 +96,15 @@ TEST_F(FrameTest, StartUpReadsAndWritesTheSharedValuesInOrder) {
   Run();
   std::vector<std::string> seen;
   for (const RecordedCall& c : service.calls) {
-    if (c.code == kGetSharedValue) seen.push_back("V" + std::to_string(c.n) + (c.n == 16 ? "." + std::to_string(c.sub) : ""));
+    if (c.code == kGetSharedValue)
+      seen.push_back("V" + std::to_string(c.n) + (c.n == 16 ? "." + std::to_string(c.sub) : ""));
     if (c.code == kPutSharedValue) seen.push_back("U" + std::to_string(c.n));
     if (c.code == kPeekSharedByte) seen.push_back("W" + std::to_string(c.n & 0xFFFF));
     if (c.code == kDefineMenuLine) break;
   }
-  const std::vector<std::string> expected = {"V2",  "V1",  "V7",    "V8",  "V20", "V21", "V22", "V16.1",
-                                             "V16.0", "W91", "W92", "W93", "V13", "U3",  "U4",  "V5",
-                                             "V28", "W61956", "V20"};
+  const std::vector<std::string> expected = {"V2",    "V1",    "V7",  "V8",     "V20", "V21", "V22",
+                                             "V16.1", "V16.0", "W91", "W92",    "W93", "V13", "U3",
+                                             "U4",    "V5",    "V28", "W61956", "V20"};
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(service.ValueText(kValProgramName), "FRAMET");
   EXPECT_EQ(service.ValueText(kValVersion), "4.00");
@@ -139,7 +135,8 @@ TEST_F(FrameTest, ReturnToProgramMenuHandsOverWithTheSharedValues) {
   EXPECT_EQ(service.ValueText(kValNextProgram), "MENU");
   EXPECT_EQ(service.ValueText(kValCompanyName), "Test Company");
   // The program loaded no client: the session keeps the one it had.
-  for (const auto& put : service.CallsOf(kPutSharedValue)) EXPECT_NE(put.n, kValClientCode) << put.text;
+  for (const auto& put : service.CallsOf(kPutSharedValue))
+    EXPECT_NE(put.n, kValClientCode) << put.text;
 }
 
 TEST_F(FrameTest, MenuKeyClasses) {
@@ -262,7 +259,8 @@ TEST_F(FrameTest, AReportStoppedWithEscIsStillEndedThroughTheService) {
 TEST_F(FrameTest, AReportRunsToItsEnd) {
   service.Reply("5").Reply("2").Reply("4");
   Run();
-  EXPECT_EQ(service.PrintedLines(), (std::vector<std::string>{"line 1", "line 2", "line 3", "line 4", "line 5"}));
+  EXPECT_EQ(service.PrintedLines(),
+            (std::vector<std::string>{"line 1", "line 2", "line 3", "line 4", "line 5"}));
   EXPECT_EQ(Count(kRestoreAfterReport), 1);
   ASSERT_EQ(service.CallsOf(kChooseOutput).size(), 1u);
 }
@@ -289,7 +287,8 @@ TEST_F(FrameTest, MultiUserNumber28CountsOnlyWithTextN) {
     int number;
     bool shared;
   };
-  for (const Case& c : {Case{"", 0, false}, Case{"N", 28, true}, Case{"X", 28, false}, Case{"", 2, true}}) {
+  for (const Case& c :
+       {Case{"", 0, false}, Case{"N", 28, true}, Case{"X", 28, false}, Case{"", 2, true}}) {
     ScriptedService s(dir.path());
     s.SetValue(kValMultiUser, c.text, c.number);
     s.Reply("2").Reply("4");

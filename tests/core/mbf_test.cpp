@@ -4,9 +4,9 @@
 
 #include <array>
 #include <cmath>
-#include <random>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -74,9 +74,11 @@ TEST(Mbf, ReadingIsTheRoundedMantissaScaled) {
     Bytes8 b;
     const std::uint64_t r = random();
     for (std::size_t k = 0; k < 8; ++k) b[k] = static_cast<std::uint8_t>(r >> (8 * k));
-    if (i < 512) b[7] = static_cast<std::uint8_t>(i % 256);  // every exponent, the extremes included
-    if (i % 7 == 0) b[0] |= 0x07;                            // carries into the exponent
-    std::uint64_t mantissa = (std::uint64_t{1} << 55) | (static_cast<std::uint64_t>(b[6] & 0x7F) << 48);
+    if (i < 512)
+      b[7] = static_cast<std::uint8_t>(i % 256);  // every exponent, the extremes included
+    if (i % 7 == 0) b[0] |= 0x07;                 // carries into the exponent
+    std::uint64_t mantissa =
+        (std::uint64_t{1} << 55) | (static_cast<std::uint64_t>(b[6] & 0x7F) << 48);
     for (std::size_t k = 0; k < 6; ++k) mantissa |= static_cast<std::uint64_t>(b[k]) << (8 * k);
     std::uint64_t kept = mantissa >> 3;
     const unsigned dropped = static_cast<unsigned>(mantissa & 7);
@@ -143,12 +145,15 @@ TEST(MbfDecimal, AgreesWithTheExactPathAndReadsBackToTheCent) {
   for (int i = 0; i < 20000; ++i) {
     const long long c = cents(random);
     char text[32];
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", c < 0 ? "-" : "", std::llabs(c) / 100, std::llabs(c) % 100);
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", c < 0 ? "-" : "", std::llabs(c) / 100,
+                  std::llabs(c) % 100);
     const Bytes8 b = DecimalToMbfDouble(text);
     ASSERT_EQ(CentsToMbfDouble(c), b) << text;
     const double back = FromMbfDouble(b.data());
     ASSERT_EQ(std::llround(back * 100), c) << text;
-    ASSERT_LE(std::fabs(back - std::strtod(text, nullptr)), std::fabs(std::nextafter(back, 0.0) - back)) << text;
+    ASSERT_LE(std::fabs(back - std::strtod(text, nullptr)),
+              std::fabs(std::nextafter(back, 0.0) - back))
+        << text;
     // The 128-bit path and the big-integer one (trailing zeros force it) agree.
     ASSERT_EQ(b, DecimalToMbfDouble(std::string(text) + "00000000000000000")) << text;
     // Quarters are exact in binary: then both paths give the same bytes.
@@ -162,7 +167,8 @@ TEST(MbfDecimal, BadTextAndRange) {
   for (const char* bad : {"", "-", ".", "1.2.3", "12a", " 1", "1e5", "$5"}) {
     EXPECT_THROW(DecimalToMbfDouble(bad), std::invalid_argument) << bad;
   }
-  EXPECT_THROW(DecimalToMbfDouble("170141183460469231731687303715884105728"), std::range_error);  // 2^127
+  EXPECT_THROW(DecimalToMbfDouble("170141183460469231731687303715884105728"),
+               std::range_error);                                   // 2^127
   EXPECT_NO_THROW(DecimalToMbfDouble("1" + std::string(38, '0')));  // 1e38, below 2^127
   EXPECT_EQ(DecimalToMbfDouble("0." + std::string(60, '0') + "1"), Bytes8{});
 }
@@ -185,7 +191,8 @@ TEST(MbfDouble, DifferenceIsExactMbfArithmetic) {
     for (int v : b) bytes[i++] = static_cast<std::uint8_t>(v);
     return MbfDouble::FromBytes(bytes.data());
   };
-  const MbfDouble full = m({0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x1a, 0x8b});  // 1234.56, all 56 bits
+  const MbfDouble full =
+      m({0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x1a, 0x8b});  // 1234.56, all 56 bits
   struct Case {
     const char* name;
     MbfDouble a, b;
@@ -193,14 +200,16 @@ TEST(MbfDouble, DifferenceIsExactMbfArithmetic) {
   };
   const Case cases[] = {
       {"minus zero keeps every bit", full, MbfDouble(0.0), full.bytes},
-      {"zero minus", MbfDouble(0.0), full, m({0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x9a, 0x8b}).bytes},
+      {"zero minus", MbfDouble(0.0), full,
+       m({0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x9a, 0x8b}).bytes},
       {"equal values", full, full, Bytes8{}},
       {"whole amounts", MbfDouble(500.0), MbfDouble(100.0), ToMbfDouble(400.0)},
       {"signs", MbfDouble(-25.0), MbfDouble(-100.0), ToMbfDouble(75.0)},
       {"credit minus debit", MbfDouble(-0.5), MbfDouble(0.25), ToMbfDouble(-0.75)},
       // The exact difference of the stored values, rounded once (worked
       // out with rational arithmetic).
-      {"low bits survive", full, MbfDouble(1000.0), m({0x90, 0xc2, 0xf5, 0x28, 0x5c, 0x8f, 0x6a, 0x88}).bytes},
+      {"low bits survive", full, MbfDouble(1000.0),
+       m({0x90, 0xc2, 0xf5, 0x28, 0x5c, 0x8f, 0x6a, 0x88}).bytes},
       // A tiny b changes nothing but the rounding: to nearest even.
       {"far smaller", MbfDouble(1.0), MbfDouble(std::ldexp(1.0, -100)), ToMbfDouble(1.0)},
   };
@@ -213,7 +222,8 @@ TEST(MbfDouble, DifferenceIsExactMbfArithmetic) {
     const double x = static_cast<double>(cents(random)), y = static_cast<double>(cents(random));
     ASSERT_EQ(MbfDifference(MbfDouble(x), MbfDouble(y)).bytes, ToMbfDouble(x - y)) << x << " " << y;
   }
-  EXPECT_THROW(MbfDifference(MbfDouble(std::ldexp(1.0, 126)), MbfDouble(-std::ldexp(1.0, 126))), std::range_error);
+  EXPECT_THROW(MbfDifference(MbfDouble(std::ldexp(1.0, 126)), MbfDouble(-std::ldexp(1.0, 126))),
+               std::range_error);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ using test::WriteBytes;
 
 std::vector<std::uint8_t> Records(int count, int length, std::uint8_t first = 'A') {
   std::vector<std::uint8_t> bytes;
-  for (int r = 0; r < count; ++r) bytes.insert(bytes.end(), static_cast<std::size_t>(length), static_cast<std::uint8_t>(first + r));
+  for (int r = 0; r < count; ++r)
+    bytes.insert(bytes.end(), static_cast<std::size_t>(length),
+                 static_cast<std::uint8_t>(first + r));
   return bytes;
 }
 
@@ -364,7 +366,8 @@ TEST(RecordFilesMultiUser, TwoProcessesSeeAppendsAndHeldRecordLocks) {
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second station's check " << WEXITSTATUS(status) << " failed";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "the second station's check " << WEXITSTATUS(status) << " failed";
   EXPECT_TRUE(a.errors.numbers.empty());
   for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
 }

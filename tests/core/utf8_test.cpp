@@ -16,13 +16,13 @@ TEST(Utf8, ValidSequencesDecodeToTheirCodePoint) {
       {std::string(1, '\0'), 0},
       {"A", 0x41},
       {"\x7F", 0x7F},
-      {"\xC2\x80", 0x80},          // smallest of two bytes
-      {"\xC3\xA9", 0xE9},          // e-acute
-      {"\xDF\xBF", 0x7FF},         // largest of two bytes
-      {"\xE0\xA0\x80", 0x800},     // smallest of three bytes
-      {"\xE2\x95\x94", 0x2554},    // a box corner
-      {"\xED\x9F\xBF", 0xD7FF},    // just below the surrogates
-      {"\xEE\x80\x80", 0xE000},    // just above them
+      {"\xC2\x80", 0x80},        // smallest of two bytes
+      {"\xC3\xA9", 0xE9},        // e-acute
+      {"\xDF\xBF", 0x7FF},       // largest of two bytes
+      {"\xE0\xA0\x80", 0x800},   // smallest of three bytes
+      {"\xE2\x95\x94", 0x2554},  // a box corner
+      {"\xED\x9F\xBF", 0xD7FF},  // just below the surrogates
+      {"\xEE\x80\x80", 0xE000},  // just above them
       {"\xEF\xBF\xBF", 0xFFFF},
       {"\xF0\x90\x80\x80", 0x10000},
       {"\xF0\x9D\x84\x9E", 0x1D11E},
@@ -38,26 +38,26 @@ TEST(Utf8, ValidSequencesDecodeToTheirCodePoint) {
 
 TEST(Utf8, InvalidSequencesAreRefused) {
   const std::string cases[] = {
-      "\x80",                  // a continuation byte alone
+      "\x80",  // a continuation byte alone
       "\xBF",
-      "\xC1\x81",              // overlong "A"
-      "\xC0\x80",              // overlong NUL
-      "\xC0\xAF",              // overlong slash
+      "\xC1\x81",  // overlong "A"
+      "\xC0\x80",  // overlong NUL
+      "\xC0\xAF",  // overlong slash
       "\xE0\x80\xAF",
-      "\xE0\x9F\xBF",          // overlong U+07FF
-      "\xF0\x8F\xBF\xBF",      // overlong U+FFFF
-      "\xED\xA0\x80",          // surrogates
+      "\xE0\x9F\xBF",      // overlong U+07FF
+      "\xF0\x8F\xBF\xBF",  // overlong U+FFFF
+      "\xED\xA0\x80",      // surrogates
       "\xED\xBF\xBF",
-      "\xF4\x90\x80\x80",      // above U+10FFFF
+      "\xF4\x90\x80\x80",  // above U+10FFFF
       "\xF7\xBF\xBF\xBF",
       "\xF8\x88\x80\x80\x80",  // five- and six-byte forms
       "\xFC\x84\x80\x80\x80\x80",
       "\xFE",
       "\xFF",
-      "\xC3",                  // cut off by the end
+      "\xC3",  // cut off by the end
       "\xE2\x95",
       "\xF0\x9D\x84",
-      "\xC3z",                 // a continuation byte missing
+      "\xC3z",  // a continuation byte missing
       "\xE2\x95z",
       "\xE2z\x94",
   };

@@ -45,8 +45,8 @@ class PlatformE2eTest : public testing::Test {
     return Exec(args);
   }
   Outcome SetUpSession() {
-    return Kv({"setup", "--home", home.string(), "--data", data.string(), "--programs", programs.string(),
-               "--client", "ab", "--company", "Acme Ltd", "--date", "03/31/88"});
+    return Kv({"setup", "--home", home.string(), "--data", data.string(), "--programs",
+               programs.string(), "--client", "ab", "--company", "Acme Ltd", "--date", "03/31/88"});
   }
 
   TempDir dir;
@@ -68,15 +68,17 @@ TEST_F(PlatformE2eTest, KvSetsUpShowsAndRefusesBadSettings) {
   Outcome o = SetUpSession();
   ASSERT_EQ(o.code, 0) << o.out;
   EXPECT_NE(o.out.find("Session set up."), std::string::npos);
-  EXPECT_NE(Kv({"status", "--home", home.string()}).out.find("PDF paper:     Letter"), std::string::npos);
-  o = Kv({"setup", "--home", home.string(), "--margin", "4", "--colours", "14,1,15", "--multi-user", "on",
-          "--fixed-client", "xy", "--paper", "A4"});
+  EXPECT_NE(Kv({"status", "--home", home.string()}).out.find("PDF paper:     Letter"),
+            std::string::npos);
+  o = Kv({"setup", "--home", home.string(), "--margin", "4", "--colours", "14,1,15", "--multi-user",
+          "on", "--fixed-client", "xy", "--paper", "A4"});
   ASSERT_EQ(o.code, 0) << o.out;
   o = Kv({"status", "--home", home.string()});
   EXPECT_EQ(o.code, 0);
-  for (const char* shown : {"KV interrupt:  present", "Run flag:      set", "Client:        XY", "Company:       Acme Ltd",
-                            "Date:          03/31/88", "Period:        0388", "Report margin: 4",
-                            "Multi-user:    on", "Fixed client:  XY", "PDF paper:     A4"}) {
+  for (const char* shown :
+       {"KV interrupt:  present", "Run flag:      set", "Client:        XY",
+        "Company:       Acme Ltd", "Date:          03/31/88", "Period:        0388",
+        "Report margin: 4", "Multi-user:    on", "Fixed client:  XY", "PDF paper:     A4"}) {
     EXPECT_NE(o.out.find(shown), std::string::npos) << shown << "\n" << o.out;
   }
   EXPECT_NE(o.out.find("A: " + data.string()), std::string::npos);
@@ -88,7 +90,9 @@ TEST_F(PlatformE2eTest, KvSetsUpShowsAndRefusesBadSettings) {
     int code;  // 2 wrong usage, 1 an error
   };
   const std::vector<Refused> refused = {
-      {{"setup", "--home", (dir / "other").string(), "--programs", (dir / "nowhere").string()}, "is not a directory", 1},
+      {{"setup", "--home", (dir / "other").string(), "--programs", (dir / "nowhere").string()},
+       "is not a directory",
+       1},
       {{"setup", "--home", home.string(), "--date", "13/01/88"}, "no such date", 2},
       {{"setup", "--home", home.string(), "--period", "88"}, "four digits", 2},
       {{"setup", "--home", home.string(), "--drive", "K=/tmp"}, "A to J", 2},
@@ -155,8 +159,12 @@ class Tmux {
   void Start(const std::string& command, const std::string& window = "kp") {
     Exec({"new-session", "-d", "-s", window, "-x", "100", "-y", "30", command});
   }
-  std::string Screen(const std::string& window = "kp") { return Exec({"capture-pane", "-p", "-t", window}).out; }
-  void Keys(const std::string& keys, const std::string& window = "kp") { Exec({"send-keys", "-t", window, keys}); }
+  std::string Screen(const std::string& window = "kp") {
+    return Exec({"capture-pane", "-p", "-t", window}).out;
+  }
+  void Keys(const std::string& keys, const std::string& window = "kp") {
+    Exec({"send-keys", "-t", window, keys});
+  }
   // Waits up to 15 seconds for the screen to show `text`.
   bool WaitFor(const std::string& text, const std::string& window = "kp") {
     for (int i = 0; i < 150; ++i) {
@@ -175,8 +183,8 @@ TEST_F(PlatformE2eTest, AProgramPrintsToAFileAndHandsBackToTheMenuUnderARealTerm
   ASSERT_EQ(SetUpSession().code, 0);
   Tmux tmux(dir.path());
   const fs::path marker = dir / "ended";
-  tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo; echo \"exit=$?\" > '" +
-             marker.string() + "'; sleep 30");
+  tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() +
+             "' start kpdemo; echo \"exit=$?\" > '" + marker.string() + "'; sleep 30");
   ASSERT_TRUE(tmux.WaitFor("Print the Demo Report")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("Acme Ltd"), std::string::npos);
   tmux.Keys("3");
@@ -189,7 +197,8 @@ TEST_F(PlatformE2eTest, AProgramPrintsToAFileAndHandsBackToTheMenuUnderARealTerm
   ASSERT_TRUE(tmux.WaitFor("MENU")) << tmux.Screen();
   ASSERT_TRUE(tmux.WaitFor("2  Exit")) << tmux.Screen();
   tmux.Keys("2");
-  for (int i = 0; i < 100 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 100 && !fs::exists(marker); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(ReadText(marker), "exit=0\n");
 
   std::vector<fs::path> reports;
@@ -209,7 +218,8 @@ TEST_F(PlatformE2eTest, AReportOnTheScreenIsViewedUnderARealTerminal) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ASSERT_EQ(SetUpSession().code, 0);
   Tmux tmux(dir.path());
-  tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo; sleep 30");
+  tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() +
+             "' start kpdemo; sleep 30");
   ASSERT_TRUE(tmux.WaitFor("Print the Demo Report")) << tmux.Screen();
   // The viewer takes the whole terminal: 132x43 shows 41 report lines.
   tmux.Exec({"resize-window", "-t", "kp", "-x", "132", "-y", "43"});
@@ -235,7 +245,8 @@ TEST_F(PlatformE2eTest, TwoStationsRunAtOnceAndCtrlCInOneLeavesTheOtherGoing) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ASSERT_EQ(SetUpSession().code, 0);
   Tmux tmux(dir.path());
-  const std::string kv = "KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo";
+  const std::string kv =
+      "KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo";
   const fs::path endedA = dir / "ended-a", endedB = dir / "ended-b";
   tmux.Start(kv + "; echo \"exit=$?\" > '" + endedA.string() + "'; sleep 30", "a");
   ASSERT_TRUE(tmux.WaitFor("Print the Demo Report", "a")) << tmux.Screen("a");
@@ -277,7 +288,8 @@ TEST_F(PlatformE2eTest, TwoStationsRunAtOnceAndCtrlCInOneLeavesTheOtherGoing) {
   tmux.Keys("2", "b");
   ASSERT_TRUE(WaitForFile(endedB));
   EXPECT_EQ(ReadText(endedB), "exit=0\n");
-  EXPECT_NE(Kv({"status", "--home", home.string()}).out.find("Stations:      none running"), std::string::npos);
+  EXPECT_NE(Kv({"status", "--home", home.string()}).out.find("Stations:      none running"),
+            std::string::npos);
   // The session can start again: neither Ctrl+C nor Exit touched its run flag.
   platform::SessionStore store(home);
   EXPECT_EQ(store.Values().Value(kValRunFlag).number, kRunFlagValue);
@@ -288,7 +300,8 @@ TEST_F(PlatformE2eTest, TheClientPromptRefusesFunctionKeysAndKeepsTheClient) {
   ASSERT_EQ(SetUpSession().code, 0);
   Tmux tmux(dir.path());
   const fs::path status = dir / "status";
-  tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() + "' start kpdemo; sleep 30");
+  tmux.Start("KV_HOME='" + home.string() + "' '" + (kBin / "kv").string() +
+             "' start kpdemo; sleep 30");
   ASSERT_TRUE(tmux.WaitFor("Print the Demo Report")) << tmux.Screen();
   // F2 then Esc: the client stays.
   tmux.Keys("F2");
@@ -357,7 +370,8 @@ TEST_F(PlatformE2eTest, EveryExecutableAnswersHelpVersionAndUsageErrors) {
 
 TEST_F(PlatformE2eTest, AProgramRefusedForWantOfTheRunFlagExitsNonZero) {
   ASSERT_EQ(SetUpSession().code, 0);
-  ASSERT_EQ(platform::SessionStore(home).UpdateValues([](platform::SessionValues& v) { v.Set(kValRunFlag, "", 0); }),
+  ASSERT_EQ(platform::SessionStore(home).UpdateValues(
+                [](platform::SessionValues& v) { v.Set(kValRunFlag, "", 0); }),
             "");
   const Outcome o = Exec({kDemo.string()}, {"KV_HOME=" + home.string()});
   EXPECT_EQ(o.code, 1) << o.out;
@@ -368,10 +382,12 @@ TEST_F(PlatformE2eTest, GlpostCountsTheSameWayWhenCheckingAndPosting) {
   const std::string journal = (fs::path(KP_SOURCE_DIR) / "data" / "demo" / "demo.journal").string();
   fs::create_directories(data);
   const Outcome check = Exec({(kBin / "glpost").string(), journal, "--period", "0725", "--check"});
-  const Outcome post = Exec({(kBin / "glpost").string(), journal, "--period", "0725", "--to", data.string()});
+  const Outcome post =
+      Exec({(kBin / "glpost").string(), journal, "--period", "0725", "--to", data.string()});
   ASSERT_EQ(check.code, 0) << check.out;
   ASSERT_EQ(post.code, 0) << post.out;
-  const std::string counts = "transactions (45 in the fiscal year through 2025-07, 4 opening, 488 after the period";
+  const std::string counts =
+      "transactions (45 in the fiscal year through 2025-07, 4 opening, 488 after the period";
   EXPECT_NE(check.out.find(counts), std::string::npos) << check.out;
   EXPECT_NE(post.out.find(counts), std::string::npos) << post.out;
   EXPECT_NE(post.out.find(": 1 month, "), std::string::npos) << post.out;
@@ -381,7 +397,8 @@ TEST_F(PlatformE2eTest, SetupWithoutOptionsMakesAWorkingSession) {
   // A fresh machine: kv setup alone takes kv's own folder as the program
   // drive and the default data folder.
   const fs::path xdg = dir / "xdg";
-  const std::vector<std::string> env = {"KV_HOME=" + home.string(), "KP_DATA_DIR=", "XDG_DATA_HOME=" + xdg.string()};
+  const std::vector<std::string> env = {"KV_HOME=" + home.string(),
+                                        "KP_DATA_DIR=", "XDG_DATA_HOME=" + xdg.string()};
   Outcome o = Exec({(kBin / "kv").string(), "setup"}, env);
   ASSERT_EQ(o.code, 0) << o.out;
   EXPECT_NE(o.out.find("A: " + (xdg / "kestrovan" / "data").string()), std::string::npos) << o.out;

@@ -48,8 +48,8 @@ class TwoStations : public testing::Test {
     if (pid == 0) {
       std::freopen(messages.c_str(), "w", stderr);
       std::freopen("/dev/null", "w", stdout);
-      ::execl(kGlpost.c_str(), "glpost", journal.c_str(), "--client", "DM", "--period", "0626", "--to",
-              data.c_str(), static_cast<char*>(nullptr));
+      ::execl(kGlpost.c_str(), "glpost", journal.c_str(), "--client", "DM", "--period", "0626",
+              "--to", data.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     return pid;
@@ -66,7 +66,8 @@ class TwoStations : public testing::Test {
     if (!lock.Take(LedgerFileSet(data, "DM"), LockMode::kShared)) return "UNLOCKED";
     std::string company;
     for (const char* month : kMonths) {
-      const std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(data / ChartFileName("DM", month));
+      const std::optional<std::vector<std::uint8_t>> bytes =
+          ReadWholeFile(data / ChartFileName("DM", month));
       const std::string name = bytes ? ReadChart(*bytes).chart.header.CompanyName() : "-";
       if (company.empty()) company = name;
       if (name != company) return "MIXED";

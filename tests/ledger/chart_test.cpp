@@ -105,10 +105,10 @@ TEST(Chart, HeaderFieldRules) {
 struct DamageCase {
   const char* name;
   std::function<void(Bytes&)> damage;
-  std::size_t accounts;               // accounts read
+  std::size_t accounts;  // accounts read
   std::vector<ChartProblemKind> kinds;
   bool lostData;
-  long problemRecord;                 // record of the first problem (0: none)
+  long problemRecord;  // record of the first problem (0: none)
 };
 
 std::uint8_t* At(Bytes& b, long record) { return b.data() + (record - 1) * kChartRecordLength; }
@@ -138,38 +138,68 @@ TEST_P(ChartDamage, IsReportedAndNeverCrashes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChartDamage,
-    ::testing::Values(
-        DamageCase{"Intact", [](Bytes&) {}, 4, {}, false, 0},
-        DamageCase{"TruncatedLastRecord", [](Bytes& b) { b.erase(b.end() - 50, b.end()); }, 3,
-                   {ChartProblemKind::kPartialRecord}, true, 5},
-        DamageCase{"TrailingZeroBytes", [](Bytes& b) { b.insert(b.end(), 20, 0); }, 4,
-                   {ChartProblemKind::kPartialRecord}, false, 6},
-        DamageCase{"EmptySlotInTheMiddle", [](Bytes& b) { At(b, 3)[0] = 0; }, 1,
-                   {ChartProblemKind::kAccountsAfterEnd}, true, 3},
-        DamageCase{"EmptySlotsBehindTheChart",
-                   [](Bytes& b) { b.insert(b.end(), 3 * kChartRecordLength, 0); }, 4, {}, false, 0},
-        DamageCase{"LineNumberOfLetters",
-                   [](Bytes& b) {
-                     At(b, 3)[41] = 'A';
-                     At(b, 3)[42] = 'B';
-                   },
-                   4, {ChartProblemKind::kBadLineNumber}, false, 3},
-        DamageCase{"AccountsOutOfOrder",
-                   [](Bytes& b) {
-                     Bytes r3(At(b, 3), At(b, 3) + kChartRecordLength);
-                     std::copy(At(b, 4), At(b, 4) + kChartRecordLength, At(b, 3));
-                     std::copy(r3.begin(), r3.end(), At(b, 4));
-                   },
-                   4, {ChartProblemKind::kOutOfOrder}, false, 4},
-        DamageCase{"RepeatedAccount",
-                   [](Bytes& b) { std::copy(At(b, 2), At(b, 2) + 11, At(b, 3)); }, 4,
-                   {ChartProblemKind::kOutOfOrder}, false, 3},
-        DamageCase{"HalfAHeader", [](Bytes& b) { b.erase(b.begin() + 60, b.end()); }, 0, {ChartProblemKind::kPartialRecord}, true, 1}),
+    ::testing::Values(DamageCase{"Intact", [](Bytes&) {}, 4, {}, false, 0},
+                      DamageCase{"TruncatedLastRecord",
+                                 [](Bytes& b) { b.erase(b.end() - 50, b.end()); },
+                                 3,
+                                 {ChartProblemKind::kPartialRecord},
+                                 true,
+                                 5},
+                      DamageCase{"TrailingZeroBytes",
+                                 [](Bytes& b) { b.insert(b.end(), 20, 0); },
+                                 4,
+                                 {ChartProblemKind::kPartialRecord},
+                                 false,
+                                 6},
+                      DamageCase{"EmptySlotInTheMiddle",
+                                 [](Bytes& b) { At(b, 3)[0] = 0; },
+                                 1,
+                                 {ChartProblemKind::kAccountsAfterEnd},
+                                 true,
+                                 3},
+                      DamageCase{"EmptySlotsBehindTheChart",
+                                 [](Bytes& b) { b.insert(b.end(), 3 * kChartRecordLength, 0); },
+                                 4,
+                                 {},
+                                 false,
+                                 0},
+                      DamageCase{"LineNumberOfLetters",
+                                 [](Bytes& b) {
+                                   At(b, 3)[41] = 'A';
+                                   At(b, 3)[42] = 'B';
+                                 },
+                                 4,
+                                 {ChartProblemKind::kBadLineNumber},
+                                 false,
+                                 3},
+                      DamageCase{"AccountsOutOfOrder",
+                                 [](Bytes& b) {
+                                   Bytes r3(At(b, 3), At(b, 3) + kChartRecordLength);
+                                   std::copy(At(b, 4), At(b, 4) + kChartRecordLength, At(b, 3));
+                                   std::copy(r3.begin(), r3.end(), At(b, 4));
+                                 },
+                                 4,
+                                 {ChartProblemKind::kOutOfOrder},
+                                 false,
+                                 4},
+                      DamageCase{"RepeatedAccount",
+                                 [](Bytes& b) { std::copy(At(b, 2), At(b, 2) + 11, At(b, 3)); },
+                                 4,
+                                 {ChartProblemKind::kOutOfOrder},
+                                 false,
+                                 3},
+                      DamageCase{"HalfAHeader",
+                                 [](Bytes& b) { b.erase(b.begin() + 60, b.end()); },
+                                 0,
+                                 {ChartProblemKind::kPartialRecord},
+                                 true,
+                                 1}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
 
 TEST(Chart, LineNumberReadsLikeVal) {
   ChartAccount a;
-  const std::pair<const char*, int> cases[] = {{"05", 5}, {" 7", 7}, {"7 ", 7}, {"  ", 0}, {"AB", 0}, {"1A", 1}};
+  const std::pair<const char*, int> cases[] = {{"05", 5}, {" 7", 7}, {"7 ", 7},
+                                               {"  ", 0}, {"AB", 0}, {"1A", 1}};
   for (const auto& [field, line] : cases) {
     a.lineField = FixedText<2>::From(field);
     EXPECT_EQ(a.Line(), line) << field;
@@ -212,7 +242,8 @@ TEST(Chart, ManyAccountsAreReadAndFound) {
 TEST(AccountIndex, FindsWhatTheSearchFinds) {
   const auto accountsOf = [](const std::vector<std::string>& numbers) {
     std::vector<ChartAccount> accounts(numbers.size());
-    for (std::size_t i = 0; i < numbers.size(); ++i) accounts[i].number = AccountNumber::From(numbers[i]);
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      accounts[i].number = AccountNumber::From(numbers[i]);
     return accounts;
   };
   std::vector<std::string> many;
@@ -222,9 +253,13 @@ TEST(AccountIndex, FindsWhatTheSearchFinds) {
       {},
       {"1000"},
       many,
-      {"1000", "\x80" "ACCT", "\xFF" "X"},              // bytes above 0x7F sort last
+      {"1000",
+       "\x80"
+       "ACCT",
+       "\xFF"
+       "X"},                                             // bytes above 0x7F sort last
       {"1000", "3000", "2000", "4000", "5000", "0100"},  // out of order: some are missed
-      {"1000", "1000", "2000"},                           // a repeated number
+      {"1000", "1000", "2000"},                          // a repeated number
   };
   const std::vector<std::string> absent = {"0", "1001", "999999", "ZZZZ", "100001"};
   for (const std::vector<std::string>& numbers : charts) {
@@ -251,7 +286,8 @@ TEST(AccountIndex, FindsWhatTheSearchFinds) {
     EXPECT_EQ(index.Find(AccountNumber::From(many[i])), Chart::RecordOf(i)) << many[i];
   }
   EXPECT_FALSE(AccountIndex(accountsOf(charts[4])).ascending());
-  EXPECT_EQ(AccountIndex(accountsOf(charts[4])).Find(AccountNumber::From("0100")), 0);  // the search misses it
+  EXPECT_EQ(AccountIndex(accountsOf(charts[4])).Find(AccountNumber::From("0100")),
+            0);  // the search misses it
 }
 
 TEST(Chart, WriterRefusesAnEmptySlotAccount) {
@@ -280,9 +316,10 @@ TEST(BalanceCheck, ThresholdAndMasks) {
     std::string_view mask;
   };
   const Case cases[] = {
-      {0.0, false, kBalanceShortMask},      {0.004, false, kBalanceShortMask}, {-0.004, false, kBalanceShortMask},
-      {0.005, true, kBalanceShortMask},     {-0.005, true, kBalanceShortMask}, {-4000.00, true, kBalanceShortMask},
-      {-4000.01, true, kBalanceLongMask},   {4000.01, true, kBalanceLongMask},
+      {0.0, false, kBalanceShortMask},    {0.004, false, kBalanceShortMask},
+      {-0.004, false, kBalanceShortMask}, {0.005, true, kBalanceShortMask},
+      {-0.005, true, kBalanceShortMask},  {-4000.00, true, kBalanceShortMask},
+      {-4000.01, true, kBalanceLongMask}, {4000.01, true, kBalanceLongMask},
   };
   for (const Case& c : cases) {
     const BalanceCheck check = CheckBalance(c.total);
@@ -309,12 +346,13 @@ TEST(FiscalYear, StartDate) {
     const char* start;
   };
   const Case cases[] = {
-      {6, "03/31/88", "07/01/87"}, {12, "03/31/88", "01/01/88"}, {6, "07/31/88", "07/01/88"},
-      {6, "06/30/88", "07/01/87"}, {6, "03/31/00", "07/01/99"}, {0, "03/31/88", "01/01/88"},
+      {6, "03/31/88", "07/01/87"},  {12, "03/31/88", "01/01/88"}, {6, "07/31/88", "07/01/88"},
+      {6, "06/30/88", "07/01/87"},  {6, "03/31/00", "07/01/99"},  {0, "03/31/88", "01/01/88"},
       {11, "12/31/88", "12/01/88"}, {11, "11/30/88", "12/01/87"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FiscalYearStartDate(c.yearEnd, c.statementDate), c.start) << c.yearEnd << " " << c.statementDate;
+    EXPECT_EQ(FiscalYearStartDate(c.yearEnd, c.statementDate), c.start)
+        << c.yearEnd << " " << c.statementDate;
   }
 }
 

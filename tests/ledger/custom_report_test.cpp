@@ -11,7 +11,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-CustomRecord Rec(int page, int line, int type, std::string_view description = "", std::string_view parameter = "") {
+CustomRecord Rec(int page, int line, int type, std::string_view description = "",
+                 std::string_view parameter = "") {
   CustomRecord r;
   r.bytes.fill(' ');
   r.SetPage(page);
@@ -81,8 +82,9 @@ TEST(CustomReportFile, LineCountSkipsEmptySlotsAtTheEnd) {
 TEST(CustomReportFile, PageEndsLastPageAndPagesOutsideTheRange) {
   // Pages 1 and 3 used, page 2 empty; a record of page 0 and one of page 26
   // belong to no page.
-  const CustomReport report = Report({Rec(1, 0, kLineHeading), Rec(1, 1, kLineStored), Rec(0, 1, kLineStored),
-                                      Rec(3, 0, kLineHeading), Rec(3, 1, kLineStored), Rec(26, 1, kLineStored)});
+  const CustomReport report =
+      Report({Rec(1, 0, kLineHeading), Rec(1, 1, kLineStored), Rec(0, 1, kLineStored),
+              Rec(3, 0, kLineHeading), Rec(3, 1, kLineStored), Rec(26, 1, kLineStored)});
   EXPECT_EQ(report.lastPage, 3);
   EXPECT_EQ(report.pageEnd[1], 2);
   EXPECT_EQ(report.pageEnd[2], 2);  // E(2) = E(1): page 2 holds no record
@@ -96,8 +98,8 @@ TEST(CustomReportFile, PageEndsLastPageAndPagesOutsideTheRange) {
 }
 
 TEST(CustomReportFile, RecordsOutOfPageOrderAreNamed) {
-  const CustomReport report =
-      Report({Rec(1, 0, kLineHeading), Rec(2, 0, kLineHeading), Rec(2, 1, kLineStored), Rec(1, 5, kLineStored)});
+  const CustomReport report = Report({Rec(1, 0, kLineHeading), Rec(2, 0, kLineHeading),
+                                      Rec(2, 1, kLineStored), Rec(1, 5, kLineStored)});
   // Page 1 ends at record 4, so page 2 (records 5 to 3) holds nothing.
   EXPECT_EQ(report.Last(1), 4);
   EXPECT_GT(report.First(2), report.Last(2));
@@ -118,7 +120,8 @@ TEST(CustomReportFile, ChecksNameBadPointersBasesRangesAndFormats) {
   for (int i = 1; i <= 16; ++i) many += std::to_string(i) + ",";
   many.pop_back();
   CustomRecord tooMany = Rec(1, 7, kLineStatementRange, "", many);
-  const CustomReport report = Report({Rec(1, 0, kLineHeading), pointer, base, reversed, format, tooMany});
+  const CustomReport report =
+      Report({Rec(1, 0, kLineHeading), pointer, base, reversed, format, tooMany});
   const std::vector<CustomProblem> problems = CheckCustomReport(report, 2);
   std::vector<long> records;
   records.reserve(problems.size());
@@ -163,7 +166,7 @@ TEST(CustomReportFile, RangeLists) {
 TEST(CustomReportFile, PointersAndDescriptions) {
   EXPECT_EQ(ParsePointer("2,5").page, 2);
   EXPECT_EQ(ParsePointer("2,5").line, 5);
-  EXPECT_EQ(ParsePointer("3").line, 3);  // no comma: the text from its start
+  EXPECT_EQ(ParsePointer("3").line, 3);               // no comma: the text from its start
   EXPECT_EQ(ParsePointer("2, 12345678").line, 1234);  // five characters after the comma
 
   EXPECT_EQ(MakeDescription("Cash in bank"), "Cash in bank *");

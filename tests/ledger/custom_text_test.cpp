@@ -11,7 +11,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::filesystem::path kDemo = std::filesystem::path(KP_SOURCE_DIR) / "data" / "demo" / "custom-report.txt";
+const std::filesystem::path kDemo =
+    std::filesystem::path(KP_SOURCE_DIR) / "data" / "demo" / "custom-report.txt";
 
 CustomDefinition Parse(const std::string& text, std::vector<TextError>* warnings = nullptr) {
   std::vector<TextError> errors, w;
@@ -22,7 +23,8 @@ CustomDefinition Parse(const std::string& text, std::vector<TextError>* warnings
 }
 
 std::string Canonical(const CustomDefinition& def) {
-  return WriteCustomText(def.client, def.fielding ? &*def.fielding : nullptr, def.report ? &*def.report : nullptr);
+  return WriteCustomText(def.client, def.fielding ? &*def.fielding : nullptr,
+                         def.report ? &*def.report : nullptr);
 }
 
 TEST(CustomText, TheDemoDefinitionComesBackAsItsText) {
@@ -82,7 +84,8 @@ TEST(CustomText, AnyFilesComeBackByteForByte) {
     Bytes fielding(static_cast<std::size_t>(random() % 6) * kFieldingRecordLength + random() % 3);
     for (std::size_t i = 0; i < fielding.size(); ++i) {
       fielding[i] = static_cast<std::uint8_t>(random());
-      if (i % kFieldingRecordLength == 0 && fielding[i] == 0xFD) fielding[i] = 0;  // no marker inside
+      if (i % kFieldingRecordLength == 0 && fielding[i] == 0xFD)
+        fielding[i] = 0;  // no marker inside
     }
     if (round % 3 == 0 && fielding.size() >= kFieldingRecordLength) {
       fielding.insert(fielding.end(), {0xFD, 0xFD});  // a marker and a torn record behind it
@@ -108,7 +111,8 @@ TEST(CustomText, ErrorsNameTheirLine) {
   const std::string head = "report\npage 1\n";
   const std::vector<ErrorCase> cases = {
       {"report\n1 stored \"x\"\n", 2, "before the first \"page N\""},
-      {head + "1 stored \"" + std::string(41, 'x') + "\"\n", 3, "41 characters long; the field holds 40"},
+      {head + "1 stored \"" + std::string(41, 'x') + "\"\n", 3,
+       "41 characters long; the field holds 40"},
       {head + "256 stored \"\"\n", 3, "from 0 to 255"},
       {head + "1 sum \"\"\n", 3, "unknown line type \"sum\""},
       {head + "1 stored \"open\n", 3, "not closed"},
@@ -116,9 +120,10 @@ TEST(CustomText, ErrorsNameTheirLine) {
       {head + "1 stored \"\" amounts 1 x\n", 3, "\"x\" is not a number"},
       {head + "1 stored \"\" amounts 1e39 0\n", 3, "too large"},
       {head + "1 stored \"\\q\"\n", 3, "unknown escape"},
-      {"fielding\nformat 2 description 0 current 1 \"#\" current% 0 \"\" ytd 0 \"\" ytd% 0 \"\"\n", 2,
-       "format 2 comes where format 1 is due"},
-      {"fielding\nformat 1 description 0 current 1 \"#\"\n", 2, "gives description, current, current%, ytd and ytd%"},
+      {"fielding\nformat 2 description 0 current 1 \"#\" current% 0 \"\" ytd 0 \"\" ytd% 0 \"\"\n",
+       2, "format 2 comes where format 1 is due"},
+      {"fielding\nformat 1 description 0 current 1 \"#\"\n", 2,
+       "gives description, current, current%, ytd and ytd%"},
       {"page 1\n", 1, R"("fielding" or "report" is due)"},
       {"# nothing\nreport\n", 2, "the report section holds no lines"},
   };
@@ -133,9 +138,10 @@ TEST(CustomText, ErrorsNameTheirLine) {
 
 TEST(CustomText, WarningsNameTheLineOfTheRecord) {
   std::vector<TextError> warnings;
-  Parse("fielding\nformat 1 description 0 current 30 \"xx\" current% 0 \"\" ytd 0 \"\" ytd% 0 \"\"\n"
-        "report\npage 1\n0 heading \"\"\n1 pointer \"\" param \"1,9\" format 1\n2 stored \"\" format 4\n",
-        &warnings);
+  Parse(
+      "fielding\nformat 1 description 0 current 30 \"xx\" current% 0 \"\" ytd 0 \"\" ytd% 0 \"\"\n"
+      "report\npage 1\n0 heading \"\"\n1 pointer \"\" param \"1,9\" format 1\n2 stored \"\" format 4\n",
+      &warnings);
   ASSERT_EQ(warnings.size(), 3u);
   EXPECT_EQ(warnings[0].line, 6);
   EXPECT_NE(warnings[0].message.find("points to page 1, line 9"), std::string::npos);

@@ -49,18 +49,21 @@ constexpr const char* kJournal =
     "2026-03-02 After the period\n    6200 Rent  2\n    1010 Cash\n\n"
     "2026-08-02 Next year\n    6200 Rent  3\n    1010 Cash\n";
 
-std::map<std::string, std::vector<std::uint8_t>> InMemory(const std::string& text, YearMonth period) {
+std::map<std::string, std::vector<std::uint8_t>> InMemory(const std::string& text,
+                                                          YearMonth period) {
   const JournalParse parsed = ParseJournal(text);
   EXPECT_TRUE(parsed.ok());
   std::map<std::string, std::vector<std::uint8_t>> files;
-  for (LedgerFile& f : BuildLedgerFiles(PostJournal(parsed.journal, period), "TS")) files[f.name] = std::move(f.bytes);
+  for (LedgerFile& f : BuildLedgerFiles(PostJournal(parsed.journal, period), "TS"))
+    files[f.name] = std::move(f.bytes);
   return files;
 }
 
 std::map<std::string, std::vector<std::uint8_t>> FilesIn(const fs::path& dir) {
   std::map<std::string, std::vector<std::uint8_t>> files;
   for (const auto& e : fs::directory_iterator(dir)) {
-    if (e.path().extension() != ".LCK") files[e.path().filename().string()] = test::ReadBytes(e.path());
+    if (e.path().extension() != ".LCK")
+      files[e.path().filename().string()] = test::ReadBytes(e.path());
   }
   return files;
 }
@@ -73,7 +76,8 @@ TEST(StreamedPosting, WritesWhatThePostingInMemoryWrites) {
   };
   // The given period; the latest transaction's month, a year later, so the
   // first fiscal year becomes opening entries.
-  for (const Case& c : {Case{YearMonth{2026, 1}, {2026, 1}, 2, 2}, Case{std::nullopt, {2026, 8}, 10, 0}}) {
+  for (const Case& c :
+       {Case{YearMonth{2026, 1}, {2026, 1}, 2, 2}, Case{std::nullopt, {2026, 8}, 10, 0}}) {
     test::TempDir dir;
     fs::create_directory(dir / "data");
     test::WriteText(dir / "in.journal", kJournal);
@@ -101,7 +105,9 @@ TEST(StreamedPosting, AnErrorAnywhereWritesNothingAndLeavesNoScratchFile) {
   test::TempDir dir;
   fs::create_directory(dir / "data");
   test::WriteText(dir / "data" / "CTS0725.GL1", "old chart");
-  test::WriteText(dir / "in.journal", std::string(kJournal) + "\n2026-01-05 Bad\n    1010 Cash  1\n    6200 Rent  -2\n");
+  test::WriteText(dir / "in.journal",
+                  std::string(kJournal) +
+                      "\n2026-01-05 Bad\n    1010 Cash  1\n    6200 Rent  -2\n");
   JournalFilePosting posting(dir / "in.journal", YearMonth{2026, 1}, nullptr, dir / "data");
   ASSERT_EQ(posting.result().parse.errors.size(), 1u);
   EXPECT_EQ(posting.result().parse.errors[0].line, 55);
@@ -127,7 +133,8 @@ TEST(StreamedPosting, AFullDiskWhileTheEntriesAreSetAsideWritesNothing) {
     } catch (const FileError& e) {
       EXPECT_EQ(e.systemError(), ENOSPC);
       // Told by the folder: the scratch file has no name.
-      EXPECT_NE(std::string(e.what()).find("set the journal's entries aside in " + (dir / "data").string()),
+      EXPECT_NE(std::string(e.what()).find("set the journal's entries aside in " +
+                                           (dir / "data").string()),
                 std::string::npos)
           << e.what();
       EXPECT_NE(std::string(e.what()).find("nothing was written"), std::string::npos) << e.what();
@@ -150,15 +157,18 @@ TEST(StreamedPosting, ReadingAloneNeedsNoDirectory) {
 // overlong "A" (C1 81), a surrogate, a sequence cut off by the end.
 TEST(JournalUtf8, OverlongAndBrokenFormsAreRefusedWithTheirLine) {
   for (const char* bad : {"\xC1\x81", "\xE0\x81\x81", "\xED\xA0\x80", "Caf\xC3"}) {
-    const JournalParse p = ParseJournal(std::string("; company: ") + bad + "\naccount 1010 Cash  ; line: 1\n");
+    const JournalParse p =
+        ParseJournal(std::string("; company: ") + bad + "\naccount 1010 Cash  ; line: 1\n");
     ASSERT_EQ(p.errors.size(), 1u) << bad;
-    EXPECT_EQ(FormatJournalError(p.errors[0]), "line 1: the company name holds bytes that are not UTF-8");
+    EXPECT_EQ(FormatJournalError(p.errors[0]),
+              "line 1: the company name holds bytes that are not UTF-8");
     EXPECT_EQ(p.journal.header.company, "");
   }
-  const JournalParse description =
-      ParseJournal("; company: X\naccount 1010 Cash  ; line: 1\n2025-01-01 \xC0\xAE\n    1010 Cash  0\n");
+  const JournalParse description = ParseJournal(
+      "; company: X\naccount 1010 Cash  ; line: 1\n2025-01-01 \xC0\xAE\n    1010 Cash  0\n");
   ASSERT_EQ(description.errors.size(), 1u);
-  EXPECT_EQ(FormatJournalError(description.errors[0]), "line 3: the description holds bytes that are not UTF-8");
+  EXPECT_EQ(FormatJournalError(description.errors[0]),
+            "line 3: the description holds bytes that are not UTF-8");
 }
 
 }  // namespace

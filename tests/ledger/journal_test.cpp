@@ -17,7 +17,8 @@
 namespace kp {
 namespace {
 
-const std::filesystem::path kDemo = std::filesystem::path(KP_SOURCE_DIR) / "data" / "demo" / "demo.journal";
+const std::filesystem::path kDemo =
+    std::filesystem::path(KP_SOURCE_DIR) / "data" / "demo" / "demo.journal";
 
 constexpr const char* kHeader =
     "; client: TS\n"
@@ -114,18 +115,26 @@ TEST(Journal, ErrorsNameTheirLine) {
     const char* message;
   };
   const Case cases[] = {
-      {"2025-02-30 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "\"2025-02-30\" is not a date: 2025-02 has 28 days"},
-      {"2025-13-01 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "is not a date: there is no month 13"},
-      {"25-07-01 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "not a date of the form YYYY-MM-DD"},
+      {"2025-02-30 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10,
+       "\"2025-02-30\" is not a date: 2025-02 has 28 days"},
+      {"2025-13-01 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10,
+       "is not a date: there is no month 13"},
+      {"25-07-01 Bad date\n    1010 Cash  1\n    6200 Rent  -1\n", 10,
+       "not a date of the form YYYY-MM-DD"},
       {"2025-07-01 X\n    1010 Cash 1\n    6200 Rent  -1\n", 11, "after two spaces or a tab"},
       {"2025-07-01 X\n    1010 Cash  1\n    9999 Nowhere  -1\n", 12, "not declared"},
       {"2025-07-01 Unbalanced\n    1010 Cash  10.00\n    6200 Rent  -9.99\n", 10, "add up to 0.01"},
       {"2025-07-01 X\n    1010 Cash\n    6200 Rent\n", 12, "only one posting"},
-      {"2025-07-01 A description longer than twenty\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "longer than 20"},
-      {"2025-07-01 (ABCDE) X  ; code: JE\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "at most 4 characters"},
-      {"2025-07-01 (12A) X  ; code: CK\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "check, voucher or document"},
-      {"2025-07-01 X  ; code: ZZ\n    1010 Cash  1\n    6200 Rent  -1\n", 10, "no transaction code"},
-      {"2025-07-01 X\n    ; code: 101\n    1010 Cash  1\n    6200 Rent  -1\n", 11, "no transaction code"},
+      {"2025-07-01 A description longer than twenty\n    1010 Cash  1\n    6200 Rent  -1\n", 10,
+       "longer than 20"},
+      {"2025-07-01 (ABCDE) X  ; code: JE\n    1010 Cash  1\n    6200 Rent  -1\n", 10,
+       "at most 4 characters"},
+      {"2025-07-01 (12A) X  ; code: CK\n    1010 Cash  1\n    6200 Rent  -1\n", 10,
+       "check, voucher or document"},
+      {"2025-07-01 X  ; code: ZZ\n    1010 Cash  1\n    6200 Rent  -1\n", 10,
+       "no transaction code"},
+      {"2025-07-01 X\n    ; code: 101\n    1010 Cash  1\n    6200 Rent  -1\n", 11,
+       "no transaction code"},
       {"2025-07-01 No postings\n\n", 10, "no postings"},
       {std::string("2025-07-01 Twelve\n") +
            "    1010 Cash  1\n    1010 Cash  1\n    1010 Cash  1\n    1010 Cash  1\n    1010 Cash  1\n"
@@ -133,7 +142,8 @@ TEST(Journal, ErrorsNameTheirLine) {
            "    1010 Cash  1\n    6200 Rent\n",
        10, "at most 11"},
       {"account 1010 Cash again  ; line: 1\n", 10, "declared already on line 5"},
-      {"account 1010 Cash  ; number: 1020, line: 1\n", 10, "\"1010 Cash\" is declared already on line 5"},
+      {"account 1010 Cash  ; number: 1020, line: 1\n", 10,
+       "\"1010 Cash\" is declared already on line 5"},
       {"account 3000 Equity\n", 10, "no statement line"},
       {"account 3000 Equity  ; line: 100\n", 10, "0 to 99"},
       {"account 3000 Equity  ; line: 45, side: X\n", 10, "D (detail) or S"},
@@ -189,15 +199,18 @@ TEST(Journal, Cp437Names) {
 }
 
 TEST(Journal, CodesAndPeriods) {
-  const std::pair<const char*, int> codes[] = {{"CK", 1}, {"cd", 1}, {"SA", 2}, {"PR", 3}, {"DP", 4},
-                                               {"JE", 5}, {"MC", 6}, {"VR", 7}, {"8", 8}, {"100", 100}};
+  const std::pair<const char*, int> codes[] = {{"CK", 1}, {"cd", 1},   {"SA", 2}, {"PR", 3},
+                                               {"DP", 4}, {"JE", 5},   {"MC", 6}, {"VR", 7},
+                                               {"8", 8},  {"100", 100}};
   for (const auto& [text, code] : codes) EXPECT_EQ(TransactionCodeFromText(text), code) << text;
-  for (const char* bad : {"0", "101", "XX", "", "1.5"}) EXPECT_FALSE(TransactionCodeFromText(bad)) << bad;
+  for (const char* bad : {"0", "101", "XX", "", "1.5"})
+    EXPECT_FALSE(TransactionCodeFromText(bad)) << bad;
   EXPECT_EQ(ParsePeriod("0626"), (YearMonth{2026, 6}));
   EXPECT_EQ(ParsePeriod("0388"), (YearMonth{1988, 3}));
   EXPECT_EQ(ParsePeriod("0100"), (YearMonth{2000, 1}));
   EXPECT_EQ(ParsePeriod("2025-11"), (YearMonth{2025, 11}));
-  for (const char* bad : {"1326", "0026", "626", "2025-13", "2025/11", "abcd"}) EXPECT_FALSE(ParsePeriod(bad)) << bad;
+  for (const char* bad : {"1326", "0026", "626", "2025-13", "2025/11", "abcd"})
+    EXPECT_FALSE(ParsePeriod(bad)) << bad;
 }
 
 // A fiscal year ending in June, posted through January: July to December of
@@ -241,8 +254,9 @@ TEST(Posting, MonthsAcrossTwoCalendarYears) {
     std::size_t entries;
   };
   const Expect expected[] = {
-      {"0725", -60, 440, -40, 2}, {"0825", 0, 440, -40, 0}, {"0925", 0, 440, -40, 0}, {"1025", 0, 440, -40, 0},
-      {"1125", 0, 440, -40, 0},   {"1225", -100, 340, -40, 1}, {"0126", 300, 640, -340, 1},
+      {"0725", -60, 440, -40, 2},  {"0825", 0, 440, -40, 0}, {"0925", 0, 440, -40, 0},
+      {"1025", 0, 440, -40, 0},    {"1125", 0, 440, -40, 0}, {"1225", -100, 340, -40, 1},
+      {"0126", 300, 640, -340, 1},
   };
   for (std::size_t m = 0; m < 7; ++m) {
     const PostedMonth& month = posting.months[m];
@@ -348,20 +362,25 @@ TEST(Glpost, UnbalancedJournalWritesNothing) {
   const std::filesystem::path glpost = std::filesystem::path(KP_PROGRAM_DIR) / "glpost";
   ASSERT_TRUE(std::filesystem::exists(glpost)) << "build the glpost target first";
   test::TempDir dir;
-  test::WriteText(dir / "bad.journal", std::string(kHeader) +
-                                           "2025-07-01 Balanced\n    1010 Cash  5\n    6200 Rent  -5\n\n"
-                                           "2025-07-02 Unbalanced\n    1010 Cash  5\n    6200 Rent  -4\n");
+  test::WriteText(dir / "bad.journal",
+                  std::string(kHeader) +
+                      "2025-07-01 Balanced\n    1010 Cash  5\n    6200 Rent  -5\n\n"
+                      "2025-07-02 Unbalanced\n    1010 Cash  5\n    6200 Rent  -4\n");
   std::filesystem::create_directory(dir / "data");
   test::WriteText(dir / "data" / "CTS0725.GL1", "old chart");
   const std::string command = glpost.string() + " " + (dir / "bad.journal").string() + " --to " +
-                              (dir / "data").string() + " --period 0725 2>" + (dir / "err.txt").string();
+                              (dir / "data").string() + " --period 0725 2>" +
+                              (dir / "err.txt").string();
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(test::ReadText(dir / "err.txt").find("bad.journal:14: the transaction does not balance"), std::string::npos)
+  EXPECT_NE(
+      test::ReadText(dir / "err.txt").find("bad.journal:14: the transaction does not balance"),
+      std::string::npos)
       << test::ReadText(dir / "err.txt");
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir / "data")) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir / "data"))
+    names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"CTS0725.GL1"});
   EXPECT_EQ(test::ReadText(dir / "data" / "CTS0725.GL1"), "old chart");
 }
@@ -370,8 +389,8 @@ TEST(Glpost, PostsTheDemoClient) {
   const std::filesystem::path glpost = std::filesystem::path(KP_PROGRAM_DIR) / "glpost";
   ASSERT_TRUE(std::filesystem::exists(glpost)) << "build the glpost target first";
   test::TempDir dir;
-  const std::string command = glpost.string() + " " + kDemo.string() + " --client DM --period 0626 --quiet --to " +
-                              dir.path().string();
+  const std::string command = glpost.string() + " " + kDemo.string() +
+                              " --client DM --period 0626 --quiet --to " + dir.path().string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   for (const char* code : {"0725", "1225", "0126", "0626"}) {
     const ChartRead chart = LoadChart(dir / ChartFileName("DM", code));
@@ -408,14 +427,18 @@ TEST(Demo, CoversWhatTheProgramsPrint) {
   EXPECT_GE(p.journal.accounts.size(), 30u);
 
   std::vector<TextError> errors;
-  const StatementLines lines = StatementLines::FromRecords(ParseStatementLinesText(
-      test::ReadText(std::filesystem::path(KP_SOURCE_DIR) / "data" / "defaults" / "statement-lines.txt"), errors));
-  for (const JournalAccount& a : p.journal.accounts) EXPECT_TRUE(lines.Exists(a.line)) << a.journalName;
+  const StatementLines lines = StatementLines::FromRecords(
+      ParseStatementLinesText(test::ReadText(std::filesystem::path(KP_SOURCE_DIR) / "data" /
+                                             "defaults" / "statement-lines.txt"),
+                              errors));
+  for (const JournalAccount& a : p.journal.accounts)
+    EXPECT_TRUE(lines.Exists(a.line)) << a.journalName;
 }
 
 // hledger reads the same journal and finds the balances glpost posts.
 TEST(Demo, HledgerAgreesWithTheCharts) {
-  if (std::system("hledger --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "hledger is not installed";
+  if (std::system("hledger --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "hledger is not installed";
   const JournalParse p = ParseJournalFile(kDemo);
   ASSERT_TRUE(p.ok()) << Errors(p);
   test::TempDir dir;
@@ -427,7 +450,8 @@ TEST(Demo, HledgerAgreesWithTheCharts) {
   // Balance at month end and change within the month, for three months.
   for (std::size_t m : {0u, 6u, 11u}) {
     const YearMonth ym = posting.months[m].month;
-    const YearMonth next = ym.month == 12 ? YearMonth{ym.year + 1, 1} : YearMonth{ym.year, ym.month + 1};
+    const YearMonth next =
+        ym.month == 12 ? YearMonth{ym.year + 1, 1} : YearMonth{ym.year, ym.month + 1};
     char begin[32];
     char end[32];
     std::snprintf(begin, sizeof begin, "%04d-%02d-01", ym.year, ym.month);
@@ -436,7 +460,8 @@ TEST(Demo, HledgerAgreesWithTheCharts) {
     for (const bool change : {false, true}) {
       const std::string out = (dir / "bal.txt").string();
       const std::string command = "hledger -f " + kDemo.string() + " bal -N --flat -E" +
-                                  (change ? std::string(" -b ") + begin : std::string()) + " -e " + end + " > " + out;
+                                  (change ? std::string(" -b ") + begin : std::string()) + " -e " +
+                                  end + " > " + out;
       ASSERT_EQ(std::system(command.c_str()), 0) << command;
       std::map<std::string, double> hledger;
       std::istringstream text(test::ReadText(out));
@@ -452,8 +477,8 @@ TEST(Demo, HledgerAgreesWithTheCharts) {
       }
       for (const ChartAccount& a : chart.chart.accounts) {
         const double mine = change ? a.periodChange : a.balance;
-        EXPECT_NEAR(hledger[a.number.str()], mine, 0.0001) << PeriodCode(ym) << " " << a.number.view()
-                                                           << (change ? " change" : " balance");
+        EXPECT_NEAR(hledger[a.number.str()], mine, 0.0001)
+            << PeriodCode(ym) << " " << a.number.view() << (change ? " change" : " balance");
       }
     }
   }

@@ -91,8 +91,10 @@ TEST_F(PostingSweep, AFullDiskAtAnyCallLeavesTheOldFilesOrTheNewAndSaysWhich) {
           WriteLedgerFiles(*posting_, "DM", dir.path());
         } catch (const FileError& e) {
           const std::string what = e.what();
-          if (e.operation() != "lock" && what.find("the new set is committed") == std::string::npos) {
-            EXPECT_NE(what.find("nothing was replaced: the 24 files of the set are as they were"), std::string::npos)
+          if (e.operation() != "lock" &&
+              what.find("the new set is committed") == std::string::npos) {
+            EXPECT_NE(what.find("nothing was replaced: the 24 files of the set are as they were"),
+                      std::string::npos)
                 << what;
           }
         }
@@ -189,14 +191,21 @@ TEST(ChartWrites, AFailureAtAnyCallLeavesTheOldChartAndNoTemporary) {
 
 TEST(GlpostMessages, AnOverLongFieldIsQuotedInAShortExcerpt) {
   const std::string huge(50'000'000, 'd');  // NOLINT(bugprone-string-constructor): meant
-  const std::string journal = "; client: TS\n; company: Test Supply\n; fiscal-year-end: 6\n"
-                              "account 1010 Cash  ; line: 1\naccount 4010 Sales  ; line: 50\n\n"
-                              "2025-07-01 (S1) " + huge + "  ; code: SA\n    1010 Cash  5\n    4010 Sales\n\n"
-                              "2025-07-02 " + huge + "\n    1010 Cash  5\n    4010 Sales\n\n"
-                              "2025-07-03 (S3) Fine  ; code: SA\n    " + huge + "  5\n    4010 Sales\n";
+  const std::string journal =
+      "; client: TS\n; company: Test Supply\n; fiscal-year-end: 6\n"
+      "account 1010 Cash  ; line: 1\naccount 4010 Sales  ; line: 50\n\n"
+      "2025-07-01 (S1) " +
+      huge +
+      "  ; code: SA\n    1010 Cash  5\n    4010 Sales\n\n"
+      "2025-07-02 " +
+      huge +
+      "\n    1010 Cash  5\n    4010 Sales\n\n"
+      "2025-07-03 (S3) Fine  ; code: SA\n    " +
+      huge + "  5\n    4010 Sales\n";
   const JournalParse parsed = ParseJournal(journal);
   ASSERT_GE(parsed.errors.size(), 2u);
-  for (const JournalError& e : parsed.errors) EXPECT_LT(e.message.size(), 300u) << e.message.substr(0, 300);
+  for (const JournalError& e : parsed.errors)
+    EXPECT_LT(e.message.size(), 300u) << e.message.substr(0, 300);
 }
 
 }  // namespace

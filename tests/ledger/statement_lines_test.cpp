@@ -20,7 +20,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::filesystem::path kDefaults = std::filesystem::path(KP_SOURCE_DIR) / "data" / "defaults";
 
-StatementLine Line(int number, std::string_view text) { return {number, FixedText<30>::From(text)}; }
+StatementLine Line(int number, std::string_view text) {
+  return {number, FixedText<30>::From(text)};
+}
 
 std::vector<StatementLine> DefaultLines() {
   std::vector<TextError> errors;
@@ -38,15 +40,19 @@ GroupingFile DefaultGrouping() {
 }
 
 TEST(StatementLines, RoundTripWithEndMarker) {
-  const std::vector<StatementLine> lines = {Line(3, "Accounts receivable"), Line(1, "Cash"), Line(0, "ignored zero"),
-                                            Line(100, "ignored hundred"), Line(27, "Accumulated depreciation"),
+  const std::vector<StatementLine> lines = {Line(3, "Accounts receivable"),
+                                            Line(1, "Cash"),
+                                            Line(0, "ignored zero"),
+                                            Line(100, "ignored hundred"),
+                                            Line(27, "Accumulated depreciation"),
                                             Line(3, "Receivables, second record")};
   const Bytes bytes = EncodeStatementLines(lines);
   ASSERT_EQ(bytes.size(), 7u * kStatementLineRecordLength);
   const std::uint8_t* marker = bytes.data() + 6 * kStatementLineRecordLength;
   EXPECT_EQ(marker[0], 0xFD);
   EXPECT_EQ(marker[1], 0xFD);
-  EXPECT_TRUE(std::equal(marker + 2, marker + 32, bytes.data() + 5 * kStatementLineRecordLength + 2));
+  EXPECT_TRUE(
+      std::equal(marker + 2, marker + 32, bytes.data() + 5 * kStatementLineRecordLength + 2));
 
   const StatementLines read = ReadStatementLines(bytes);
   ASSERT_EQ(read.records.size(), lines.size());
@@ -82,7 +88,8 @@ TEST(StatementLines, EndMarkerRules) {
   Bytes wide(2 * 128, 0xFD);
   EXPECT_EQ(ShortRecordCount(wide, 128), 2);
   // A record that itself begins with the marker bytes cannot be written.
-  EXPECT_THROW(EncodeStatementLines(std::vector<StatementLine>{Line(-515, "FD FD")}), LedgerFormatError);
+  EXPECT_THROW(EncodeStatementLines(std::vector<StatementLine>{Line(-515, "FD FD")}),
+               LedgerFormatError);
 }
 
 TEST(Grouping, RoundTripOfTheDefaultLayout) {
@@ -122,8 +129,11 @@ TEST(Grouping, RoundTripOfTheDefaultLayout) {
 
 TEST(Grouping, GroupsNotInUseAreSkipped) {
   GroupingFile file;
-  const std::pair<char, int> groups[] = {{'1', 10}, {'0', 20} /* type 0: not used */, {' ', 25} /* blank */,
-                                         {'2', 100} /* end line out of range */, {'2', 30}};
+  const std::pair<char, int> groups[] = {{'1', 10},
+                                         {'0', 20} /* type 0: not used */,
+                                         {' ', 25} /* blank */,
+                                         {'2', 100} /* end line out of range */,
+                                         {'2', 30}};
   for (std::size_t i = 0; i < std::size(groups); ++i) {
     file.groups[i].typeDigit = groups[i].first;
     file.groups[i].endLine = groups[i].second;
@@ -186,11 +196,13 @@ TEST(Layout, TextErrorsNameTheirLine) {
   const Case cases[] = {
       {"[balance-sheet]\n1 | 19 | A | B |  | C |  | 0\n", 2, "9 fields"},
       {"[balance-sheet]\n1 | 19 | A | B | x | C |  | 0 |\n", 2, "sign"},
-      {"[balance-sheet]\n1 | 19 | A | B |  |  |  | 0 |\n1 | 19 | A | B |  |  |  | 0 |\n", 3, "above the end line"},
-      {"[balance-sheet]\n1 | 49 | A | B |  |  |  | 0 |\n[income-statement]\n3 | 40 | R |  |  |  |  | 0 |\n", 4,
-       "above the last balance-sheet line"},
+      {"[balance-sheet]\n1 | 19 | A | B |  |  |  | 0 |\n1 | 19 | A | B |  |  |  | 0 |\n", 3,
+       "above the end line"},
+      {"[balance-sheet]\n1 | 49 | A | B |  |  |  | 0 |\n[income-statement]\n3 | 40 | R |  |  |  |  | 0 |\n",
+       4, "above the last balance-sheet line"},
       {"# comment\n\n[balance-sheet]\n0 | 19 | A | B |  |  |  | 0 |\n", 4, "type"},
-      {"[balance-sheet]\n1 | 19 | A heading far longer than thirty chars | B |  |  |  | 0 |\n", 2, "30 characters"},
+      {"[balance-sheet]\n1 | 19 | A heading far longer than thirty chars | B |  |  |  | 0 |\n", 2,
+       "30 characters"},
       {"[balance-sheet]\n1 | 19 | A | B |  |  |  | 12 |\n", 2, "level"},
       {"[balance-sheet]\n1 | 19 | A | B |  |  |  | 1 | N\n", 2, "clear"},
       {"[assets]\n", 1, "unknown section"},
@@ -207,7 +219,8 @@ TEST(Layout, TextErrorsNameTheirLine) {
     EXPECT_NE(errors[0].message.find(c.message), std::string::npos) << errors[0].message;
   }
   std::vector<TextError> errors;
-  ParseStatementLinesText("1 Cash\n\n100 Too far\nx Letters\n1 Cash again\n2 " + std::string(31, 'x') + "\n", errors);
+  ParseStatementLinesText(
+      "1 Cash\n\n100 Too far\nx Letters\n1 Cash again\n2 " + std::string(31, 'x') + "\n", errors);
   ASSERT_EQ(errors.size(), 4u);
   EXPECT_EQ(errors[0].line, 3);
   EXPECT_EQ(errors[1].line, 4);
@@ -229,9 +242,11 @@ TEST(Layout, ClientFileOrDefault) {
   EXPECT_EQ(f.bytes, standard);
   // A client file without records (a marker alone) still means the default.
   test::WriteBytes(data / "CABLN.GL3", Bytes{0xFD, 0xFD});
-  EXPECT_TRUE(LoadLayoutFile(LayoutKind::kStatementLines, "AB", data.path(), program.path()).isDefault);
+  EXPECT_TRUE(
+      LoadLayoutFile(LayoutKind::kStatementLines, "AB", data.path(), program.path()).isDefault);
   // The client's own file.
-  const Bytes own = EncodeStatementLines(std::vector<StatementLine>{Line(1, "Client cash"), Line(2, "Savings")});
+  const Bytes own =
+      EncodeStatementLines(std::vector<StatementLine>{Line(1, "Client cash"), Line(2, "Savings")});
   test::WriteBytes(data / "CABLN.GL3", own);
   f = LoadLayoutFile(LayoutKind::kStatementLines, "AB", data.path(), program.path());
   EXPECT_FALSE(f.isDefault);
@@ -280,7 +295,8 @@ TEST(Layout, StatementOfChangesBalancesForTheDemo) {
     }
     decreases[g.Range(kRangeDepreciationLine).low] -= category[4];
     const auto classOf = [&](int j) {
-      for (int r : {kRangeSources1, kRangeSources2, kRangeSources3, kRangeComponents1, kRangeComponents2}) {
+      for (int r :
+           {kRangeSources1, kRangeSources2, kRangeSources3, kRangeComponents1, kRangeComponents2}) {
         if (g.Range(r).Holds(j)) return r == kRangeComponents1 || r == kRangeComponents2 ? 2 : 1;
       }
       return 0;
@@ -301,7 +317,8 @@ TEST(Layout, StatementOfChangesBalancesForTheDemo) {
         EXPECT_EQ(increases[j] + decreases[j], 0.0) << "line " << j << " belongs to no range";
       }
     }
-    EXPECT_NEAR(sources - uses, componentIncreases - componentDecreases, 0.005) << PeriodCode(month.month);
+    EXPECT_NEAR(sources - uses, componentIncreases - componentDecreases, 0.005)
+        << PeriodCode(month.month);
   }
 }
 

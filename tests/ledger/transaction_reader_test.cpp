@@ -48,22 +48,54 @@ TEST(TransactionReader, DamagedBlocks) {
   using K = TransactionProblemKind;
   const DamageCase cases[] = {
       {"sound file", {1, 3}, [](Bytes&) {}, {1, 3, 2}, {}, false},
-      {"second entry's line count 0 yields only the first", {1, 3}, [](Bytes& b) { b[58] = 0; },
-       {1, 2}, {K::kBadLineCount}, true},
-      {"line count 17 ends the block at its first entry", {2, 1}, [](Bytes& b) { b[4] = 17; },
-       {2}, {K::kBadLineCount}, true},
-      {"line count 16 would run past the block", {2}, [](Bytes& b) { b[4] = 16; },
-       {2}, {K::kEntryPastBlock}, true},
-      {"entry count beyond the entries: spaces read as a bad line count", {1, 1},
-       [](Bytes& b) { PutInt16(b.data() + 2, 5); }, {1, 1, 2}, {K::kBadLineCount}, true},
-      {"entry count beyond what fits in the block", {1, 1, 1, 1},
-       [](Bytes& b) { PutInt16(b.data() + 2, 9); }, {1, 1, 1, 1, 2}, {K::kEntryPastBlock}, true},
-      {"negative entry count skips the block", {3}, [](Bytes& b) { PutInt16(b.data() + 2, -1); },
-       {2}, {K::kNegativeEntryCount}, true},
-      {"entry count 0 skips a block that still holds entries", {3},
-       [](Bytes& b) { PutInt16(b.data() + 2, 0); }, {2}, {K::kBadBytesInUse}, true},
-      {"bytes in use disagreeing: all entries still read", {1, 3},
-       [](Bytes& b) { PutInt16(b.data(), 300); }, {1, 3, 2}, {K::kBadBytesInUse}, false},
+      {"second entry's line count 0 yields only the first",
+       {1, 3},
+       [](Bytes& b) { b[58] = 0; },
+       {1, 2},
+       {K::kBadLineCount},
+       true},
+      {"line count 17 ends the block at its first entry",
+       {2, 1},
+       [](Bytes& b) { b[4] = 17; },
+       {2},
+       {K::kBadLineCount},
+       true},
+      {"line count 16 would run past the block",
+       {2},
+       [](Bytes& b) { b[4] = 16; },
+       {2},
+       {K::kEntryPastBlock},
+       true},
+      {"entry count beyond the entries: spaces read as a bad line count",
+       {1, 1},
+       [](Bytes& b) { PutInt16(b.data() + 2, 5); },
+       {1, 1, 2},
+       {K::kBadLineCount},
+       true},
+      {"entry count beyond what fits in the block",
+       {1, 1, 1, 1},
+       [](Bytes& b) { PutInt16(b.data() + 2, 9); },
+       {1, 1, 1, 1, 2},
+       {K::kEntryPastBlock},
+       true},
+      {"negative entry count skips the block",
+       {3},
+       [](Bytes& b) { PutInt16(b.data() + 2, -1); },
+       {2},
+       {K::kNegativeEntryCount},
+       true},
+      {"entry count 0 skips a block that still holds entries",
+       {3},
+       [](Bytes& b) { PutInt16(b.data() + 2, 0); },
+       {2},
+       {K::kBadBytesInUse},
+       true},
+      {"bytes in use disagreeing: all entries still read",
+       {1, 3},
+       [](Bytes& b) { PutInt16(b.data(), 300); },
+       {1, 3, 2},
+       {K::kBadBytesInUse},
+       false},
   };
   for (const DamageCase& c : cases) {
     std::vector<PostedEntry> entries;
@@ -108,7 +140,8 @@ TEST(TransactionReader, EmptyBlocksAndShortFiles) {
   EXPECT_TRUE(none.problems().empty());
   const TransactionFile shortOne = TransactionFile::FromBytes(Bytes(255, 0));
   EXPECT_TRUE(shortOne.empty());
-  EXPECT_EQ(Kinds(shortOne), std::vector<TransactionProblemKind>{TransactionProblemKind::kTruncatedBlock});
+  EXPECT_EQ(Kinds(shortOne),
+            std::vector<TransactionProblemKind>{TransactionProblemKind::kTruncatedBlock});
 }
 
 TEST(TransactionReader, TwelveLinesEndingAtByte256AreAccepted) {
@@ -160,8 +193,7 @@ TEST(TransactionReader, PackedOffsetsFindTheLineAgain) {
     std::uint16_t packed;
   };
   const Case cases[] = {
-      {0, {1, 4, 40}, 4 + 256 * 40},
-      {1, {1, 58, 94}, 58 + 256 * 94},
+      {0, {1, 4, 40}, 4 + 256 * 40},     {1, {1, 58, 94}, 58 + 256 * 94},
       {3, {1, 58, 130}, 58 + 256 * 130},  // line offset >= 128 still packs
       {14, {2, 4, 220}, 4 + 256 * 220},   // last line of the 11-line entry
       {15, {3, 4, 40}, 4 + 256 * 40},
@@ -215,18 +247,18 @@ TEST(TransactionReader, DecodeEntryAtAPosition) {
     EXPECT_EQ(line.offset, expected.offset);
   }
   const LinePosition outside[] = {
-      {0, 4, 40},    // no block 0
-      {4, 4, 40},    // past the last block
-      {1, 2, 40},    // an entry inside the block header
-      {1, 4, 39},    // a line inside its entry's header
-      {1, 222, 240}, // an entry header past the block's end
-      {1, 4, 239},   // a line past the block's end
+      {0, 4, 40},     // no block 0
+      {4, 4, 40},     // past the last block
+      {1, 2, 40},     // an entry inside the block header
+      {1, 4, 39},     // a line inside its entry's header
+      {1, 222, 240},  // an entry header past the block's end
+      {1, 4, 239},    // a line past the block's end
   };
   for (const LinePosition& at : outside) {
     TransactionEntry entry;
     TransactionLine line;
-    EXPECT_FALSE(DecodeEntryAt(file, at, entry, line)) << at.block << " " << int{at.entryOffset} << " "
-                                                       << int{at.lineOffset};
+    EXPECT_FALSE(DecodeEntryAt(file, at, entry, line))
+        << at.block << " " << int{at.entryOffset} << " " << int{at.lineOffset};
   }
   // A block the file ends inside is not read.
   TransactionEntry entry;
@@ -243,8 +275,8 @@ TEST(TransactionReader, ReferenceByCode) {
     bool number;
   };
   const Case cases[] = {
-      {1, false, true}, {2, false, false}, {2, true, true},   {3, false, true},  {4, false, false},
-      {4, true, true},  {5, false, false}, {6, true, true},   {7, false, true},  {8, false, true},
+      {1, false, true}, {2, false, false}, {2, true, true},    {3, false, true}, {4, false, false},
+      {4, true, true},  {5, false, false}, {6, true, true},    {7, false, true}, {8, false, true},
       {9, false, true}, {10, false, true}, {100, false, true},
   };
   for (const Case& c : cases) {

@@ -138,7 +138,9 @@ TEST(AccountSearch, BinarySearchOverRecords) {
   // Chart-style: records 2..8 hold these accounts (record 1 the header).
   const std::vector<std::string> chart = {"HEADER",     "1000      ", "1010      ", "2000      ",
                                           "3000      ", "4000      ", "5000      ", "Z         "};
-  auto accountOf = [&](long r) { return std::string_view(chart.at(static_cast<std::size_t>(r - 1))); };
+  auto accountOf = [&](long r) {
+    return std::string_view(chart.at(static_cast<std::size_t>(r - 1)));
+  };
   struct Case {
     std::string wanted;
     long found;
@@ -176,7 +178,11 @@ TEST(AccountSearch, BinarySearchOverRecords) {
 
 TEST(AccountSearch, BytesCompareUnsigned) {
   // CP437 bytes above 0x7F sort after ASCII letters.
-  const std::vector<std::string> accounts = {"1000      ", "ZZZZ      ", "\x80" "ACCT     ", "\xFF" "X        "};
+  const std::vector<std::string> accounts = {"1000      ", "ZZZZ      ",
+                                             "\x80"
+                                             "ACCT     ",
+                                             "\xFF"
+                                             "X        "};
   for (std::size_t i = 0; i < accounts.size(); ++i) {
     const AccountSearch s = SearchAccounts(1, 4, accounts[i], [&](long r) {
       return std::string_view(accounts[static_cast<std::size_t>(r - 1)]);

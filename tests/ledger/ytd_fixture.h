@@ -11,7 +11,8 @@ namespace kp::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline YtdAccountRecord Account(std::string_view number, std::string_view name, double current = 0) {
+inline YtdAccountRecord Account(std::string_view number, std::string_view name,
+                                double current = 0) {
   YtdAccountRecord a;
   a.account = AccountNumber::From(number);
   a.name = FixedText<30>::From(name);

@@ -60,8 +60,9 @@ TEST(YtdRecords, ByteLayout) {
 
 TEST(YtdRecords, CarriedAmountsKeepBytesNoDoubleHolds) {
   // Full MBF mantissas: the three lowest bits are set, which a double drops.
-  const std::array<std::uint8_t, 8> balance{0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x1a, 0x8b};  // 1234.56
-  const std::array<std::uint8_t, 8> tenth{0xcd, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0x4c, 0x7d};    // 0.1
+  const std::array<std::uint8_t, 8> balance{0x52, 0xb8, 0x1e, 0x85,
+                                            0xeb, 0x51, 0x1a, 0x8b};  // 1234.56
+  const std::array<std::uint8_t, 8> tenth{0xcd, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0x4c, 0x7d};  // 0.1
   ASSERT_NE(ToMbfDouble(FromMbfDouble(balance.data())), balance);
   ASSERT_NE(ToMbfDouble(FromMbfDouble(tenth.data())), tenth);
   YtdAccountRecord a = Account("1000", "CASH");
@@ -83,7 +84,8 @@ TEST(YtdRecords, CarriedAmountsKeepBytesNoDoubleHolds) {
 TEST(YtdCatchAll, StaysLastAndCollectsUnknownAccounts) {
   // Any account of digits, spaces and capital letters other than ten "Z"
   // sorts before the catch-all.
-  const char* accounts[] = {"9999999999", "ZZZZZZZZZY", "ZZZZZZZZZ ", "Z", "          ", "A1 B2", "ZZZZZZZZZ0"};
+  const char* accounts[] = {"9999999999", "ZZZZZZZZZY", "ZZZZZZZZZ ", "Z",
+                            "          ", "A1 B2",      "ZZZZZZZZZ0"};
   const AccountNumber catchAll = CatchAllRecord().account;
   for (const char* a : accounts) EXPECT_LT(AccountNumber::From(a), catchAll) << a;
   EXPECT_EQ(CatchAllRecord().name, FixedText<30>::From("ACCOUNTS NOT FOUND"));
@@ -100,8 +102,10 @@ TEST(YtdCatchAll, StaysLastAndCollectsUnknownAccounts) {
       {"RENT", "77", "RENT          -77   "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(NotFoundDescription(FixedText<20>::From(c.description), AccountNumber::From(c.account)).view(),
-              c.kept);
+    EXPECT_EQ(
+        NotFoundDescription(FixedText<20>::From(c.description), AccountNumber::From(c.account))
+            .view(),
+        c.kept);
   }
 }
 

@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "core/mbf.h"
+#include "tests/ledger/ytd_fixture.h"
 #include "tests/support/faulty_files.h"
 #include "tests/support/test_files.h"
-#include "tests/ledger/ytd_fixture.h"
 
 namespace kp::test {
 namespace {
@@ -58,14 +58,36 @@ TEST(YtdFiles, DamagedChainsAreCutWithAReason) {
     long lineRecord;  // holder of the bad pointer, 0 for the index record
   };
   const Case cases[] = {
-      {"next to the end-marker record", [](Bytes&, Bytes& l) { SetNext(l, 3, 7); }, 1, {1, 3},
-       K::kPointerPastEnd, 3},
-      {"negative next reads past the end", [](Bytes&, Bytes& l) { SetNext(l, 1, 0xFFFF); }, 1, {1},
-       K::kPointerPastEnd, 1},
-      {"first line past the end", [](Bytes& i, Bytes&) { PutInt16(i.data() + 64 + 56, 7); }, 2, {},
-       K::kPointerPastEnd, 0},
-      {"loop back to the chain's start", [](Bytes&, Bytes& l) { SetNext(l, 5, 1); }, 1, {1, 3, 5}, K::kLoop, 5},
-      {"record pointing at itself", [](Bytes&, Bytes& l) { SetNext(l, 3, 3); }, 1, {1, 3}, K::kLoop, 3},
+      {"next to the end-marker record",
+       [](Bytes&, Bytes& l) { SetNext(l, 3, 7); },
+       1,
+       {1, 3},
+       K::kPointerPastEnd,
+       3},
+      {"negative next reads past the end",
+       [](Bytes&, Bytes& l) { SetNext(l, 1, 0xFFFF); },
+       1,
+       {1},
+       K::kPointerPastEnd,
+       1},
+      {"first line past the end",
+       [](Bytes& i, Bytes&) { PutInt16(i.data() + 64 + 56, 7); },
+       2,
+       {},
+       K::kPointerPastEnd,
+       0},
+      {"loop back to the chain's start",
+       [](Bytes&, Bytes& l) { SetNext(l, 5, 1); },
+       1,
+       {1, 3, 5},
+       K::kLoop,
+       5},
+      {"record pointing at itself",
+       [](Bytes&, Bytes& l) { SetNext(l, 3, 3); },
+       1,
+       {1, 3},
+       K::kLoop,
+       3},
   };
   for (const Case& c : cases) {
     const YtdWriter w = SmallLedger();
@@ -78,11 +100,13 @@ TEST(YtdFiles, DamagedChainsAreCutWithAReason) {
     EXPECT_EQ(chain.problem->kind, c.kind) << c.name;
     EXPECT_EQ(chain.problem->accountRecord, c.account) << c.name;
     EXPECT_EQ(chain.problem->lineRecord, c.lineRecord) << c.name;
-    EXPECT_NE(chain.problem->message.find("index record " + std::to_string(c.account)), std::string::npos)
+    EXPECT_NE(chain.problem->message.find("index record " + std::to_string(c.account)),
+              std::string::npos)
         << chain.problem->message;
     // CheckChains reports it too; a second walk gives the same.
     bool reported = false;
-    for (const YtdProblem& p : f.CheckChains()) reported |= p.kind == c.kind && p.accountRecord == c.account;
+    for (const YtdProblem& p : f.CheckChains())
+      reported |= p.kind == c.kind && p.accountRecord == c.account;
     EXPECT_TRUE(reported) << c.name;
     EXPECT_EQ(f.WalkChain(c.account).records, c.records) << c.name;
   }
@@ -91,7 +115,7 @@ TEST(YtdFiles, DamagedChainsAreCutWithAReason) {
 TEST(YtdFiles, CrossLinkedAndInconsistentChains) {
   const YtdWriter w = SmallLedger();
   Bytes index = w.IndexImage(), lines = w.LineImage();
-  SetNext(lines, 6, 5);                   // 2000's chain runs into 1000's last line
+  SetNext(lines, 6, 5);                     // 2000's chain runs into 1000's last line
   PutInt16(index.data() + 2 * 64 + 58, 3);  // 3000 has no lines but a last line
   const YtdFiles f = YtdFiles::FromBytes(index, lines);
   const std::vector<YtdProblem> problems = f.CheckChains();
@@ -128,12 +152,15 @@ TEST(YtdFiles, OldLayoutFilesReadExactlyWhateverTheirUnusedBytesHold) {
   const YtdFiles clean = YtdFiles::FromBytes(w.IndexImage(), w.LineImage());
   for (const std::uint8_t filler : {std::uint8_t{' '}, std::uint8_t{0xFF}, std::uint8_t{0x01}}) {
     Bytes index = w.IndexImage(), lines = w.LineImage();
-    for (std::size_t r = 0; r < lines.size() / 64; ++r) std::fill_n(lines.begin() + static_cast<long>(r * 64 + 41), 23, filler);
-    for (std::size_t r = 0; r < index.size() / 64; ++r) std::fill_n(index.begin() + static_cast<long>(r * 64 + 60), 4, filler);
+    for (std::size_t r = 0; r < lines.size() / 64; ++r)
+      std::fill_n(lines.begin() + static_cast<long>(r * 64 + 41), 23, filler);
+    for (std::size_t r = 0; r < index.size() / 64; ++r)
+      std::fill_n(index.begin() + static_cast<long>(r * 64 + 60), 4, filler);
     const YtdFiles f = YtdFiles::FromBytes(index, lines);
     EXPECT_TRUE(f.CheckChains().empty()) << int{filler};
     for (long r = 1; r <= 4; ++r) {
-      EXPECT_EQ(f.WalkChain(r).records, clean.WalkChain(r).records) << int{filler} << " account " << r;
+      EXPECT_EQ(f.WalkChain(r).records, clean.WalkChain(r).records)
+          << int{filler} << " account " << r;
       EXPECT_EQ(f.account(r).lastLine, clean.account(r).lastLine);
     }
     EXPECT_EQ(f.Line(1).next, 3u);
@@ -154,11 +181,9 @@ TEST(YtdFiles, RecordCountsFollowTheEndMarker) {
     long count;
   };
   const Case cases[] = {
-      {file(0), 10},
-      {file(2), 10},
+      {file(0), 10},         {file(2), 10},
       {file(3), 14},  // the marker lies before the records scanned
-      {Bytes(640, 'x'), 10},
-      {Bytes(128, 0xFD), 0},
+      {Bytes(640, 'x'), 10}, {Bytes(128, 0xFD), 0},
       {Bytes{}, 0},
   };
   for (const Case& c : cases) {
@@ -187,7 +212,8 @@ TEST(YtdFiles, LinesInIndexOrderFromDiskMatchTheChainWalk) {
   std::mt19937 random(5);
   std::uniform_int_distribution<long> small(3, w.accountCount());
   for (long i = 0; i < 150000; ++i) {
-    w.AppendLine(i % 2 == 0 ? 2 : small(random), LineOf(static_cast<double>(i), "L" + std::to_string(i)));
+    w.AppendLine(i % 2 == 0 ? 2 : small(random),
+                 LineOf(static_cast<double>(i), "L" + std::to_string(i)));
   }
   const Bytes index = w.IndexImage();
   Bytes lines = w.LineImage();
@@ -197,9 +223,11 @@ TEST(YtdFiles, LinesInIndexOrderFromDiskMatchTheChainWalk) {
     return out;
   };
   // Read only: no room for the sorting's scratch file, so the chains' own walk.
-  for (const auto& [damaged, readOnly] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
+  for (const auto& [damaged, readOnly] :
+       {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
     // Damaged: a chain of a small account turns back to its first line.
-    if (damaged) SetNext(lines, w.account(10).lastLine, static_cast<std::uint16_t>(w.account(10).firstLine));
+    if (damaged)
+      SetNext(lines, w.account(10).lastLine, static_cast<std::uint16_t>(w.account(10).firstLine));
     TempDir dir;
     WriteBytes(dir / "CAB.AA1", index);
     WriteBytes(dir / "CAB.AA2", lines);
@@ -210,8 +238,9 @@ TEST(YtdFiles, LinesInIndexOrderFromDiskMatchTheChainWalk) {
     const YtdFiles loaded = YtdFiles::Load(dir / "CAB.AA1", dir / "CAB.AA2");
     loaded.PrepareIndexOrder();
     // The scratch file is the layer's temporary, its name gone at once.
-    const long created = std::count_if(files.log().begin(), files.log().end(),
-                                       [](const std::string& call) { return call.starts_with("create "); });
+    const long created =
+        std::count_if(files.log().begin(), files.log().end(),
+                      [](const std::string& call) { return call.starts_with("create "); });
     // Read only: tried in the folder, then in the system's temporary folder.
     EXPECT_EQ(created, damaged ? 0 : readOnly ? 2 : 1);
     std::size_t names = 0;
@@ -222,7 +251,8 @@ TEST(YtdFiles, LinesInIndexOrderFromDiskMatchTheChainWalk) {
     std::size_t total = 0;
     for (long r = 1; r <= walked.accountCount(); ++r) {
       std::vector<std::string> want;
-      for (std::uint32_t n : walked.WalkChain(r).records) want.push_back(walked.Line(n).description.str());
+      for (std::uint32_t n : walked.WalkChain(r).records)
+        want.push_back(walked.Line(n).description.str());
       ASSERT_EQ(descriptions(loaded, r), want) << r << (damaged ? " damaged" : "");
       total += want.size();
     }
@@ -244,7 +274,8 @@ TEST(YtdRoundTrip, LargeLedger) {
   std::map<long, std::vector<double>> want;
   for (int i = 0; i < 6000; ++i) {
     const int a = pick(random);
-    const long record = a % 50 == 49 ? w.accountCount() : w.FindAccount(w.account(a + 1).account.view()).found;
+    const long record =
+        a % 50 == 49 ? w.accountCount() : w.FindAccount(w.account(a + 1).account.view()).found;
     ASSERT_GE(record, 1);
     const double amount = static_cast<double>(cents(random)) / 100.0;
     w.AppendLine(record, LineOf(amount, "L" + std::to_string(i)));

@@ -45,7 +45,10 @@ TEST(YtdWriter, ChainsAndImages) {
   EXPECT_TRUE(YtdWriter().IndexImage().empty());
   YtdWriter bad;
   EXPECT_THROW(bad.AppendLine(1, LineOf(1)), std::out_of_range);
-  EXPECT_THROW(bad.AddAccount(Account("\xFD\xFD" "12", "X")), LedgerFormatError);
+  EXPECT_THROW(bad.AddAccount(Account("\xFD\xFD"
+                                      "12",
+                                      "X")),
+               LedgerFormatError);
 }
 
 
@@ -79,7 +82,8 @@ TEST(YtdWriter, LineFilesBeyondSixteenBits) {
   EXPECT_FALSE(a.problem);
   EXPECT_EQ(a.records.size() + b.records.size(), static_cast<std::size_t>(lines));
   EXPECT_EQ(f.account(2).lastLine, static_cast<std::uint32_t>(records));
-  for (std::uint32_t r : a.records) ASSERT_NE(r & 0xFFFF, static_cast<std::uint32_t>(kSkippedLowHalf));
+  for (std::uint32_t r : a.records)
+    ASSERT_NE(r & 0xFFFF, static_cast<std::uint32_t>(kSkippedLowHalf));
 }
 
 // A sink that keeps what a streaming writer writes, and counts the stores
@@ -87,7 +91,9 @@ TEST(YtdWriter, LineFilesBeyondSixteenBits) {
 
 class MemorySink : public YtdLineSink {
  public:
-  void Append(std::span<const std::uint8_t> bytes) override { file.insert(file.end(), bytes.begin(), bytes.end()); }
+  void Append(std::span<const std::uint8_t> bytes) override {
+    file.insert(file.end(), bytes.begin(), bytes.end());
+  }
   void WriteAt(std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
     ASSERT_LE(offset + bytes.size(), file.size());
     std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));

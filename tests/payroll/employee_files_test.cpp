@@ -43,7 +43,9 @@ class FaultIo : public PayrollIo {
   int Truncate(int fd, long long s) override { return Hit() ? -1 : PayrollIo::Truncate(fd, s); }
   int Sync(int fd) override { return Hit() ? -1 : PayrollIo::Sync(fd); }
   int Unlink(const std::string& p) override { return Hit() ? -1 : PayrollIo::Unlink(p); }
-  int SyncDirectory(const std::string& d) override { return Hit() ? -1 : PayrollIo::SyncDirectory(d); }
+  int SyncDirectory(const std::string& d) override {
+    return Hit() ? -1 : PayrollIo::SyncDirectory(d);
+  }
 
  private:
   bool Hit() {
@@ -199,7 +201,8 @@ class EmployeeChangeSweep : public ::testing::TestWithParam<bool> {
   }
   static std::vector<std::string> Names(const std::filesystem::path& dir) {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -229,7 +232,8 @@ TEST_P(EmployeeChangeSweep, AFailureOnceOrFromThereOnLeavesTheOldRecordsOrTheNew
         Change(dir.path(), GetParam());
       }
       EXPECT_GT(faults.failures(), 0) << n;
-      ExpectNextOpenSound(dir.path(), "sticky " + std::to_string(sticky) + " call " + std::to_string(n));
+      ExpectNextOpenSound(dir.path(),
+                          "sticky " + std::to_string(sticky) + " call " + std::to_string(n));
     }
   }
 }
@@ -283,7 +287,10 @@ TEST(EmployeeFiles, LinksPlantedAtTheFilesOrTheJournalAreNeverFollowed) {
     TempDir dir;
     WriteEmployeeFiles(dir.path(), {10, 20, 30});
     const EmployeePaths p = PathsIn(dir.path());
-    const std::string target = which == 0 ? p.master : which == 1 ? p.data : which == 2 ? p.history : p.Journal();
+    const std::string target = which == 0   ? p.master
+                               : which == 1 ? p.data
+                               : which == 2 ? p.history
+                                            : p.Journal();
     // The file moved outside, a link in its place (at the journal's name,
     // a link to bytes that begin like a journal).
     if (which < 3) {
@@ -335,7 +342,9 @@ TEST(EmployeeFiles, DamagedFilesAreReportedAndLeftAsTheyAre) {
   };
   const Case cases[] = {
       {"master shorter than a record",
-       [](const EmployeePaths& p) { kp::test::WriteBytes(p.master, std::vector<std::uint8_t>(100, 'x')); }},
+       [](const EmployeePaths& p) {
+         kp::test::WriteBytes(p.master, std::vector<std::uint8_t>(100, 'x'));
+       }},
       {"record 1 an employee",
        [](const EmployeePaths& p) {
          const Employee e = SampleEmployee(4);

@@ -36,7 +36,8 @@ TEST(EmployeeText, ReadsEveryFieldOfALine) {
 }
 
 TEST(EmployeeText, ErrorsNameTheirLineAndTheField) {
-  const std::string good = " | N | | | | S | A | H | 26 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 | ";
+  const std::string good =
+      " | N | | | | S | A | H | 26 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 | ";
   struct Case {
     std::string line;
     std::string says;
@@ -46,12 +47,16 @@ TEST(EmployeeText, ErrorsNameTheirLineAndTheField) {
       {"32001" + good, "employee number"},
       {"1.5" + good, "employee number"},
       {"5 | too few", "expected 19 fields"},
-      {"5 | N | | | | X | A | H | 26 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 | ", "marital status"},
-      {"5 | N | | | | S | A | H | 25 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 | ", "pay periods"},
+      {"5 | N | | | | X | A | H | 26 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 | ",
+       "marital status"},
+      {"5 | N | | | | S | A | H | 25 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 | ",
+       "pay periods"},
       {"5 | N | | | | S | A | H | 26 | 0 | 0 | 0 | 0 | 02/30/25 | 10 | 0 | S | 0 | ", "date hired"},
       {"5 | N | | | | S | A | H | 26 | 0 | 0 | 0 | 0 | 01/01/25 | ten | 0 | S | 0 | ", "rate 1"},
-      {"5 | N | | | | S | A | H | 26 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 9 | S | 0 | ", "SIT/SUTA table"},
-      {"5 | N | | | | S | A | H | 26 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 | Q=5", "permanent code"},
+      {"5 | N | | | | S | A | H | 26 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 9 | S | 0 | ",
+       "SIT/SUTA table"},
+      {"5 | N | | | | S | A | H | 26 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 | Q=5",
+       "permanent code"},
   };
   for (const Case& c : cases) {
     const EmployeeText t = ParseEmployeeText("# header\n" + c.line + "\n", InUse);
@@ -69,7 +74,8 @@ TEST(EmployeeText, TheDemoClientsEmployeesRead) {
   std::ifstream in(std::string(KP_SOURCE_DIR) + "/data/demo/employees.txt");
   std::stringstream s;
   s << in.rdbuf();
-  const EmployeeText t = ParseEmployeeText(s.str(), [](char c) { return c == 'B' || c == 'C' || c == 'I' || c == 'W'; });
+  const EmployeeText t = ParseEmployeeText(
+      s.str(), [](char c) { return c == 'B' || c == 'C' || c == 'I' || c == 'W'; });
   EXPECT_TRUE(t.errors.empty());
   EXPECT_GE(t.employees.size(), 5u);
 }

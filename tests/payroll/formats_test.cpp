@@ -180,7 +180,8 @@ TEST(TaxTableFields, TextFieldsAreTheFourBytesOfTheirSinglesWhateverTheyHold) {
   // Bytes that as an MBF single read as zero (exponent byte 0) or as any
   // other number still come back as the same text.
   std::uint8_t record[kTaxLength];
-  for (int i = 0; i < kTaxLength; ++i) record[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 0 : 'a' + i % 26);
+  for (int i = 0; i < kTaxLength; ++i)
+    record[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 0 : 'a' + i % 26);
   t.SetRecord(0, record);
   EXPECT_EQ(std::memcmp(t.Record(0).data(), record, kTaxLength), 0);
   t.setDescription(10, "Fed.-Married");
@@ -194,7 +195,7 @@ TEST(TaxTableFields, TextFieldsAreTheFourBytesOfTheirSinglesWhateverTheyHold) {
 TEST(TaxTableFields, BracketsMustAscendAndEndWithTheFirstEmptyOne) {
   TaxTable t = TaxTable::Defaults();
   EXPECT_FALSE(t.OutOfOrder(9));
-  EXPECT_FALSE(t.OutOfOrder(1));  // all empty but the allowance row
+  EXPECT_FALSE(t.OutOfOrder(1));       // all empty but the allowance row
   t.setBracket(9, 3, {4000, 0, .1f});  // below row 2's 4500
   EXPECT_EQ(t.OutOfOrder(9), 3);
   t = TaxTable::Defaults();
@@ -213,9 +214,9 @@ TEST(TaxTableFields, BracketsNoTableCanHoldAreDamage) {
     const char* where;
   };
   const Case cases[] = {
-      {24, ToMbfSingle(-5), "table 9, row 3"},                   // a negative lower limit
-      {25, {0xFF, 0xFF, 0x7F, 0xFF}, "table 9, row 3"},           // the largest single
-      {2, ToMbfSingle(150), "table 1, row 3"},                   // 150 %
+      {24, ToMbfSingle(-5), "table 9, row 3"},           // a negative lower limit
+      {25, {0xFF, 0xFF, 0x7F, 0xFF}, "table 9, row 3"},  // the largest single
+      {2, ToMbfSingle(150), "table 1, row 3"},           // 150 %
   };
   for (const Case& c : cases) {
     TaxTable t = TaxTable::Defaults();
@@ -229,7 +230,8 @@ TEST(RegularHours, DefaultPerPayPeriods) {
   struct Case {
     int periods, hours;
   };
-  for (const Case c : {Case{52, 40}, Case{26, 80}, Case{24, 88}, Case{12, 176}, Case{13, 0}, Case{0, 0}}) {
+  for (const Case c :
+       {Case{52, 40}, Case{26, 80}, Case{24, 88}, Case{12, 176}, Case{13, 0}, Case{0, 0}}) {
     EXPECT_EQ(DefaultRegularHours(c.periods), c.hours) << c.periods;
   }
 }
@@ -268,7 +270,9 @@ TEST(Journal, RefusesBytesCutShortOrAltered) {
   EXPECT_EQ(back.entries[0].record, 2);
   EXPECT_EQ(back.entries[0].bytes, j.entries[0].bytes);
   for (std::size_t cut : {std::size_t{0}, std::size_t{8}, bytes.size() / 2, bytes.size() - 1}) {
-    EXPECT_FALSE(ParseJournal({bytes.begin(), bytes.begin() + static_cast<long>(cut)}, lengths, back)) << cut;
+    EXPECT_FALSE(
+        ParseJournal({bytes.begin(), bytes.begin() + static_cast<long>(cut)}, lengths, back))
+        << cut;
   }
   std::vector<std::uint8_t> altered = bytes;
   altered[60] ^= 1;

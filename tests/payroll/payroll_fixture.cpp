@@ -37,7 +37,8 @@ void WriteEmployeeFiles(const std::filesystem::path& dir, const std::vector<int>
 
 FileSet ReadFileSet(const std::filesystem::path& dir) {
   const EmployeePaths p = PathsIn(dir);
-  return {kp::test::ReadBytes(p.master), kp::test::ReadBytes(p.data), kp::test::ReadBytes(p.history)};
+  return {kp::test::ReadBytes(p.master), kp::test::ReadBytes(p.data),
+          kp::test::ReadBytes(p.history)};
 }
 
 }  // namespace kp::payroll::test

@@ -38,10 +38,13 @@ TEST(FindEmployee, NearMatchesSurroundWhereTheNumberWouldStand) {
     long first, last;
   };
   const Case cases[] = {
-      {{}, 7, 0, -1},                                   // only the master record
-      {{10}, 3, 2, 2},                                  // before the only one
-      {{10}, 30, 2, 2},                                 // after it
-      {{10, 20, 30, 40, 50, 60, 70, 80, 90}, 1, 2, 5},  // before the first: the list starts at record 2
+      {{}, 7, 0, -1},    // only the master record
+      {{10}, 3, 2, 2},   // before the only one
+      {{10}, 30, 2, 2},  // after it
+      {{10, 20, 30, 40, 50, 60, 70, 80, 90},
+       1,
+       2,
+       5},  // before the first: the list starts at record 2
       {{10, 20, 30, 40, 50, 60, 70, 80, 90}, 99, 7, 10},  // after the last: it ends at the count
   };
   for (const Case& c : cases) {
@@ -80,11 +83,10 @@ TEST(NextFreeNumber, TheLastUsableNumberFromTheEndPlusOne) {
     int next;
   };
   const Case cases[] = {
-      {{}, 1},                  // only the master record
-      {{4, 9}, 10},
-      {{4, 31999}, 32000},
-      {{4, 32000}, 5},          // 32000 has no successor: the one before it counts
-      {{4, 0}, 5},              // a record without a number is skipped
+      {{}, 1},  // only the master record
+      {{4, 9}, 10},    {{4, 31999}, 32000},
+      {{4, 32000}, 5},  // 32000 has no successor: the one before it counts
+      {{4, 0}, 5},      // a record without a number is skipped
       {{0}, 1},
   };
   for (const Case& c : cases) {

@@ -43,7 +43,8 @@ TEST(ClearKvTest, ARegisteredServiceIsNoLongerPresent) {
 
 TEST(ClearKvTest, WithoutAVectorNothingIsCreated) {
   test::TempDir dir;
-  EXPECT_EQ(RunOnce(dir / "never-set-up").substr(0, 46), "The KV interrupt was previously : 00 00 00 00 ");
+  EXPECT_EQ(RunOnce(dir / "never-set-up").substr(0, 46),
+            "The KV interrupt was previously : 00 00 00 00 ");
   EXPECT_FALSE(std::filesystem::exists(dir / "never-set-up"));
 }
 

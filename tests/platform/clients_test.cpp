@@ -20,9 +20,9 @@ std::string Header(const std::string& nameField) {
 TEST(ClientsTest, ChartsOfThePeriodAreListedByCodeWithTheirCompanyNames) {
   TempDir data;
   WriteText(data / "CAB0388.GL1", Header("Acme Ltd*rest of field"));
-  WriteText(data / "cx0388.gl1", Header("Xylo Co"));               // no "*": the whole field
+  WriteText(data / "cx0388.gl1", Header("Xylo Co"));  // no "*": the whole field
   WriteText(data / "C10388.GL1", Header("Number One*"));
-  WriteText(data / "CQ0388.GL1", "short");                         // damaged
+  WriteText(data / "CQ0388.GL1", "short");  // damaged
   WriteText(data / "CAB0488.GL1", Header("Next Period*"));
   WriteText(data / "CAB0388.GL2", Header("Transactions*"));
   WriteText(data / "CXYZ0388.GL1", Header("Three Letters*"));

@@ -21,7 +21,8 @@ class DemoProgram : public Program {
 
  protected:
   std::vector<std::string> OptionLabels() const override {
-    return {"Change Client/System Date", "Enter an Amount", "Print the Demo Report", "Return to Program Menu"};
+    return {"Change Client/System Date", "Enter an Amount", "Print the Demo Report",
+            "Return to Program Menu"};
   }
   void LoadClient() override { AskClientCode(); }
   void RunOption(int option) override {

@@ -18,14 +18,17 @@ using platform::KvServiceOptions;
 
 inline int CountOf(const std::string& text, const std::string& what) {
   int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + what.size()))
+    ++n;
   return n;
 }
 
 inline std::vector<std::filesystem::path> SpoolFiles(const std::filesystem::path& home) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(home / "reports", ec)) files.push_back(e.path());
+  for (const auto& e : std::filesystem::directory_iterator(home / "reports", ec))
+    files.push_back(e.path());
   return files;
 }
 

@@ -63,10 +63,15 @@ TEST_F(KvServiceTest, TheClientDateDialogExplainsAClientItCannotLoad) {
   };
   const std::vector<Case> cases = {
       {"XY",
-       {"XY  (no chart for 03/31/88)", "Client XY has no chart of accounts for 03/88. It has charts",
-        "for 12/87 01/88 07/88. The nearest is 01/88: change the date", "to 01/31/88, or choose another client."},
+       {"XY  (no chart for 03/31/88)",
+        "Client XY has no chart of accounts for 03/88. It has charts",
+        "for 12/87 01/88 07/88. The nearest is 01/88: change the date",
+        "to 01/31/88, or choose another client."},
        "01/31/88"},
-      {"QQ", {"QQ  (unknown client)", "There is no client QQ on the data drive:", "Choose another client."}, "03/31/88"},
+      {"QQ",
+       {"QQ  (unknown client)",
+        "There is no client QQ on the data drive:", "Choose another client."},
+       "03/31/88"},
       {"AB", {"Client:          AB  Acme Ltd"}, "03/31/88"},
   };
   for (const Case& c : cases) {
@@ -78,7 +83,8 @@ TEST_F(KvServiceTest, TheClientDateDialogExplainsAClientItCannotLoad) {
     console.PushKeys("1\r");
     kv.ClientDateDialog(1, "");
     EXPECT_EQ(kv.text(), c.dateOffered) << c.client;
-    for (const std::string& text : c.shown) EXPECT_TRUE(console.Showed(text)) << c.client << ": " << text;
+    for (const std::string& text : c.shown)
+      EXPECT_TRUE(console.Showed(text)) << c.client << ": " << text;
     if (c.client != "AB") {
       EXPECT_FALSE(console.Showed(c.client + "  Acme Ltd")) << c.client;
     }
@@ -187,7 +193,7 @@ TEST_F(MenuTest, ChangingTheDateSelectsTheNewPeriodAndKeepsTheClient) {
   SetUpSession();  // client AB
   WriteChart("CAB0488.GL1", "Acme Ltd");
   console.PushKeys("1");
-  console.PushKeys("1");          // Change the statement date
+  console.PushKeys("1");  // Change the statement date
   console.PushKeys("04/30/88\r");
   console.PushKeys("2");
   platform::MenuProgram menu(MakeService());

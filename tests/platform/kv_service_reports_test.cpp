@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 TEST_F(KvServiceTest, AReportToTheFileDeviceHasPagesWithHeadings) {
   SetUpSession();
-  console.PushKeys("3");   // Print the Demo Report
-  console.PushKeys("2");   // Text file
-  console.PushKeys(" ");   // the notice naming the file
+  console.PushKeys("3");  // Print the Demo Report
+  console.PushKeys("2");  // Text file
+  console.PushKeys(" ");  // the notice naming the file
   console.PushKeys("4");
   DemoProgram program(MakeService());
   program.reportLines = 130;
@@ -43,7 +43,8 @@ TEST_F(KvServiceTest, AReportToTheFileDeviceHasPagesWithHeadings) {
   std::size_t start = 0;
   for (int page = 0; page < 3; ++page) {
     std::size_t end = text.find('\f', start);
-    const std::string body = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string body =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     EXPECT_LE(CountOf(body, "\n"), platform::kPageLength) << "page " << page + 1;
     start = end + 1;
   }
@@ -55,16 +56,17 @@ TEST_F(KvServiceTest, AReportToTheFileDeviceHasPagesWithHeadings) {
 // headings, and the file is named by client, period and what they share.
 TEST_F(KvServiceTest, TheReportsOfOneMenuChoiceGoToOneFile) {
   SetUpSession();
-  console.PushKeys("3");   // Print the Demo Report: three reports
-  console.PushKeys("2");   // Text file, once
-  console.PushKeys(" ");   // the notice naming the file
-  console.PushKeys("3");   // the same option again: a new job, asked again
+  console.PushKeys("3");  // Print the Demo Report: three reports
+  console.PushKeys("2");  // Text file, once
+  console.PushKeys(" ");  // the notice naming the file
+  console.PushKeys("3");  // the same option again: a new job, asked again
   console.PushKeys("2");
   console.PushKeys(" ");
   console.PushKeys("4");
   DemoProgram program(MakeService());
   program.reportLines = 70;
-  program.reportTitles = {"Schedule of Cash", "Schedule of Accounts receivable - trade", "Schedule of Inventory"};
+  program.reportTitles = {"Schedule of Cash", "Schedule of Accounts receivable - trade",
+                          "Schedule of Inventory"};
   program.Run();
 
   // Had a part asked again, the keys would have run out of step: the second
@@ -155,7 +157,7 @@ TEST_F(KvServiceTest, EscWhilePrintingStopsTheReportAndKeepsWhatWasWritten) {
 TEST_F(KvServiceTest, APdfReportIsNamedAndShownAndAStoppedOneLeavesNothing) {
   SetUpSession();
   console.PushKeys("3");
-  console.PushKeys("4");      // PDF file
+  console.PushKeys("4");     // PDF file
   console.PushKeys("\x1b");  // read by the pacing call
   console.PushKeys("3");
   console.PushKeys("4");
@@ -176,7 +178,8 @@ TEST_F(KvServiceTest, APdfReportIsNamedAndShownAndAStoppedOneLeavesNothing) {
   struct stat st {};
   ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0044, 0044) << "readable as the text files are";
-  EXPECT_EQ(CountOf(bytes, "/Type /Page\n") + CountOf(bytes, "/Type /Page "), 3) << "130 lines take three pages";
+  EXPECT_EQ(CountOf(bytes, "/Type /Page\n") + CountOf(bytes, "/Type /Page "), 3)
+      << "130 lines take three pages";
   EXPECT_TRUE(console.Showed("Report stopped; no PDF file was written."));
 }
 
@@ -272,8 +275,8 @@ TEST_F(KvServiceTest, ThePrinterGetsTheReportThroughLpWithoutAShell) {
   // A stand-in for lp that keeps its arguments and the file it was given.
   const fs::path lp = dir / "lp";
   WriteText(lp, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" + (dir / "args").string() +
-                    "\"\nfor a in \"$@\"; do last=\"$a\"; done\ncp \"$last\" \"" + (dir / "printed").string() +
-                    "\"\n");
+                    "\"\nfor a in \"$@\"; do last=\"$a\"; done\ncp \"$last\" \"" +
+                    (dir / "printed").string() + "\"\n");
   ::chmod(lp.c_str(), 0755);
   console.PushKeys("3");
   console.PushKeys("3");  // Printer

@@ -75,14 +75,16 @@ TEST_F(KvServiceTest, AnAccountIsPickedFromTheLookupListWithTheArrowsAndEnter) {
     service->Print("The account number entered *1500      *   ");
     kv.NewLine();
     service->Print("   is invalid.  You may PageUp/Down       ");
-    for (const char* line : {"1010        Cash in Bank", "1200        Receivables", "2000        Payables"}) {
+    for (const char* line :
+         {"1010        Cash in Bank", "1200        Receivables", "2000        Payables"}) {
       kv.NewLine();
       service->Print(line);
     }
   };
   openList();
   // Down, Down, Up, Down: the second account; ENTER takes it to the prompt.
-  for (Key k : {Key{Key::kDown, 0}, Key{Key::kDown, 0}, Key{Key::kUp, 0}, Key{Key::kDown, 0}, Key{Key::kEnter, 13}}) {
+  for (Key k : {Key{Key::kDown, 0}, Key{Key::kDown, 0}, Key{Key::kUp, 0}, Key{Key::kDown, 0},
+                Key{Key::kEnter, 13}}) {
     console.PushKey(k);
   }
   EXPECT_EQ(kv.EscapeMode(1), kKeyEnter);
@@ -157,7 +159,8 @@ TEST_F(KvServiceTest, MessageBoxRowAndDigitSubFunctions) {
   EXPECT_NE(screen.find("NEW"), std::string::npos);
   kv.MessageBox(1, 0, "");
   // Sub-function 7: the digit, or 1 for a longer text or 0.
-  for (const auto& [text, number] : std::vector<std::pair<std::string, int>>{{"5", 5}, {"0", 1}, {"42", 1}, {"x", 0}}) {
+  for (const auto& [text, number] :
+       std::vector<std::pair<std::string, int>>{{"5", 5}, {"0", 1}, {"42", 1}, {"x", 0}}) {
     EXPECT_EQ(kv.MessageBox(7, 0, text), number) << text;
   }
 }

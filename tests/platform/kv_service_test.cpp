@@ -58,7 +58,8 @@ TEST_F(KvServiceTest, MenuShowsTheOptionsAndReturnHandsOverToTheMenuProgram) {
 
 TEST_F(KvServiceTest, RunFlagNotSetEndsTheProgramWithoutAMenu) {
   SetUpSession();
-  platform::SessionStore(home).UpdateValues([](platform::SessionValues& v) { v.Set(kValRunFlag, "", 0); });
+  platform::SessionStore(home).UpdateValues(
+      [](platform::SessionValues& v) { v.Set(kValRunFlag, "", 0); });
   DemoProgram program(MakeService());
   EXPECT_EQ(program.Run(), 0);
   EXPECT_FALSE(console.Showed("Print the Demo Report"));
@@ -91,7 +92,8 @@ TEST_F(KvServiceTest, CtrlCIsTheEmergencyStopAtTheMenuTheOutputChoiceTheErrorBox
     platform::SessionStore store(home);
     EXPECT_NE(store.Values().Value(kValRunFlag).number, kRunFlagValue) << c.where;
     const std::vector<fs::path> spooled = SpoolFiles(home);
-    EXPECT_EQ(spooled.size(), std::string(c.keys).find('2') != std::string::npos ? 1u : 0u) << c.where;
+    EXPECT_EQ(spooled.size(), std::string(c.keys).find('2') != std::string::npos ? 1u : 0u)
+        << c.where;
     for (const fs::path& f : spooled) {
       const std::string text = ReadText(f);
       EXPECT_EQ(text.find("Line 400 "), std::string::npos) << c.where;
@@ -158,7 +160,8 @@ TEST_F(KvServiceTest, ADamagedSessionFileIsReportedAndAFreshSessionRuns) {
 TEST_F(KvServiceTest, ShowRunErrorGivesTheUsersChoice) {
   SetUpSession();
   ServiceClient kv(MakeService());
-  for (const auto& [keys, choice] : std::vector<std::pair<std::string, int>>{{"2", 2}, {"3", 3}, {"1", 1}, {"\x1b", 3}}) {
+  for (const auto& [keys, choice] :
+       std::vector<std::pair<std::string, int>>{{"2", 2}, {"3", 3}, {"1", 1}, {"\x1b", 3}}) {
     console.PushKeys(keys);
     EXPECT_EQ(kv.ShowRunError(53, "CAB0388.GL1"), choice) << keys;
     EXPECT_EQ(kv.text(), "") << keys;

@@ -25,7 +25,7 @@ TEST(SplitTextPagesTest, FormFeedsStartPagesAndNoneEndsTheReport) {
       {"", {}},
       {"one\ntwo\n", {{"one", "two"}}},
       {"one\n\fthree\n", {{"one"}, {"three"}}},
-      {"one\n\f", {{"one"}}},                   // a form feed at the end starts no page
+      {"one\n\f", {{"one"}}},  // a form feed at the end starts no page
       {"a\n\n\nb\n\f\fc", {{"a", "", "", "b"}, {}, {"c"}}},  // blank lines and an empty page stay
   };
   for (const auto& c : cases) EXPECT_EQ(platform::SplitTextPages(c.text), c.pages) << c.text;
@@ -45,7 +45,8 @@ TEST_F(PdfPagesTest, EveryCp437CharacterOfAReportLineReadsBack) {
   for (int row = 2; row < 16; ++row) {
     std::string line;
     for (int b = row * 16; b < row * 16 + 16; ++b) {
-      if (b == 0x20 || b == 0x7F || b == 0xFF) continue;  // blank, DEL (a control in the text form), no-break space
+      if (b == 0x20 || b == 0x7F || b == 0xFF)
+        continue;  // blank, DEL (a control in the text form), no-break space
       line += static_cast<char>(b);
       if (b % 2 == 1) line += ' ';
     }
@@ -83,8 +84,8 @@ TEST_F(PdfPagesTest, InkLiesWhereTheLinesAreOnThePaperChosen) {
   lines[5] = "  Cash in bank                             $      9,397.54";
   lines[6] = platform::Cp437ToUtf8("  \xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB \x82\x8A \xE4\xFB");
   lines[65] = "  last line of the page";
-  for (const auto& [paper, width, height] :
-       {std::tuple{platform::Paper::kLetter, 612, 792}, std::tuple{platform::Paper::kA4, 596, 842}}) {
+  for (const auto& [paper, width, height] : {std::tuple{platform::Paper::kLetter, 612, 792},
+                                             std::tuple{platform::Paper::kA4, 596, 842}}) {
     SCOPED_TRACE(platform::PaperName(paper));
     const fs::path pdf = dir.path() / "ink.pdf";
     ASSERT_EQ(platform::WritePdfPages({lines}, pdf, {"Ink", paper}), "");
@@ -96,7 +97,8 @@ TEST_F(PdfPagesTest, InkLiesWhereTheLinesAreOnThePaperChosen) {
     const auto dark = [&](int x0, int y0, int x1, int y1) {
       int n = 0;
       for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y) {
-        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) n += image.At(x, y) < 128 ? 1 : 0;
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x)
+          n += image.At(x, y) < 128 ? 1 : 0;
       }
       return n;
     };
@@ -125,7 +127,8 @@ TEST_F(PdfPagesTest, InkLiesWhereTheLinesAreOnThePaperChosen) {
 
 TEST_F(PdfPagesTest, AFileThatCannotBeCreatedIsAnErrorAndLeavesNothing) {
   const fs::path out = dir.path() / "no such folder" / "report.pdf";
-  const std::string error = platform::WritePdfPages({{"line"}}, out, {"Error", platform::Paper::kLetter});
+  const std::string error =
+      platform::WritePdfPages({{"line"}}, out, {"Error", platform::Paper::kLetter});
   EXPECT_NE(error.find("cannot create " + out.string()), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(out));
 }

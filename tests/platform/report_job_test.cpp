@@ -96,7 +96,8 @@ TEST(ReportJobTest, ABlockWithoutPacingNeverRunsOverThePage) {
   int pages = 0;
   for (;;) {
     const std::size_t end = text.find('\f', start);
-    const std::string page = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string page =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     int lines = 0;
     for (char c : page) lines += c == '\n';
     EXPECT_LE(lines, kPageLength);
@@ -124,7 +125,8 @@ TEST(ReportJobTest, LineEndsAndCp437Bytes) {
 // result must not depend on how the program cut its text into writes.
 TEST(ReportJobTest, TheSameTextCutAnyWayGivesTheSameReport) {
   using namespace std::string_literals;
-  const std::string text = "one\r\ntwo\rthree\nvr\0#12\r\ncaf\x82\r\nhalf\fnext page\r\n\r\n\r\r\nlast\r\nunended"s;
+  const std::string text =
+      "one\r\ntwo\rthree\nvr\0#12\r\ncaf\x82\r\nhalf\fnext page\r\n\r\n\r\r\nlast\r\nunended"s;
   std::string whole;
   std::vector<std::string> wholeLines;
   for (const std::size_t piece : {text.size(), std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
@@ -147,7 +149,8 @@ TEST(ReportJobTest, TheSameTextCutAnyWayGivesTheSameReport) {
     EXPECT_EQ(ReadText(file.path()), whole) << "pieces of " << piece;
     EXPECT_EQ(screen.lines(), wholeLines) << "pieces of " << piece;
   }
-  EXPECT_NE(whole.find("\none\ntwo\nthree\nvr #12\ncaf\xC3\xA9\nhalf\n\f"), std::string::npos) << whole;
+  EXPECT_NE(whole.find("\none\ntwo\nthree\nvr #12\ncaf\xC3\xA9\nhalf\n\f"), std::string::npos)
+      << whole;
   EXPECT_NE(whole.find("\nnext page\n\n\n\nlast\nunended\n"), std::string::npos) << whole;
 }
 
@@ -261,7 +264,8 @@ TEST(ReportJobTest, FileNamesCarryClientAndPeriodAndWholeWords) {
       {{"Balance Sheet"}, "DM-0626-balance-sheet"},
       {{"Statement of Changes in Financial Position", "Statement of Changes in Financial Position"},
        "DM-0626-statement-of-changes-in-financial-position"},
-      {{"Schedule of Cash on hand and in bank", "Schedule of Accounts receivable - trade"}, "DM-0626-schedules"},
+      {{"Schedule of Cash on hand and in bank", "Schedule of Accounts receivable - trade"},
+       "DM-0626-schedules"},
       {{"Cash Transaction Register", "Check Register"}, "DM-0626-reports"},
       {{"Schedule of Long-term debt, net of current portion due within one year"},
        "DM-0626-schedule-of-long-term-debt-net-of-current"},
@@ -286,7 +290,8 @@ TEST(ReportJobTest, AJobOfSchedulesIsNamedForThemAll) {
   job.Finish();
   EXPECT_EQ(job.path().filename().string().rfind("DM-0626-schedules-", 0), 0u) << job.path();
   EXPECT_TRUE(std::filesystem::exists(job.path()));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(spool.path()), std::filesystem::directory_iterator()),
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(spool.path()),
+                          std::filesystem::directory_iterator()),
             1);
 }
 
@@ -336,7 +341,8 @@ TEST(ReportJobTest, AReportKilledAtAnyWriteLeavesOnlyTheMarkUnderItsName) {
       const std::string name = e.path().filename().string();
       if (IsTemporaryName(name)) continue;  // removed by the next report
       const std::string text = ReadText(e.path());
-      EXPECT_TRUE(text.empty() || text == kUnfinishedReport || text.find("line 400\n") != std::string::npos)
+      EXPECT_TRUE(text.empty() || text == kUnfinishedReport ||
+                  text.find("line 400\n") != std::string::npos)
           << "call " << n << ": " << name << " holds " << text.substr(0, 80);
     }
     // The next report clears what the killed one left.
@@ -351,7 +357,8 @@ TEST(ReportJobTest, AReportKilledAtAnyWriteLeavesOnlyTheMarkUnderItsName) {
 
 TEST(ReportJobTest, AFailureAtAnyCallStoppingTheReportLeavesItMarked) {
   const auto print = [](ReportJob& job) {
-    for (int i = 1; i <= 400 && !job.stopped(); ++i) job.Write("line " + std::to_string(i) + "\r\n");
+    for (int i = 1; i <= 400 && !job.stopped(); ++i)
+      job.Write("line " + std::to_string(i) + "\r\n");
     job.Finish();
   };
   for (long n = 1, calls = CountCalls(print); n <= calls; ++n) {
@@ -360,14 +367,16 @@ TEST(ReportJobTest, AFailureAtAnyCallStoppingTheReportLeavesItMarked) {
     faults.FailAt(n, ENOSPC);
     {
       // Every error is answered with "stop the report".
-      ReportJob job(ReportJob::Device::kFile, Headings(), faults, [](int, const std::string&) { return 3; });
+      ReportJob job(ReportJob::Device::kFile, Headings(), faults,
+                    [](int, const std::string&) { return 3; });
       if (job.Open(spool.path()).empty()) print(job);
     }
     for (const auto& e : std::filesystem::directory_iterator(spool.path())) {
       const std::string name = e.path().filename().string();
       EXPECT_FALSE(IsTemporaryName(name)) << "call " << n;
       const std::string text = ReadText(e.path());
-      EXPECT_TRUE(text.find(kUnfinishedReport) != std::string::npos || text.find("line 400\n") != std::string::npos)
+      EXPECT_TRUE(text.find(kUnfinishedReport) != std::string::npos ||
+                  text.find("line 400\n") != std::string::npos)
           << "call " << n << ": " << name << " holds " << text.substr(0, 80);
     }
   }
@@ -378,7 +387,8 @@ TEST(ReportJobTest, AReportStoppedAtAFullDiskIsMarkedAsCutShort) {
   test::FaultyFiles faults;
   faults.CountOnly({"write"});
   faults.FailAt(3, ENOSPC);
-  ReportJob job(ReportJob::Device::kFile, Headings(), faults, [](int, const std::string&) { return 3; });
+  ReportJob job(ReportJob::Device::kFile, Headings(), faults,
+                [](int, const std::string&) { return 3; });
   ASSERT_EQ(job.Open(spool.path()), "");
   for (int i = 1; i <= 5000 && !job.stopped(); ++i) job.Write("line " + std::to_string(i) + "\r\n");
   job.Finish();

@@ -91,7 +91,8 @@ TEST_F(SessionStoreTest, ADamagedFileIsKeptAsideAndAFreshSessionStarts) {
   const SessionValues& v = store.Values();
   EXPECT_EQ(v.Value(kValMenuProgram).text, "MENU");
   EXPECT_EQ(v.Value(kValClientCode).text, "");
-  EXPECT_EQ(v.Value(kValRunFlag).number, kRunFlagValue) << "a session that was set up stays runnable";
+  EXPECT_EQ(v.Value(kValRunFlag).number, kRunFlagValue)
+      << "a session that was set up stays runnable";
   const std::string notice = store.TakeNotice();
   EXPECT_NE(notice.find("damaged"), std::string::npos);
   EXPECT_NE(notice.find("session.damaged"), std::string::npos);
@@ -127,7 +128,9 @@ TEST_F(SessionStoreTest, ReadersNeverSeeAHalfWrittenFile) {
     }
   });
   for (int i = 0; i < 300; ++i) {
-    ASSERT_EQ(writer.UpdateValues([i](SessionValues& v) { v.SetText(2, std::string(static_cast<std::size_t>(i * 7), 'x')); }),
+    ASSERT_EQ(writer.UpdateValues([i](SessionValues& v) {
+      v.SetText(2, std::string(static_cast<std::size_t>(i * 7), 'x'));
+    }),
               "");
   }
   done = true;

@@ -56,7 +56,8 @@ TEST_F(StationsTest, AStationStartsFromTheHomeWithItsOwnRunFlagAndVector) {
   ASSERT_EQ(station.UpdateValues([](SessionValues& v) { v.Set(kValRunFlag, "", 0); }), "");
   OpenedStation other = OpenStation(home, ::getpid(), "pts/8");
   EXPECT_EQ(other.name, "2");
-  EXPECT_EQ(SessionStore(home.home(), other.name).Values().Value(kValRunFlag).number, kRunFlagValue);
+  EXPECT_EQ(SessionStore(home.home(), other.name).Values().Value(kValRunFlag).number,
+            kRunFlagValue);
 
   const std::vector<StationInfo> running = RunningStations(home.home());
   ASSERT_EQ(running.size(), 2u);
@@ -84,7 +85,8 @@ TEST_F(StationsTest, ClosingSavesBackOnlyTheKeptSettingsTheStationChanged) {
   EXPECT_EQ(v.Value(kValClientCode).text, "XY");
   EXPECT_EQ(v.Value(kValStatementDate).text, "04/30/88");
   EXPECT_EQ(v.Cell(kCellNormalBg), 4);
-  EXPECT_EQ(v.Value(kValReportMargin).number, 7) << "the station did not change it: the home's stays";
+  EXPECT_EQ(v.Value(kValReportMargin).number, 7)
+      << "the station did not change it: the home's stays";
   EXPECT_EQ(v.Value(kValRunFlag).text, "") << "the run flag is the station's own";
   EXPECT_EQ(v.Value(kValProgramName).text, "");
   EXPECT_FALSE(fs::exists(station.StateDir()));
@@ -98,7 +100,8 @@ TEST_F(StationsTest, AStationWhoseKvIsGoneIsNotListedAndItsNumberIsTakenAgain) {
   EXPECT_TRUE(RunningStations(home.home()).empty());
   OpenedStation s = OpenStation(home, ::getpid(), "pts/2");
   EXPECT_EQ(s.name, "1");
-  EXPECT_EQ(SessionStore(home.home(), "1").TakeNotice(), "") << "nothing of the dead station is kept";
+  EXPECT_EQ(SessionStore(home.home(), "1").TakeNotice(), "")
+      << "nothing of the dead station is kept";
 }
 
 TEST_F(StationsTest, StationsOfOtherHomesOnTheSameDataDirectoryFindEachOther) {
@@ -112,7 +115,8 @@ TEST_F(StationsTest, StationsOfOtherHomesOnTheSameDataDirectoryFindEachOther) {
   EXPECT_EQ(seen[0].home, home.home());
   EXPECT_EQ(seen[0].name, "1");
   EXPECT_EQ(seen[0].terminal, "pts/3");
-  EXPECT_TRUE(OtherHomesOnData(data, home.home()).empty()) << "its own home is not another; the dead one is gone";
+  EXPECT_TRUE(OtherHomesOnData(data, home.home()).empty())
+      << "its own home is not another; the dead one is gone";
   WithdrawFromData(data, ::getpid());
   EXPECT_TRUE(OtherHomesOnData(data, otherHome).empty());
   // A data directory this user cannot write is left as it is.
@@ -133,7 +137,8 @@ TEST_F(StationsTest, NotesReachTheStationOnceAndTheNameIsChecked) {
   SessionStore(home.home(), s.name).AddNote("second|line");
   EXPECT_EQ(station.TakeNotice(), "first|second|line");
   EXPECT_EQ(station.TakeNotice(), "");
-  for (const char* bad : {"", "0", "01", "12345", "../1", "a"}) EXPECT_FALSE(IsStationName(bad)) << bad;
+  for (const char* bad : {"", "0", "01", "12345", "../1", "a"})
+    EXPECT_FALSE(IsStationName(bad)) << bad;
   EXPECT_TRUE(IsStationName("9999"));
 }
 

@@ -35,7 +35,7 @@ TEST(VirtualConsole, RowsAreEightyCellsAndShowBoxCharacters) {
 TEST(VirtualConsole, TypedTextBecomesKeys) {
   VirtualConsole c;
   c.PushKeys("a\r\x1b\x03\t\bé");
-  const Key expected[] = {Key::Char('a'), {Key::kEnter, 13}, {Key::kEsc, 27}, {Key::kCtrlC, 3},
+  const Key expected[] = {Key::Char('a'), {Key::kEnter, 13},    {Key::kEsc, 27}, {Key::kCtrlC, 3},
                           {Key::kTab, 9}, {Key::kBackspace, 8}, Key::Char(0x82)};
   for (const Key& k : expected) EXPECT_EQ(c.ReadKey(), k);
 }

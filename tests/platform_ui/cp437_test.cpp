@@ -55,13 +55,13 @@ TEST(Cp437, WhatHasNoByteBecomesAQuestionMark) {
     std::string cp437;
   };
   const Case cases[] = {
-      {"price €5", "price ?5"},         // no euro sign in CP437
-      {"\xC3", "?"},                    // cut-off sequence
-      {"\xC0\xAF", "??"},               // overlong slash
-      {"\x80z", "?z"},                  // stray continuation byte
-      {"é\xE2\x94", "\x82??"},          // cut-off box character
-      {"β", "\xE1"},                    // beta taken for sharp s
-      {"𝄞", "?"},                       // outside the BMP
+      {"price €5", "price ?5"},  // no euro sign in CP437
+      {"\xC3", "?"},             // cut-off sequence
+      {"\xC0\xAF", "??"},        // overlong slash
+      {"\x80z", "?z"},           // stray continuation byte
+      {"é\xE2\x94", "\x82??"},   // cut-off box character
+      {"β", "\xE1"},             // beta taken for sharp s
+      {"𝄞", "?"},                // outside the BMP
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.utf8;
 }

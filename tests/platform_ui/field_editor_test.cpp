@@ -31,7 +31,9 @@ class FieldEditorTest : public ::testing::Test {
     for (const Key& key : keys) screen.PushKey(key);
     EXPECT_THROW(editor.Edit(kRow, kCol, width, initial), NoMoreKeys);
   }
-  std::string Field(int width) const { return screen.RowText(kRow).substr(kCol, static_cast<std::size_t>(width)); }
+  std::string Field(int width) const {
+    return screen.RowText(kRow).substr(kCol, static_cast<std::size_t>(width));
+  }
 
   VirtualConsole screen;
   FieldEditor editor{screen, kEditing, kPrinted};
@@ -65,8 +67,18 @@ TEST_F(FieldEditorTest, KeysEditTheText) {
       {"overwrite", 5, "", {C('a'), C('b'), C('c'), home, ins, C('X'), C('Y')}, "XYc", 0},
       {"overwrite runs on past the end", 5, "", {C('a'), home, ins, C('X'), C('Y')}, "XY", 0},
       {"overwrite at the width", 3, "", {ins, C('a'), C('b'), C('c'), C('d')}, "abc", 1},
-      {"insert again after overwrite", 5, "", {C('a'), C('c'), home, ins, C('A'), ins, C('b')}, "Abc", 0},
-      {"other keys are refused", 5, "", {C('a'), K(Key::kUp), K(Key::kPageDown), K(Key::kTab)}, "a", 3},
+      {"insert again after overwrite",
+       5,
+       "",
+       {C('a'), C('c'), home, ins, C('A'), ins, C('b')},
+       "Abc",
+       0},
+      {"other keys are refused",
+       5,
+       "",
+       {C('a'), K(Key::kUp), K(Key::kPageDown), K(Key::kTab)},
+       "a",
+       3},
       // An initial text: the first character typed replaces it ...
       {"the first key overtypes the initial text", 8, "03/31/88", {C('0'), C('4')}, "04", 0},
       // ... an editing key first keeps it, and then typing edits it.
@@ -110,11 +122,11 @@ TEST_F(FieldEditorTest, WhileTypedInTheFieldShowsInItsColourWithTheCursorAtTheTy
     int cursor;  // from the field's start
   };
   const Case cases[] = {
-      {6, "AB", {}, 2},                               // after the initial text
-      {6, "ABC", {K(Key::kHome)}, 0},                 // Home
-      {6, "ABC", {K(Key::kHome), K(Key::kEnd)}, 3},   // End
+      {6, "AB", {}, 2},                              // after the initial text
+      {6, "ABC", {K(Key::kHome)}, 0},                // Home
+      {6, "ABC", {K(Key::kHome), K(Key::kEnd)}, 3},  // End
       {6, "ABC", {K(Key::kLeft)}, 2},
-      {3, "ABC", {}, 2},                              // a full field: on its last column
+      {3, "ABC", {}, 2},  // a full field: on its last column
   };
   for (const Case& c : cases) {
     VirtualConsole con;
@@ -131,7 +143,8 @@ TEST_F(FieldEditorTest, EnterLeavesTheEntryPrinted) {
   EXPECT_EQ(a.text, "1250-");
   EXPECT_EQ(Field(10), "1250-     ");
   EXPECT_EQ(screen.FgAt(kRow, kCol), kPrinted.fg);
-  EXPECT_EQ(screen.BgAt(kRow, kCol + 9), kPrinted.bg);  // the field colour is gone over the whole width
+  EXPECT_EQ(screen.BgAt(kRow, kCol + 9),
+            kPrinted.bg);  // the field colour is gone over the whole width
   EXPECT_EQ(editor.shownWidth(), 5);
   EXPECT_FALSE(screen.cursorVisible);
 }
@@ -143,8 +156,11 @@ TEST_F(FieldEditorTest, EscCtrlCAndFunctionKeysEndItAndTakeTheEntryAway) {
     bool escape, ctrlC;
   };
   const std::string keySet = "@*=\\_|{}[]";
-  std::vector<Case> cases = {{K(Key::kEsc), "", true, false}, {{Key::kCtrlC, 3}, "\x03", false, true}};
-  for (int n = 1; n <= 10; ++n) cases.push_back({Key::Function(n), keySet.substr(static_cast<std::size_t>(n - 1), 1), false, false});
+  std::vector<Case> cases = {{K(Key::kEsc), "", true, false},
+                             {{Key::kCtrlC, 3}, "\x03", false, true}};
+  for (int n = 1; n <= 10; ++n)
+    cases.push_back(
+        {Key::Function(n), keySet.substr(static_cast<std::size_t>(n - 1), 1), false, false});
   for (const Case& c : cases) {
     VirtualConsole con;
     FieldEditor field(con, kEditing, kPrinted);
@@ -180,7 +196,8 @@ TEST(EndingAnswer, TheKeysThatEndAnyEntry) {
   EXPECT_EQ(stop->text, "\x03");
   EXPECT_EQ(EndingAnswer(Key::Function(1))->text, "@");
   EXPECT_EQ(EndingAnswer(Key::Function(10))->text, "]");
-  for (const Key& other : {Key::Char('a'), Key{Key::kEnter, 13}, Key{Key::kUp, 0}, Key{Key::kNone, 0}}) {
+  for (const Key& other :
+       {Key::Char('a'), Key{Key::kEnter, 13}, Key{Key::kUp, 0}, Key{Key::kNone, 0}}) {
     EXPECT_FALSE(EndingAnswer(other).has_value());
   }
 }

@@ -67,7 +67,8 @@ TEST_F(ReportViewerTest, PagingStopsAtBothEnds) {
     std::vector<Key> keys;
     std::string top;
   };
-  const Key down = K(Key::kDown), up = K(Key::kUp), pgdn = K(Key::kPageDown), pgup = K(Key::kPageUp);
+  const Key down = K(Key::kDown), up = K(Key::kUp), pgdn = K(Key::kPageDown),
+            pgup = K(Key::kPageUp);
   const Case cases[] = {
       {{}, "Line 01"},
       {{up, pgup}, "Line 01"},
@@ -144,7 +145,8 @@ TEST_F(ReportViewerTest, NextAndPreviousMatchGoRoundTheReport) {
       {"/Line 1\rnN", "Line 10", ""},
       {"/Line 1\rN", "Line 19", "Search went on from the bottom"},
       {"/Line 1\rNn", "Line 10", "Search went on from the top"},
-      {"/Line 0\rnnnnnnnnn", "Line 01", "Search went on from the top"},  // lines 1-9: the tenth n goes round
+      {"/Line 0\rnnnnnnnnn", "Line 01",
+       "Search went on from the top"},  // lines 1-9: the tenth n goes round
   };
   for (const Case& c : cases) {
     VirtualConsole con;
@@ -221,7 +223,9 @@ TEST_F(ReportViewerTest, AMatchPastTheRightEdgeScrollsIntoView) {
 
 TEST_F(ReportViewerTest, WideLinesScrollSidewaysAndTabsAreExpanded) {
   lines[0] = std::string(100, '.') + "END";
-  lines[1] = "a\tb\x01" "c";
+  lines[1] =
+      "a\tb\x01"
+      "c";
   View({K(Key::kRight), K(Key::kRight), K(Key::kRight)});
   EXPECT_EQ(screen.FindInRow(1, "END"), 77);  // scrolled by the widest line less one screen: 23
   View({K(Key::kRight), K(Key::kLeft)});
@@ -232,8 +236,9 @@ TEST_F(ReportViewerTest, WideLinesScrollSidewaysAndTabsAreExpanded) {
 TEST_F(ReportViewerTest, F1ListsTheKeysUntilAKeyIsPressed) {
   View({Key::Function(1)});
   EXPECT_GE(screen.FindRow("Keys of the report viewer"), 0);
-  for (const char* key : {"a line up or down", "a page up or down", "the first or the last page",
-                          "scroll wide lines sideways", "the next match", "the match before", "leave the report"}) {
+  for (const char* key :
+       {"a line up or down", "a page up or down", "the first or the last page",
+        "scroll wide lines sideways", "the next match", "the match before", "leave the report"}) {
     EXPECT_GE(screen.FindRow(key), 0) << key;
   }
   View({Key::Function(1), Key::Char('x')});
@@ -293,11 +298,14 @@ class LargeTerminal : public VirtualConsole {
   void PutWhole(int row, int col, std::string_view cp437, int, int) override {
     if (row < 0 || row >= rows_) return;
     for (char c : cp437) {
-      if (col >= 0 && col < cols_) whole_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = c;
+      if (col >= 0 && col < cols_)
+        whole_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = c;
       ++col;
     }
   }
-  std::string WholeRow(int row) const { return Cp437ToUtf8Glyphs(whole_[static_cast<std::size_t>(row)]); }
+  std::string WholeRow(int row) const {
+    return Cp437ToUtf8Glyphs(whole_[static_cast<std::size_t>(row)]);
+  }
   int begins = 0, ends = 0;
 
  private:

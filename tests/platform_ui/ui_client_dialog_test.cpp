@@ -48,14 +48,15 @@ TEST_F(ClientDialogTest, ChooseClientByListOrTypedCode) {
 TEST_F(ClientDialogTest, ALongListScrollsWithTheHighlight) {
   // 15 clients C0..C9, CA..CE; the box shows 12 of them.
   std::vector<std::pair<std::string, std::string>> clients;
-  for (char code : std::string("0123456789ABCDE")) clients.emplace_back(std::string("C") + code, "COMPANY");
+  for (char code : std::string("0123456789ABCDE"))
+    clients.emplace_back(std::string("C") + code, "COMPANY");
   struct Case {
     std::vector<Key> keys;  // before ENTER
     std::string text;
     std::string firstShown;
   };
   const Case cases[] = {
-      {{K(Key::kUp)}, "C0", "C0"},  // nothing above the first
+      {{K(Key::kUp)}, "C0", "C0"},        // nothing above the first
       {{K(Key::kPageDown)}, "CC", "C1"},  // a page on: the list follows
       {{K(Key::kPageDown), K(Key::kPageDown)}, "CE", "C3"},
       {{K(Key::kEnd), K(Key::kDown)}, "CE", "C3"},  // nothing below the last
@@ -70,7 +71,8 @@ TEST_F(ClientDialogTest, ALongListScrollsWithTheHighlight) {
     for (const Key& k : c.keys) con.PushKey(k);
     EXPECT_THROW(u.ChooseClient(clients, 2), NoMoreKeys);
     const int listTop = con.FindRow("Select a Client") + 2;
-    EXPECT_NE(con.RowText(listTop).find(" " + c.firstShown + "  COMPANY"), std::string::npos) << c.text;
+    EXPECT_NE(con.RowText(listTop).find(" " + c.firstShown + "  COMPANY"), std::string::npos)
+        << c.text;
     const int lit = con.FindRow(" " + c.text + "  COMPANY");
     ASSERT_GE(lit, listTop) << c.text;
     EXPECT_EQ(con.BgAt(lit, con.FindInRow(lit, c.text)), UiColours{}.Selected().bg) << c.text;
@@ -120,10 +122,24 @@ TEST(NormaliseDate, Forms) {
     const char* date;
   };
   const Case cases[] = {
-      {"03/31/88", "03/31/88"}, {"3/31/88", "03/31/88"}, {" 1-2-90 ", "01/02/90"}, {"033188", "03/31/88"},
-      {"12.31.1999", "12/31/99"}, {"02/29/88", "02/29/88"}, {"02/29/00", "02/29/00"},
-      {"02/29/89", ""}, {"04/31/88", ""}, {"13/01/88", ""}, {"00/10/88", ""}, {"01/00/88", ""},
-      {"1/1/8", ""}, {"", ""}, {"03/31", ""}, {"ab/cd/ef", ""}, {"3/31/88/1", ""}, {"123/1/88", ""},
+      {"03/31/88", "03/31/88"},
+      {"3/31/88", "03/31/88"},
+      {" 1-2-90 ", "01/02/90"},
+      {"033188", "03/31/88"},
+      {"12.31.1999", "12/31/99"},
+      {"02/29/88", "02/29/88"},
+      {"02/29/00", "02/29/00"},
+      {"02/29/89", ""},
+      {"04/31/88", ""},
+      {"13/01/88", ""},
+      {"00/10/88", ""},
+      {"01/00/88", ""},
+      {"1/1/8", ""},
+      {"", ""},
+      {"03/31", ""},
+      {"ab/cd/ef", ""},
+      {"3/31/88/1", ""},
+      {"123/1/88", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Ui::NormaliseDate(c.typed), c.date) << c.typed;
 }

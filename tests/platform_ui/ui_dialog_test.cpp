@@ -22,7 +22,7 @@ TEST_F(DialogTest, RunErrorChoices) {
       {{K(Key::kDown), enter}, 3},
       {{K(Key::kUp), enter}, 1},
       {{K(Key::kEsc)}, 3},
-      {{K(Key::kCtrlC)}, Ui::kCtrlCChoice},  // the emergency stop, not the menu
+      {{K(Key::kCtrlC)}, Ui::kCtrlCChoice},         // the emergency stop, not the menu
       {{Key::Char('7'), F(2), Key::Char('1')}, 1},  // refused keys beep
   };
   for (const Case& c : cases) {
@@ -50,8 +50,10 @@ TEST_F(DialogTest, ChooseOutput) {
     int beeps;
   };
   const Case cases[] = {
-      {true, "1", 1, 0},     {true, "2", 2, 0},     {true, "3", 3, 0}, {true, "\r", 1, 0},
-      {true, "\x1b", 0, 0},  {false, "3\x1b", 0, 1}, {false, "32", 2, 1}, {true, "\x03", Ui::kCtrlCChoice, 0},
+      {true, "1", 1, 0},    {true, "2", 2, 0},
+      {true, "3", 3, 0},    {true, "\r", 1, 0},
+      {true, "\x1b", 0, 0}, {false, "3\x1b", 0, 1},
+      {false, "32", 2, 1},  {true, "\x03", Ui::kCtrlCChoice, 0},
   };
   for (const Case& c : cases) {
     VirtualConsole con;
@@ -78,7 +80,8 @@ TEST_F(DialogTest, NoticeWaitsForAKeyAndRestores) {
 class ViewerTest : public UiTest {
  protected:
   ViewerTest() {
-    for (int i = 1; i <= 60; ++i) lines.push_back("Line " + std::to_string(100 + i).substr(1) + " of the report");
+    for (int i = 1; i <= 60; ++i)
+      lines.push_back("Line " + std::to_string(100 + i).substr(1) + " of the report");
   }
   std::vector<std::string> lines;
 };

@@ -10,7 +10,9 @@ using EntryTest = UiTest;
 // The vertical frame lines ("\u2502") of a row.
 int CountBorders(const std::string& row) {
   int n = 0;
-  for (std::size_t at = row.find("\xE2\x94\x82"); at != std::string::npos; at = row.find("\xE2\x94\x82", at + 3)) ++n;
+  for (std::size_t at = row.find("\xE2\x94\x82"); at != std::string::npos;
+       at = row.find("\xE2\x94\x82", at + 3))
+    ++n;
   return n;
 }
 

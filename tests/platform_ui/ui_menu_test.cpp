@@ -41,11 +41,11 @@ TEST_F(MenuTest, PicksByNumberOrByArrowsAndEnter) {
   };
   const Key down{Key::kDown, 0}, up{Key::kUp, 0}, enter{Key::kEnter, 13};
   const Case cases[] = {
-      {5, {Key::Char('3')}, "3"},                  // at once: no longer number exists
+      {5, {Key::Char('3')}, "3"},  // at once: no longer number exists
       {5, {down, down, enter}, "3"},
-      {5, {up, enter}, "5"},                       // wraps to the last
+      {5, {up, enter}, "5"},  // wraps to the last
       {5, {K(Key::kEnd), up, enter}, "4"},
-      {12, {Key::Char('1'), enter}, "1"},          // 1 could start 10-12: ENTER confirms
+      {12, {Key::Char('1'), enter}, "1"},  // 1 could start 10-12: ENTER confirms
       {12, {Key::Char('1'), Key::Char('2')}, "12"},
       {12, {Key::Char('1'), K(Key::kBackspace), Key::Char('4')}, "4"},
       {5, {Key::Char('9'), Key::Char('0'), Key::Char('2')}, "2"},  // out of range: refused
@@ -133,7 +133,8 @@ TEST_F(SubMenuTest, ChoosesAnItemAndRestoresTheScreen) {
     bool escape;
   };
   // ENTER alone returns (nothing is lit until an arrow moves).
-  const Case cases[] = {{"\r", "", false}, {"2", "2", false}, {"\x1b", "", true}, {"\x03", "\x03", false}};
+  const Case cases[] = {
+      {"\r", "", false}, {"2", "2", false}, {"\x1b", "", true}, {"\x03", "\x03", false}};
   for (const Case& c : cases) {
     screen.PushKeys(c.keys);
     const MenuAnswer a = ui.ShowSubMenu();

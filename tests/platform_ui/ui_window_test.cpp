@@ -15,11 +15,13 @@ TEST_F(MessageTest, WarningWindowPlacesTheValueAfterTheText) {
   const int titleRow = screen.FindRow("Warning");
   ASSERT_GE(titleRow, 0);
   ui.MessageLines("The Chart of Accounts for this company,|    ACME CORPORATION", false);
-  const int pos = ui.MessagePosition(0, "    is not in balance.  Please check before proceeding. |    |       The balance is  ;");
+  const int pos = ui.MessagePosition(
+      0, "    is not in balance.  Please check before proceeding. |    |       The balance is  ;");
   const int row = pos / 100, col = pos % 100;
   EXPECT_EQ(row, titleRow + 5);
   EXPECT_EQ(screen.FindInRow(row, "The balance is  ") + 16, col);
-  EXPECT_EQ(screen.FindInRow(titleRow + 2, "ACME CORPORATION"), screen.FindInRow(titleRow + 1, "The") + 4);
+  EXPECT_EQ(screen.FindInRow(titleRow + 2, "ACME CORPORATION"),
+            screen.FindInRow(titleRow + 1, "The") + 4);
   ui.Locate(row, col);
   ui.Print("$1,234.00");
   ui.NewLine();
@@ -109,13 +111,19 @@ TEST_F(MessageTest, ALineEndAfterTheLastLineKeepsTheFirstInView) {
 
 TEST_F(MessageTest, MessageReplyForms) {
   // Timed: no key within the time.
-  EXPECT_EQ(ui.MessageReply("Report grouping must be performed prior to printing financials.", 1, false, 0).text, "");
+  EXPECT_EQ(ui.MessageReply("Report grouping must be performed prior to printing financials.", 1,
+                            false, 0)
+                .text,
+            "");
   // Typed.
   screen.PushKeys("1010\r");
   EXPECT_EQ(ui.MessageReply("Acct. Number : ", 0, true, 10).text, "1010");
   // Waits for ENTER; other keys beep; Esc.
   screen.PushKeys("x\r");
-  EXPECT_EQ(ui.MessageReply("There are no transactions on file to print for this period :", 0, false, 0).text, "");
+  EXPECT_EQ(
+      ui.MessageReply("There are no transactions on file to print for this period :", 0, false, 0)
+          .text,
+      "");
   EXPECT_EQ(screen.beeps, 1);
   screen.PushKeys("\x1b");
   EXPECT_TRUE(ui.MessageReply("Now ready to return to the Menu.", 0, false, 0).escape);
@@ -135,7 +143,13 @@ TEST_F(MessageTest, WhatEndsABoxThatWaits) {
   const Case cases[] = {
       {"ENTER", 0, {{Key::kEnter, 13}}, "", false, false, 0},
       {"a blank", 0, {Key::Char(' ')}, "", false, false, 0},
-      {"refused keys, then ENTER", 0, {Key::Char('x'), K(Key::kUp), {Key::kEnter, 13}}, "", false, false, 2},
+      {"refused keys, then ENTER",
+       0,
+       {Key::Char('x'), K(Key::kUp), {Key::kEnter, 13}},
+       "",
+       false,
+       false,
+       2},
       {"a function key", 0, {F(3)}, "=", false, false, 0},
       {"Esc", 0, {K(Key::kEsc)}, "", true, false, 0},
       {"Ctrl+C", 0, {{Key::kCtrlC, 3}}, "\x03", false, true, 0},

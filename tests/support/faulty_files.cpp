@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kp::test {
 
 int FaultyFiles::Count(const char* operation, const std::string& path) {
-  if (slowMs_ > 0 && slowOperation_ == operation) std::this_thread::sleep_for(std::chrono::milliseconds(slowMs_));
+  if (slowMs_ > 0 && slowOperation_ == operation)
+    std::this_thread::sleep_for(std::chrono::milliseconds(slowMs_));
   if (!only_.empty() && std::find(only_.begin(), only_.end(), operation) == only_.end()) return 0;
   ++calls_;
   log_.push_back(std::string(operation) + " " + path);
@@ -40,7 +41,8 @@ int FaultyFiles::Size(int fd, long long& size) {
   if (const int err = Count("size", "")) return err;
   return inner_.Size(fd, size);
 }
-int FaultyFiles::ReadAt(int fd, void* data, std::size_t length, long long offset, std::size_t& done) {
+int FaultyFiles::ReadAt(int fd, void* data, std::size_t length, long long offset,
+                        std::size_t& done) {
   done = 0;
   if (const int err = Count("read", "")) return err;
   return inner_.ReadAt(fd, data, length, offset, done);

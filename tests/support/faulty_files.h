@@ -54,13 +54,17 @@ class FaultyFiles : public FileSystem {
   int Truncate(int fd, long long size) override;
   int Sync(int fd) override;
   int Lock(int fd, LockMode mode, long long start, long long length, bool wait) override;
-  int Unlock(int fd, long long start, long long length) override { return inner_.Unlock(fd, start, length); }
+  int Unlock(int fd, long long start, long long length) override {
+    return inner_.Unlock(fd, start, length);
+  }
   int Rename(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
   int SyncDirectory(const std::string& directory) override;
   int Kind(const std::string& path, FileKind& kind) override;
   int List(const std::string& directory, std::vector<std::string>& names) override;
-  int SameFile(int fd, const std::string& path, bool& same) override { return inner_.SameFile(fd, path, same); }
+  int SameFile(int fd, const std::string& path, bool& same) override {
+    return inner_.SameFile(fd, path, same);
+  }
 
  private:
   // 0 to make the call, or the errno to fail it with.

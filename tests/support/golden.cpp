@@ -50,7 +50,8 @@ std::string ReportsAsRead(const ScriptedService& kv, int margin) {
   };
   for (std::size_t i = 0; i < kv.calls.size(); ++i) {
     const RecordedCall& c = kv.calls[i];
-    if (c.code == kSetReportHeading && c.n >= 0 && c.n <= 4) headings[static_cast<std::size_t>(c.n)] = c.text;
+    if (c.code == kSetReportHeading && c.n >= 0 && c.n <= 4)
+      headings[static_cast<std::size_t>(c.n)] = c.text;
     if (c.code != kChooseOutput) continue;
     close(kv.printedAt[i]);
     out += "==== " + headings[0] + " ====\n";
@@ -93,17 +94,20 @@ std::string MovedByMargin(const std::string& atMarginZero, int margin) {
   return moved;
 }
 
-void ExpectGoldenAtMarginsZeroAndTwo(const std::string& folder, const std::vector<std::string>& names,
+void ExpectGoldenAtMarginsZeroAndTwo(const std::string& folder,
+                                     const std::vector<std::string>& names,
                                      const PrintAtMargin& print) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     for (int margin : {0, 2}) {
       SCOPED_TRACE(names[i] + " at margin " + std::to_string(margin));
-      ExpectGolden(folder + "/" + names[i] + "-m" + std::to_string(margin) + ".txt", print(i, margin));
+      ExpectGolden(folder + "/" + names[i] + "-m" + std::to_string(margin) + ".txt",
+                   print(i, margin));
     }
   }
 }
 
-void ExpectEveryMarginMovesTheWholeLine(const std::vector<std::string>& names, const PrintAtMargin& print) {
+void ExpectEveryMarginMovesTheWholeLine(const std::vector<std::string>& names,
+                                        const PrintAtMargin& print) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string base = print(i, 0);
     for (int margin = 1; margin <= 10; ++margin) {

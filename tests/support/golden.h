@@ -30,10 +30,12 @@ void ExpectGolden(const std::string& path, const std::string& text);
 using PrintAtMargin = std::function<std::string(std::size_t report, int margin)>;
 
 // Each report at margins 0 and 2 against its golden file `folder`/NAME-mM.txt.
-void ExpectGoldenAtMarginsZeroAndTwo(const std::string& folder, const std::vector<std::string>& names,
+void ExpectGoldenAtMarginsZeroAndTwo(const std::string& folder,
+                                     const std::vector<std::string>& names,
                                      const PrintAtMargin& print);
 // At every margin from 1 to 10 each report is its margin-0 one moved right
 // as a whole: no text passed its column and wrapped.
-void ExpectEveryMarginMovesTheWholeLine(const std::vector<std::string>& names, const PrintAtMargin& print);
+void ExpectEveryMarginMovesTheWholeLine(const std::vector<std::string>& names,
+                                        const PrintAtMargin& print);
 
 }  // namespace kp::test

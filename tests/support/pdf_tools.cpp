@@ -72,8 +72,8 @@ std::vector<std::vector<std::string>> TextFilePages(const std::string& text) {
   return pages;
 }
 
-std::vector<std::vector<std::string>> PdfTextPages(const fs::path& pdf, double margin, int linesPerPage,
-                                                   std::string& error) {
+std::vector<std::vector<std::string>> PdfTextPages(const fs::path& pdf, double margin,
+                                                   int linesPerPage, std::string& error) {
   const fs::path out = fs::path(pdf).replace_extension(".bbox");
   if (!Run({"pdftotext", "-bbox", "-enc", "UTF-8", pdf.string(), "-"}, out, error)) return {};
   const std::string html = Slurp(out);
@@ -88,9 +88,14 @@ std::vector<std::vector<std::string>> PdfTextPages(const fs::path& pdf, double m
     return at == std::string::npos ? 0.0 : std::stod(tag.substr(at + name.size() + 2));
   };
   const auto unescape = [](std::string t) {
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
-                                   {"&apos;", "'"}, {"&#39;", "'"}, {"&amp;", "&"}}) {
-      for (std::size_t at = t.find(from); at != std::string::npos; at = t.find(from, at + to.size())) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"},
+                                   {"&gt;", ">"},
+                                   {"&quot;", "\""},
+                                   {"&apos;", "'"},
+                                   {"&#39;", "'"},
+                                   {"&amp;", "&"}}) {
+      for (std::size_t at = t.find(from); at != std::string::npos;
+           at = t.find(from, at + to.size())) {
         t.replace(at, from.size(), to);
       }
     }
@@ -130,12 +135,14 @@ std::vector<std::vector<std::string>> PdfTextPages(const fs::path& pdf, double m
     // pdftotext gives the words in its reading order, not always left to right.
     std::vector<Word> sorted = words;
     std::stable_sort(sorted.begin(), sorted.end(), [&](const Word& a, const Word& b) {
-      const long ra = std::lround((a.yMin - margin) / linePitch), rb = std::lround((b.yMin - margin) / linePitch);
+      const long ra = std::lround((a.yMin - margin) / linePitch),
+                 rb = std::lround((b.yMin - margin) / linePitch);
       return ra != rb ? ra < rb : a.xMin < b.xMin;
     });
     for (const Word& w : sorted) {
       const auto row = static_cast<std::size_t>(std::lround((w.yMin - margin) / linePitch));
-      const auto col = static_cast<std::size_t>(std::max(0L, std::lround((w.xMin - margin) / pitch)));
+      const auto col =
+          static_cast<std::size_t>(std::max(0L, std::lround((w.xMin - margin) / pitch)));
       if (lines.size() <= row) {
         lines.resize(row + 1);
         columns.resize(row + 1);
@@ -159,7 +166,9 @@ GreyImage RenderPdfPage(const fs::path& pdf, int page, int dpi, std::string& err
   GreyImage image;
   const fs::path out = fs::path(pdf).replace_extension(".pgm");
   const std::string n = std::to_string(page);
-  if (!Run({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", n, "-l", n, pdf.string()}, out, error)) return image;
+  if (!Run({"pdftoppm", "-gray", "-r", std::to_string(dpi), "-f", n, "-l", n, pdf.string()}, out,
+           error))
+    return image;
   const std::string bytes = Slurp(out);
   fs::remove(out);
   std::istringstream in(bytes);
@@ -167,7 +176,8 @@ GreyImage RenderPdfPage(const fs::path& pdf, int page, int dpi, std::string& err
   int maxValue = 0;
   in >> magic >> image.width >> image.height >> maxValue;
   in.get();
-  const std::size_t size = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  const std::size_t size =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   if (magic != "P5" || maxValue != 255 || image.width <= 0 || bytes.size() < size) {
     error = "pdftoppm gave no grey image";
     return {};
@@ -177,7 +187,8 @@ GreyImage RenderPdfPage(const fs::path& pdf, int page, int dpi, std::string& err
     error = "pdftoppm's image is short";
     return {};
   }
-  image.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+  image.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
   return image;
 }
 

@@ -21,7 +21,10 @@ struct GreyImage {
   int width = 0;
   int height = 0;
   std::vector<unsigned char> pixels;  // row by row, 0 black .. 255 white
-  int At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+  int At(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)];
+  }
 };
 GreyImage RenderPdfPage(const std::filesystem::path& pdf, int page, int dpi, std::string& error);
 

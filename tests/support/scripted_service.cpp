@@ -27,7 +27,9 @@ ScriptedService& ScriptedService::Escape() {
   return *this;
 }
 
-void ScriptedService::SetValue(int n, std::string text, int number) { values_.Set(n, std::move(text), number); }
+void ScriptedService::SetValue(int n, std::string text, int number) {
+  values_.Set(n, std::move(text), number);
+}
 void ScriptedService::SetValue(int n, std::string text) { values_.SetText(n, std::move(text)); }
 
 bool ScriptedService::InstallUserLibrary() {
@@ -87,7 +89,8 @@ ScriptedReply ScriptedService::NextReply(const RecordedCall& call) {
 }
 
 void ScriptedService::Call(ServiceBlock& block, std::string& text) {
-  const RecordedCall call{block.Code(), block.Sub(), block.N(), block.HasText() ? text : std::string()};
+  const RecordedCall call{block.Code(), block.Sub(), block.N(),
+                          block.HasText() ? text : std::string()};
   calls.push_back(call);
   printedAt.push_back(printed.size());
   if (InjectedFailure(call, block)) {
@@ -130,8 +133,7 @@ ScriptedService::Result ScriptedService::Scripted(const Request& call) {
       if (r.number == 0 && r.escape == 0) out.number = static_cast<int>(Val(r.text));
       if (out.number == 0 && r.escape == 0) out.number = kOutputScreen;
       break;
-    default:
-      break;
+    default: break;
   }
   return out;
 }

@@ -77,11 +77,11 @@ class ScriptedService : public ServiceCore {
   std::deque<int> lockResults;
 
   std::vector<RecordedCall> calls;
-  std::vector<std::size_t> printedAt;  // the size of `printed` at each recorded call
+  std::vector<std::size_t> printedAt;        // the size of `printed` at each recorded call
   std::vector<std::pair<int, int>> colours;  // every Color call: foreground, background
-  std::string screen;            // console output, as printed
-  std::string printed;           // printer output, as written
-  std::vector<std::string> started;  // paths handed to StartProgram
+  std::string screen;                        // console output, as printed
+  std::string printed;                       // printer output, as written
+  std::vector<std::string> started;          // paths handed to StartProgram
 
   // Printer output split into lines ("\r\n", "\n" or "\r" end a line).
   std::vector<std::string> PrintedLines() const;

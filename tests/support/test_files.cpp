@@ -12,7 +12,8 @@ namespace kp::test {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kptest-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("cannot create a temporary directory");
   path_ = pattern;
 }
 
@@ -28,7 +29,8 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string ReadText(const std::filesystem::path& path) {
@@ -41,7 +43,8 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
   out << text;
 }
 
-CommandOutcome RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+CommandOutcome RunCommand(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& env) {
   TempDir scratch;
   const std::filesystem::path outFile = scratch / "out";
   const pid_t pid = ::fork();

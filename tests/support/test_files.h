@@ -40,7 +40,8 @@ struct CommandOutcome {
 // Runs argv[0] (no shell) with standard input at /dev/null, so a program
 // that waited for a key shows as a hang, and with `env` ("NAME=VALUE")
 // added to its environment.
-CommandOutcome RunCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+CommandOutcome RunCommand(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& env = {});
 
 // Answers every error with a fixed choice and keeps the error numbers. With
 // menuAfter > 0 only that many errors get the choice; the next one goes back

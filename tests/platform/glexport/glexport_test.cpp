@@ -56,8 +56,9 @@ void ExpectRoundTrip(const std::string& journal, YearMonth period, const std::st
   ASSERT_TRUE(p.ok()) << Errors(p);
   const std::vector<LedgerMonth> months = MonthsOf(PostJournal(p.journal, period), client);
   for (const bool single : {false, true}) {
-    const std::span<const LedgerMonth> exported =
-        single ? std::span<const LedgerMonth>(months).last(1) : std::span<const LedgerMonth>(months);
+    const std::span<const LedgerMonth> exported = single
+                                                      ? std::span<const LedgerMonth>(months).last(1)
+                                                      : std::span<const LedgerMonth>(months);
     const JournalExport e = ExportJournal(client, exported, &platform::Cp437Glyph);
     ASSERT_TRUE(e.ok()) << Lines(e.errors);
     EXPECT_TRUE(e.warnings.empty()) << Lines(e.warnings);
@@ -76,8 +77,9 @@ TEST(Glexport, DemoClientRoundTripsByteForByte) {
 std::string GeneratedJournal(unsigned seed) {
   std::mt19937 random(seed);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-  const char* words[] = {"Caf\u00e9", "Bank", "Ma\u00f1ana", "Stra\u00dfe", "A/R", "50% off", "#1", "M&M's",
-                         "\u00bd-year", "x(old)", "x:y", "\u2591box", "Rent", "Sales"};
+  const char* words[] = {"Caf\u00e9", "Bank",      "Ma\u00f1ana", "Stra\u00dfe", "A/R",
+                         "50% off",   "#1",        "M&M's",       "\u00bd-year", "x(old)",
+                         "x:y",       "\u2591box", "Rent",        "Sales"};
   const auto text = [&](std::size_t most) {
     std::string s;
     while (true) {
@@ -95,16 +97,17 @@ std::string GeneratedJournal(unsigned seed) {
   };
   std::ostringstream j;
   const int yearEnd = 1 + pick(12);
-  j << "; client: G" << seed % 10 << "\n; company: " << text(30) << "\n; fiscal-year-end: " << yearEnd
-    << "\n; layout: " << pick(10) << "\n; second-date: " << (pick(2) ? "yes" : "no") << "\n; income-line: 50\n";
+  j << "; client: G" << seed % 10 << "\n; company: " << text(30)
+    << "\n; fiscal-year-end: " << yearEnd << "\n; layout: " << pick(10)
+    << "\n; second-date: " << (pick(2) ? "yes" : "no") << "\n; income-line: 50\n";
   const int accountCount = 3 + pick(30);
   std::vector<std::string> names;
   for (int a = 0; a < accountCount; ++a) {
     const std::string number = std::to_string(1000 + a * 37 + pick(30));
     std::string name = number + " " + text(30);
     names.push_back(name);
-    j << "account " << name << "  ; number: " << number << ", line: " << pick(100) << ", side: "
-      << (pick(4) ? "S" : "D") << "\n";
+    j << "account " << name << "  ; number: " << number << ", line: " << pick(100)
+      << ", side: " << (pick(4) ? "S" : "D") << "\n";
   }
   j << "; cash-account: " << names[0].substr(0, names[0].find(' ')) << "\n\n";
   const int startYear = 2020 + pick(5);
@@ -132,11 +135,12 @@ std::string GeneratedJournal(unsigned seed) {
       const long long cents = static_cast<long long>(random() % 200000000) - 100000000;
       sum += cents;
       char amount[40];
-      std::snprintf(amount, sizeof amount, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(cents) / 100,
-                    std::llabs(cents) % 100);
+      std::snprintf(amount, sizeof amount, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                    std::llabs(cents) / 100, std::llabs(cents) % 100);
       j << "    " << names[static_cast<std::size_t>(pick(accountCount))] << "  " << amount << "\n";
     }
-    j << "    " << names[static_cast<std::size_t>(pick(accountCount))] << (postings == 1 ? "  0" : "") << "\n\n";
+    j << "    " << names[static_cast<std::size_t>(pick(accountCount))]
+      << (postings == 1 ? "  0" : "") << "\n\n";
     (void)sum;
   }
   return j.str();
@@ -149,7 +153,8 @@ int Shell(const std::string& command);
 std::map<std::string, long long> HledgerCents(const test::TempDir& dir, const std::string& text) {
   test::WriteText(dir / "export.journal", text);
   const std::string out = (dir / "bal.txt").string();
-  EXPECT_EQ(Shell("hledger -f " + (dir / "export.journal").string() + " bal -N --flat > " + out), 0);
+  EXPECT_EQ(Shell("hledger -f " + (dir / "export.journal").string() + " bal -N --flat > " + out),
+            0);
   std::map<std::string, long long> cents;
   std::istringstream in(test::ReadText(out));
   for (std::string line; std::getline(in, line);) {
@@ -169,7 +174,8 @@ TEST(Glexport, GeneratedClientsRoundTripByteForByte) {
     const JournalParse p = ParseJournal(journal, &platform::CodePointToCp437);
     ASSERT_TRUE(p.ok()) << Errors(p) << journal;
     YearMonth latest{2020, 1};
-    for (const JournalTransaction& t : p.journal.transactions) latest = std::max(latest, t.date.yearMonth());
+    for (const JournalTransaction& t : p.journal.transactions)
+      latest = std::max(latest, t.date.yearMonth());
     const std::string client = "G" + std::to_string(seed % 10);
     ExpectRoundTrip(journal, latest, client);
     if (!hledger || seed > 4) continue;
@@ -201,7 +207,8 @@ PostedLine Line(std::string_view account, long long cents) {
   return {AccountNumber::From(account), FromMbfDouble(mbf.data()), mbf};
 }
 
-PostedEntry Entry(int code, Reference reference, const std::string& description, std::vector<PostedLine> lines) {
+PostedEntry Entry(int code, Reference reference, const std::string& description,
+                  std::vector<PostedLine> lines) {
   PostedEntry e;
   e.code = code;
   e.reference = reference;
@@ -211,7 +218,8 @@ PostedEntry Entry(int code, Reference reference, const std::string& description,
   return e;
 }
 
-ChartAccount Account(std::string_view number, std::string_view name, int line, long long change, long long balance) {
+ChartAccount Account(std::string_view number, std::string_view name, int line, long long change,
+                     long long balance) {
   ChartAccount a;
   a.number = AccountNumber::From(number);
   a.name = FixedText<30>::From(name);
@@ -229,7 +237,8 @@ ChartAccount Account(std::string_view number, std::string_view name, int line, l
   return a;
 }
 
-std::vector<LedgerMonth> ForeignMonth(std::vector<PostedEntry> entries, std::vector<ChartAccount> accounts,
+std::vector<LedgerMonth> ForeignMonth(std::vector<PostedEntry> entries,
+                                      std::vector<ChartAccount> accounts,
                                       const std::string& company = "Caf\x82 Ol\x82 *") {
   Chart chart;
   chart.header = ChartHeader::Make("", 6);
@@ -245,53 +254,75 @@ TEST(Glexport, TextsGlpostCouldNotHaveWrittenSurvive) {
   // leading blank, ";", a backslash, a NUL in the middle; references as text
   // where a number belongs, with ")" and a leading blank, a voucher.
   const std::vector<PostedEntry> entries = {
-      Entry(1, ReferenceFromText("AB)C"), "\xB0\xB1\xB2 Caf\x82 na\xA4o 20\x9C"s, {Line("1010", -500), Line("6200", 500)}),
-      Entry(5, ReferenceFromText(" 1)"), " ;leading\\x41\x01\x1F\x7F\xFF"s, {Line("1010", 12345), Line("4010", -12345)}),
-      Entry(2, ReferenceFromNumber(42), "Voucher sale\0mid  \0"s, {Line("1010", 1), Line("4010", -1)}),
-      Entry(4, ReferenceFromNumber(77), "Deposit  (x)"s + std::string(7, ' ') + std::string(1, '\0'),
+      Entry(1, ReferenceFromText("AB)C"), "\xB0\xB1\xB2 Caf\x82 na\xA4o 20\x9C"s,
+            {Line("1010", -500), Line("6200", 500)}),
+      Entry(5, ReferenceFromText(" 1)"), " ;leading\\x41\x01\x1F\x7F\xFF"s,
+            {Line("1010", 12345), Line("4010", -12345)}),
+      Entry(2, ReferenceFromNumber(42), "Voucher sale\0mid  \0"s,
+            {Line("1010", 1), Line("4010", -1)}),
+      Entry(4, ReferenceFromNumber(77),
+            "Deposit  (x)"s + std::string(7, ' ') + std::string(1, '\0'),
             {Line("1010", 250), Line("4010", -250)}),
-      Entry(7, ReferenceFromNumber(12.5f), "(Fraction) voucher"s, {Line("1010", 0), Line("4010", 0)}),
-      Entry(3, ReferenceFromText("\x00\x01\x02\x03"s), "*payroll!"s, {Line("1010", -1), Line("6200", 1)}),
+      Entry(7, ReferenceFromNumber(12.5f), "(Fraction) voucher"s,
+            {Line("1010", 0), Line("4010", 0)}),
+      Entry(3, ReferenceFromText("\x00\x01\x02\x03"s), "*payroll!"s,
+            {Line("1010", -1), Line("6200", 1)}),
   };
   // Account texts: a doubled blank, a leading blank, ";", a number with a
   // blank and a comma in it.
   const std::vector<ChartAccount> accounts = {
-      Account("1010", "Cash  in bank; main", 1, 12095, 100095), Account("2,01 X", " Leading blank", 30, 0, -100000),
-      Account("4010", "Ventes \x82t\x82", 50, -12596, -12596), Account("6200", "[Rent]", 64, 501, 12501)};
+      Account("1010", "Cash  in bank; main", 1, 12095, 100095),
+      Account("2,01 X", " Leading blank", 30, 0, -100000),
+      Account("4010", "Ventes \x82t\x82", 50, -12596, -12596),
+      Account("6200", "[Rent]", 64, 501, 12501)};
   const std::vector<LedgerMonth> months = ForeignMonth(entries, accounts);
   const JournalExport e = ExportJournal("FX", months, &platform::Cp437Glyph);
   ASSERT_TRUE(e.ok()) << Lines(e.errors);
-  EXPECT_EQ(Lines(RepostDifferences(e.text, "FX", months, &platform::CodePointToCp437)), "") << e.text;
+  EXPECT_EQ(Lines(RepostDifferences(e.text, "FX", months, &platform::CodePointToCp437)), "")
+      << e.text;
   EXPECT_NE(e.text.find("(\\x00\\x01\\x02\\x03) \\x2Apayroll!"), std::string::npos) << e.text;
   EXPECT_NE(e.text.find("2025-07-15 (#77) Deposit  (x)  ; code: DP"), std::string::npos) << e.text;
   EXPECT_NE(e.text.find("\u2591\u2592\u2593 Caf\u00e9"), std::string::npos) << e.text;
 }
 
 TEST(Glexport, BooksAJournalCannotHoldAreRefused) {
-  const std::vector<ChartAccount> balanced = {Account("1010", "Cash", 1, 500, 500), Account("6200", "Rent", 64, -500, -500)};
+  const std::vector<ChartAccount> balanced = {Account("1010", "Cash", 1, 500, 500),
+                                              Account("6200", "Rent", 64, -500, -500)};
   struct Case {
     const char* what;
     std::vector<PostedEntry> entries;
     std::vector<ChartAccount> accounts;
     const char* message;
   };
-  PostedEntry wrongDate = Entry(1, ReferenceFromNumber(1), "Rent"s, {Line("1010", 500), Line("6200", -500)});
+  PostedEntry wrongDate =
+      Entry(1, ReferenceFromNumber(1), "Rent"s, {Line("1010", 500), Line("6200", -500)});
   wrongDate.date = FixedText<6>::From("081525");
   const Case cases[] = {
-      {"unbalanced entry", {Entry(1, ReferenceFromNumber(1), "Rent"s, {Line("1010", 500), Line("6200", -400)})},
-       {Account("1010", "Cash", 1, 500, 500), Account("6200", "Rent", 64, -400, -500)}, "the entry is not in balance"},
-      {"change disagrees", {Entry(1, ReferenceFromNumber(1), "Rent"s, {Line("1010", 400), Line("6200", -400)})},
-       balanced, "account 1010 changes by 5.00 but the month's entries post 4.00"},
-      {"unknown account", {Entry(1, ReferenceFromNumber(1), "Rent"s, {Line("1010", 500), Line("9999", -500)})},
-       balanced, "account 9999, which the chart lacks"},
+      {"unbalanced entry",
+       {Entry(1, ReferenceFromNumber(1), "Rent"s, {Line("1010", 500), Line("6200", -400)})},
+       {Account("1010", "Cash", 1, 500, 500), Account("6200", "Rent", 64, -400, -500)},
+       "the entry is not in balance"},
+      {"change disagrees",
+       {Entry(1, ReferenceFromNumber(1), "Rent"s, {Line("1010", 400), Line("6200", -400)})},
+       balanced,
+       "account 1010 changes by 5.00 but the month's entries post 4.00"},
+      {"unknown account",
+       {Entry(1, ReferenceFromNumber(1), "Rent"s, {Line("1010", 500), Line("9999", -500)})},
+       balanced,
+       "account 9999, which the chart lacks"},
       {"date outside the month", {wrongDate}, balanced, "is not a day of 07/25"},
-      {"chart out of balance", {}, {Account("1010", "Cash", 1, 0, 500)}, "the chart is not in balance"},
+      {"chart out of balance",
+       {},
+       {Account("1010", "Cash", 1, 0, 500)},
+       "the chart is not in balance"},
   };
   for (const Case& c : cases) {
-    const JournalExport e = ExportJournal("FX", ForeignMonth(c.entries, c.accounts), &platform::Cp437Glyph);
+    const JournalExport e =
+        ExportJournal("FX", ForeignMonth(c.entries, c.accounts), &platform::Cp437Glyph);
     EXPECT_FALSE(e.ok()) << c.what;
     EXPECT_TRUE(e.text.empty()) << c.what;
-    EXPECT_NE(Lines(e.errors).find(c.message), std::string::npos) << c.what << ": " << Lines(e.errors);
+    EXPECT_NE(Lines(e.errors).find(c.message), std::string::npos)
+        << c.what << ": " << Lines(e.errors);
   }
 }
 
@@ -306,12 +337,17 @@ TEST(Glexport, CommandsRoundTripAndHledgerAgrees) {
   fs::create_directories(dir / "a");
   fs::create_directories(dir / "b");
   const std::string journal = (dir / "dm.journal").string();
-  ASSERT_EQ(Shell((kBin / "glpost").string() + " " + kDemo.string() + " --period 0626 --quiet --to " + (dir / "a").string()), 0);
-  ASSERT_EQ(Shell((kBin / "glexport").string() + " --from " + (dir / "a").string() + " --to " + journal +
-                " 2>" + (dir / "err.txt").string()),
+  ASSERT_EQ(Shell((kBin / "glpost").string() + " " + kDemo.string() +
+                  " --period 0626 --quiet --to " + (dir / "a").string()),
             0);
-  EXPECT_EQ(test::ReadText(dir / "err.txt").find("warning"), std::string::npos) << test::ReadText(dir / "err.txt");
-  ASSERT_EQ(Shell((kBin / "glpost").string() + " " + journal + " --quiet --to " + (dir / "b").string()), 0);
+  ASSERT_EQ(Shell((kBin / "glexport").string() + " --from " + (dir / "a").string() + " --to " +
+                  journal + " 2>" + (dir / "err.txt").string()),
+            0);
+  EXPECT_EQ(test::ReadText(dir / "err.txt").find("warning"), std::string::npos)
+      << test::ReadText(dir / "err.txt");
+  ASSERT_EQ(
+      Shell((kBin / "glpost").string() + " " + journal + " --quiet --to " + (dir / "b").string()),
+      0);
   std::size_t files = 0;
   for (const auto& f : fs::directory_iterator(dir / "a")) {
     if (f.path().extension() == ".LCK") continue;  // the lock of the client's file set
@@ -341,7 +377,8 @@ TEST(Glexport, CommandsRoundTripAndHledgerAgrees) {
       hledger[number] = amount == "0" ? 0.0 : std::stod(amount);
     }
     ASSERT_GT(hledger.size(), 40u) << month;
-    for (const auto& [number, amount] : hledger) EXPECT_NE(chart.chart.Find(number), nullptr) << number;
+    for (const auto& [number, amount] : hledger)
+      EXPECT_NE(chart.chart.Find(number), nullptr) << number;
     // Accounts without postings hledger leaves out: their balance is zero.
     for (const ChartAccount& a : chart.chart.accounts) {
       const std::string number(a.number.view().substr(0, a.number.view().find(' ')));
@@ -361,7 +398,8 @@ TEST(Glexport, MonthsOfTheYearFromTheFirstChart) {
   EXPECT_EQ(LoadLedgerMonths(dir.path(), "DM", {2026, 6}, false).size(), 1u);
   fs::remove(dir / "CDM0725.GL1");
   fs::remove(dir / "CDM0825.GL1");
-  const std::vector<LedgerMonth> fromSeptember = LoadLedgerMonths(dir.path(), "DM", {2026, 6}, true);
+  const std::vector<LedgerMonth> fromSeptember =
+      LoadLedgerMonths(dir.path(), "DM", {2026, 6}, true);
   ASSERT_EQ(fromSeptember.size(), 10u);
   EXPECT_EQ(fromSeptember.front().month, (YearMonth{2025, 9}));
   // The year from September exports and posts back to the same files.
@@ -377,12 +415,15 @@ TEST(Glexport, CommandErrors) {
   test::TempDir dir;
   const std::string glexport = (kBin / "glexport").string();
   EXPECT_EQ(Shell(glexport + " 2>/dev/null"), 2);
-  EXPECT_EQ(Shell(glexport + " --from " + dir.path().string() + " 2>/dev/null"), 2);  // no charts at all
-  EXPECT_EQ(Shell(glexport + " --from " + dir.path().string() + " --client DM --period 0626 2>/dev/null"), 3);
+  EXPECT_EQ(Shell(glexport + " --from " + dir.path().string() + " 2>/dev/null"),
+            2);  // no charts at all
+  EXPECT_EQ(
+      Shell(glexport + " --from " + dir.path().string() + " --client DM --period 0626 2>/dev/null"),
+      3);
   // A damaged chart: nothing written, exit 1.
   test::WriteText(dir / "CDM0626.GL1", std::string(200, 'x'));
-  EXPECT_EQ(Shell(glexport + " --from " + dir.path().string() + " --to " + (dir / "out.journal").string() +
-                " 2>/dev/null"),
+  EXPECT_EQ(Shell(glexport + " --from " + dir.path().string() + " --to " +
+                  (dir / "out.journal").string() + " 2>/dev/null"),
             1);
   EXPECT_FALSE(fs::exists(dir / "out.journal"));
 }

@@ -64,13 +64,14 @@ TEST(PlainJournal, AccountsGetNumbersAndLinesByTypeUnlessMapped) {
   EXPECT_EQ(p.journal.header.client, "PL");
   std::map<std::string, std::pair<std::string, int>> got;
   for (const JournalAccount& a : p.journal.accounts) {
-    got[a.journalName] = {std::string(a.number.view().substr(0, a.number.view().find(' '))), a.line};
+    got[a.journalName] = {std::string(a.number.view().substr(0, a.number.view().find(' '))),
+                          a.line};
   }
   const std::map<std::string, std::pair<std::string, int>> expected = {
-      {"assets:bank:checking", {"1000", 1}},  {"assets:receivable", {"1010", 3}},
-      {"liabilities:card", {"2010", 31}},     {"equity:opening balances", {"3010", 47}},
-      {"income:interest", {"4010", 50}},      {"revenue:sales", {"4020", 50}},
-      {"expenses:office", {"6010", 79}},      {"expenses:rent", {"6020", 79}}};
+      {"assets:bank:checking", {"1000", 1}}, {"assets:receivable", {"1010", 3}},
+      {"liabilities:card", {"2010", 31}},    {"equity:opening balances", {"3010", 47}},
+      {"income:interest", {"4010", 50}},     {"revenue:sales", {"4020", 50}},
+      {"expenses:office", {"6010", 79}},     {"expenses:rent", {"6020", 79}}};
   EXPECT_EQ(got, expected);
   EXPECT_EQ(p.assumptions.size(), 7u);  // all but the mapped account
   ASSERT_EQ(p.journal.transactions.size(), 5u);
@@ -92,7 +93,8 @@ TEST(PlainJournal, HledgerAccountTypesPlaceOtherNames) {
   ASSERT_TRUE(p.ok()) << Errors(p.errors);
   std::map<std::string, int> lines;
   for (const JournalAccount& a : p.journal.accounts) lines[a.journalName] = a.line;
-  EXPECT_EQ(lines, (std::map<std::string, int>{{"Checking", 1}, {"Owner", 47}, {"Fees", 50}, {"Postage", 79}}));
+  EXPECT_EQ(lines, (std::map<std::string, int>{
+                       {"Checking", 1}, {"Owner", 47}, {"Fees", 50}, {"Postage", 79}}));
 }
 
 TEST(PlainJournal, AmountForms) {
@@ -100,11 +102,12 @@ TEST(PlainJournal, AmountForms) {
     const char* amount;
     long long cents;
   };
-  const Case cases[] = {{"$1,234.56", 123456}, {"-$12", -1200},      {"$-12.5", -1250},  {"1234.56 EUR", 123456},
-                        {"EUR -7", -700},      {"\u20ac1.234,56", 123456}, {"12,5 kr", 1250}, {"1,000 kr", 100000},
-                        {"0.100", 10}};
+  const Case cases[] = {{"$1,234.56", 123456},   {"-$12", -1200},      {"$-12.5", -1250},
+                        {"1234.56 EUR", 123456}, {"EUR -7", -700},     {"\u20ac1.234,56", 123456},
+                        {"12,5 kr", 1250},       {"1,000 kr", 100000}, {"0.100", 10}};
   for (const Case& c : cases) {
-    const std::string journal = std::string("2025-01-01 x\n    assets:a  ") + c.amount + "\n    equity:b\n";
+    const std::string journal =
+        std::string("2025-01-01 x\n    assets:a  ") + c.amount + "\n    equity:b\n";
     const PlainImport p = ImportPlainJournal(journal, {}, &platform::CodePointToCp437);
     ASSERT_TRUE(p.ok()) << c.amount << ": " << Errors(p.errors);
     EXPECT_EQ(p.journal.transactions.at(0).postings.at(0).cents, c.cents) << c.amount;
@@ -125,7 +128,8 @@ TEST(PlainJournal, WhatTheFilesCannotHoldIsRefusedByLine) {
       {"2025-01-01 x\n    assets:a  5 EUR @ $1.10\n    equity:b\n", 2, "prices (@)"},
       {"2025-01-01 x\n    (assets:a)  $5\n", 2, "virtual postings"},
       {"2025-01-01 x\n    assets:a  $5\n    *\n", 3, "names no account"},
-      {"2025-01-01 A description of thirty chars\n    assets:a  $5\n    equity:b\n", 1, "longer than 20"},
+      {"2025-01-01 A description of thirty chars\n    assets:a  $5\n    equity:b\n", 1,
+       "longer than 20"},
       {"2025-01-01 x\n    assets:a  $5\n    equity:b  $-4\n", 1, "does not balance"},
       {"2025-01-01 x\n    assets:a  $0.001\n    equity:b\n", 2, "fractions of a cent"},
       {"2025-01-01 x\n    stuff:a  $5\n    equity:b\n", 2, "has no type"},
@@ -135,19 +139,21 @@ TEST(PlainJournal, WhatTheFilesCannotHoldIsRefusedByLine) {
     const PlainImport p = ImportPlainJournal(c.journal, {}, &platform::CodePointToCp437);
     ASSERT_FALSE(p.errors.empty()) << c.journal;
     EXPECT_EQ(p.errors[0].line, c.line) << c.journal << Errors(p.errors);
-    EXPECT_NE(p.errors[0].message.find(c.message), std::string::npos) << c.journal << Errors(p.errors);
+    EXPECT_NE(p.errors[0].message.find(c.message), std::string::npos)
+        << c.journal << Errors(p.errors);
   }
   std::string twelve = "2025-01-01 x\n";
   for (int i = 0; i < 11; ++i) twelve += "    assets:a" + std::to_string(i) + "  $1\n";
   twelve += "    equity:b\n";
-  EXPECT_NE(Errors(ImportPlainJournal(twelve, {}, &platform::CodePointToCp437).errors).find("at most 11"),
-            std::string::npos);
+  EXPECT_NE(
+      Errors(ImportPlainJournal(twelve, {}, &platform::CodePointToCp437).errors).find("at most 11"),
+      std::string::npos);
   // Shortened where asked, with a warning for the line.
   PlainImportOptions shorten;
   shorten.shorten = true;
   const PlainImport cut = ImportPlainJournal(
-      "2025-01-01 (ABCDEFG) A description of thirty chars\n    assets:a  $5\n    equity:b\n", shorten,
-      &platform::CodePointToCp437);
+      "2025-01-01 (ABCDEFG) A description of thirty chars\n    assets:a  $5\n    equity:b\n",
+      shorten, &platform::CodePointToCp437);
   ASSERT_TRUE(cut.ok()) << Errors(cut.errors);
   EXPECT_EQ(cut.journal.transactions[0].description.view(), "A description of thi");
   EXPECT_EQ(cut.warnings.size(), 2u);
@@ -191,11 +197,13 @@ TEST(Glimport, PostedTotalsAreHledgersBalanceSheetAndIncomeStatement) {
   test::WriteText(dir / "books.journal", kBooks);
   fs::create_directories(dir / "data");
   const std::string glimport = (fs::path(KP_PROGRAM_DIR) / "glimport").string();
-  ASSERT_EQ(Shell(glimport + " " + (dir / "books.journal").string() + " --client PL --company 'Plain Shop' --to " +
-                  (dir / "data").string() + " > " + (dir / "out.txt").string()),
+  ASSERT_EQ(Shell(glimport + " " + (dir / "books.journal").string() +
+                  " --client PL --company 'Plain Shop' --to " + (dir / "data").string() + " > " +
+                  (dir / "out.txt").string()),
             0);
-  EXPECT_NE(test::ReadText(dir / "out.txt").find("assumed account expenses:rent: number 6020, line 79"),
-            std::string::npos);
+  EXPECT_NE(
+      test::ReadText(dir / "out.txt").find("assumed account expenses:rent: number 6020, line 79"),
+      std::string::npos);
   const ChartRead chart = LoadChart(dir / "data" / ChartFileName("PL", "0225"));
   ASSERT_TRUE(chart.problems.empty());
   // The chart's totals by statement side: balance-sheet lines below 50
@@ -236,7 +244,8 @@ TEST(Glimport, ErrorsNameFileAndLineAndWriteNothing) {
   const std::string glimport = (fs::path(KP_PROGRAM_DIR) / "glimport").string();
   const std::string err = (dir / "err.txt").string();
   EXPECT_EQ(Shell(glimport + " " + (dir / "bad.journal").string() + " --client PL --map " +
-                  (dir / "map.journal").string() + " --to " + (dir / "data").string() + " 2> " + err),
+                  (dir / "map.journal").string() + " --to " + (dir / "data").string() + " 2> " +
+                  err),
             1);
   const std::string text = test::ReadText(dir / "err.txt");
   EXPECT_NE(text.find("bad.journal:3: a second commodity"), std::string::npos) << text;

@@ -30,12 +30,13 @@ void WriteJournal(const fs::path& path, long lines) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   ASSERT_NE(out, nullptr);
   std::fprintf(out, "; client: MB\n; company: Memory Books\n\n");
-  for (int a = 0; a < kAccounts; ++a) std::fprintf(out, "account %d Account %d  ; line: 9\n", 100000 + a, a);
+  for (int a = 0; a < kAccounts; ++a)
+    std::fprintf(out, "account %d Account %d  ; line: 9\n", 100000 + a, a);
   std::mt19937 random(7);
   std::uniform_int_distribution<int> account(0, kAccounts - 1), day(1, 28), cents(1, 999999);
   for (long line = 0; line < lines; line += 4) {
-    std::fprintf(out, "\n2025-%02ld-%02d (%ld) Entry %ld  ; code: JE\n", line / 4 % 12 + 1, day(random), line % 10000,
-                 line);
+    std::fprintf(out, "\n2025-%02ld-%02d (%ld) Entry %ld  ; code: JE\n", line / 4 % 12 + 1,
+                 day(random), line % 10000, line);
     for (int k = 0; k < 4; k += 2) {
       const int a = account(random), b = account(random), amount = cents(random);
       std::fprintf(out, "    %d Account %d  %d.%02d\n", 100000 + a, a, amount / 100, amount % 100);
@@ -56,7 +57,8 @@ long PostingPeakKb(long lines) {
   const std::string data = (dir / "data").string();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::execl(glpost.c_str(), glpost.c_str(), journal.c_str(), "--to", data.c_str(), "--quiet", nullptr);
+    ::execl(glpost.c_str(), glpost.c_str(), journal.c_str(), "--to", data.c_str(), "--quiet",
+            nullptr);
     ::_exit(127);
   }
   int status = 0;
@@ -64,7 +66,8 @@ long PostingPeakKb(long lines) {
   if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid) return -1;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   // Every month posted: the entries are in the files.
-  if (fs::file_size(dir / "data" / "CMB1225.GL2") < static_cast<std::uintmax_t>(lines) / 12 * 18) return -1;
+  if (fs::file_size(dir / "data" / "CMB1225.GL2") < static_cast<std::uintmax_t>(lines) / 12 * 18)
+    return -1;
   return usage.ru_maxrss;
 }
 

@@ -29,7 +29,8 @@ using Outcome = CommandOutcome;
 
 // Runs a command; `path`, when given, is its PATH.
 Outcome Exec(const std::vector<std::string>& argv, const std::string& path = "") {
-  return RunCommand(argv, path.empty() ? std::vector<std::string>{} : std::vector<std::string>{"PATH=" + path});
+  return RunCommand(argv, path.empty() ? std::vector<std::string>{}
+                                       : std::vector<std::string>{"PATH=" + path});
 }
 
 // A small client: cash, a receivable, a payable, capital, sales and rent,
@@ -52,31 +53,46 @@ std::string Journal(const std::string& code, const std::string& company, int cen
          "account 4010 Sales                       ; number: 4010, line: 50, side: S\n"
          "account 6200 Rent                        ; number: 6200, line: 64, side: S\n\n"
          "2025-06-30 (1) Opening balances  ; code: JE\n"
-         "    1010 Cash in bank                  " + amount(open) + "\n"
-         "    3100 Retained earnings             " + amount(-open) + "\n\n"
+         "    1010 Cash in bank                  " +
+         amount(open) +
+         "\n"
+         "    3100 Retained earnings             " +
+         amount(-open) +
+         "\n\n"
          "2026-06-10 (101) June sales  ; code: SA\n"
-         "    1200 Accounts receivable           " + amount(sale) + "\n"
-         "    4010 Sales                         " + amount(-sale) + "\n\n"
+         "    1200 Accounts receivable           " +
+         amount(sale) +
+         "\n"
+         "    4010 Sales                         " +
+         amount(-sale) +
+         "\n\n"
          "2026-06-15 (102) June rent  ; code: CK\n"
-         "    6200 Rent                          " + amount(rent) + "\n"
-         "    2010 Accounts payable              " + amount(-rent) + "\n";
+         "    6200 Rent                          " +
+         amount(rent) +
+         "\n"
+         "    2010 Accounts payable              " +
+         amount(-rent) + "\n";
 }
 
 struct Client {
   std::string code, company;
   int cents;
 };
-const std::vector<Client> kClients = {
-    {"AA", "Alder Hardware Co.", 12345}, {"BB", "Birch & Sons Ltd.", 505}, {"CC", "Cedar Bakery", 999999}};
+const std::vector<Client> kClients = {{"AA", "Alder Hardware Co.", 12345},
+                                      {"BB", "Birch & Sons Ltd.", 505},
+                                      {"CC", "Cedar Bakery", 999999}};
 
 TEST(JobAnswers, KeysInAngleBracketsAnyOtherWordIsText) {
   using platform::JobAnswer;
   const std::vector<std::pair<std::string, JobAnswer>> cases = {
-      {"3", {"3", ""}},          {"", {"", ""}},          {"<Enter>", {"", ""}},   {"<esc>", {"", "Esc"}},
-      {"<F10>", {"", "F10"}},    {"<pgdn>", {"", "PgDn"}}, {"<F11>", {"<F11>", ""}}, {"<>", {"<>", ""}},
-      {"<Esc", {"<Esc", ""}},    {"a <Esc>", {"a <Esc>", ""}},
+      {"3", {"3", ""}},         {"", {"", ""}},
+      {"<Enter>", {"", ""}},    {"<esc>", {"", "Esc"}},
+      {"<F10>", {"", "F10"}},   {"<pgdn>", {"", "PgDn"}},
+      {"<F11>", {"<F11>", ""}}, {"<>", {"<>", ""}},
+      {"<Esc", {"<Esc", ""}},   {"a <Esc>", {"a <Esc>", ""}},
   };
-  for (const auto& [word, answer] : cases) EXPECT_EQ(platform::ParseJobAnswer(word), answer) << word;
+  for (const auto& [word, answer] : cases)
+    EXPECT_EQ(platform::ParseJobAnswer(word), answer) << word;
   // What kv hands the programs reads back as it was written.
   platform::JobSettings job;
   job.device = 3;
@@ -99,17 +115,18 @@ class KvRunTest : public testing::Test {
     for (const Client& c : kClients) {
       const fs::path journal = dir / (c.code + ".journal");
       WriteText(journal, Journal(c.code, c.company, c.cents));
-      const Outcome posted = Exec({(kBin / "glpost").string(), journal.string(), "--client", c.code, "--period", "0626",
-                                   "--to", data.string(), "--quiet"});
+      const Outcome posted = Exec({(kBin / "glpost").string(), journal.string(), "--client", c.code,
+                                   "--period", "0626", "--to", data.string(), "--quiet"});
       ASSERT_EQ(posted.code, 0) << posted.out;
     }
-    const Outcome setup = Kv({"setup", "--data", data.string(), "--programs", kBin.string(), "--client", "AA",
-                              "--date", "03/31/26"});
+    const Outcome setup = Kv({"setup", "--data", data.string(), "--programs", kBin.string(),
+                              "--client", "AA", "--date", "03/31/26"});
     ASSERT_EQ(setup.code, 0) << setup.out;
   }
 
   Outcome Kv(std::vector<std::string> args, const std::string& path = "") {
-    args.insert(args.begin(), {(kBin / "kv").string(), args.empty() ? "" : args[0], "--home", home.string()});
+    args.insert(args.begin(),
+                {(kBin / "kv").string(), args.empty() ? "" : args[0], "--home", home.string()});
     args.erase(args.begin() + 4);  // the command went before --home
     return Exec(args, path);
   }
@@ -162,11 +179,12 @@ class KvRunTest : public testing::Test {
 };
 
 TEST_F(KvRunTest, MonthEndOverEveryClientWritesTheFilesTheTerminalWrites) {
-  const Outcome o = Kv({"run", "finrpt", "--all-clients", "--date", "06/30/26", "--choose", "3,,,,", "--output",
-                        "text:" + out.string() + "/"});
+  const Outcome o = Kv({"run", "finrpt", "--all-clients", "--date", "06/30/26", "--choose", "3,,,,",
+                        "--output", "text:" + out.string() + "/"});
   ASSERT_EQ(o.code, 0) << o.out;
   for (const Client& c : kClients) {
-    EXPECT_NE(o.out.find(c.code + "  " + c.company + ": done\n    " + (out / (c.code + "-0626-balance-sheet.txt")).string()),
+    EXPECT_NE(o.out.find(c.code + "  " + c.company + ": done\n    " +
+                         (out / (c.code + "-0626-balance-sheet.txt")).string()),
               std::string::npos)
         << o.out;
     const fs::path file = out / (c.code + "-0626-balance-sheet.txt");
@@ -182,15 +200,16 @@ TEST_F(KvRunTest, MonthEndOverEveryClientWritesTheFilesTheTerminalWrites) {
   EXPECT_EQ(store.Values().Value(kValStatementDate).text, "03/31/26");
   EXPECT_TRUE(fs::is_empty(home / "reports"));
   EXPECT_FALSE(fs::exists(home / "stations" / "1"));
-  EXPECT_NE(Kv({"--help"}).out.find("kv run [--home DIR] PROGRAM [--client CODE[,CODE...] | --all-clients]"),
+  EXPECT_NE(Kv({"--help"})
+                .out.find("kv run [--home DIR] PROGRAM [--client CODE[,CODE...] | --all-clients]"),
             std::string::npos);
 }
 
 // One command prints every client's balance sheet to a PDF file of its own,
 // holding the pages the terminal's text file holds.
 TEST_F(KvRunTest, EveryClientsBalanceSheetGoesToAPdfFile) {
-  const Outcome o = Kv({"run", "finrpt", "--all-clients", "--date", "06/30/26", "--choose", "3,,,,", "--output",
-                        "pdf:" + out.string() + "/"});
+  const Outcome o = Kv({"run", "finrpt", "--all-clients", "--date", "06/30/26", "--choose", "3,,,,",
+                        "--output", "pdf:" + out.string() + "/"});
   ASSERT_EQ(o.code, 0) << o.out;
   for (const Client& c : kClients) {
     const fs::path file = out / (c.code + "-0626-balance-sheet.pdf");
@@ -213,21 +232,25 @@ TEST_F(KvRunTest, EveryClientsBalanceSheetGoesToAPdfFile) {
   }
   EXPECT_TRUE(fs::is_empty(home / "reports")) << "no spool file is left";
   // A PDF file holds one report: several clients need a folder or {client}.
-  const Outcome one = Kv({"run", "finrpt", "--client", "AA,BB", "--date", "06/30/26", "--choose", "3,,,,",
-                          "--output", "pdf:" + (dir / "all.pdf").string()});
+  const Outcome one = Kv({"run", "finrpt", "--client", "AA,BB", "--date", "06/30/26", "--choose",
+                          "3,,,,", "--output", "pdf:" + (dir / "all.pdf").string()});
   EXPECT_EQ(one.code, 1) << one.out;
   EXPECT_NE(one.out.find("a second report for"), std::string::npos) << one.out;
 }
 
 TEST_F(KvRunTest, AJobFileSendsEveryReportOfTheRunToOneFile) {
   const fs::path job = dir / "month-end.job";
-  WriteText(job, "# the balance sheets of two clients in one file\n"
-                 "program finrpt\nclients aa,CC\ndate 06/30/26\n"
-                 "output text:" + out.string() + "/all-{period}.txt\n"
-                 "choose 3\nanswer\nanswer\n\nanswer\nanswer\n");
+  WriteText(job,
+            "# the balance sheets of two clients in one file\n"
+            "program finrpt\nclients aa,CC\ndate 06/30/26\n"
+            "output text:" +
+                out.string() +
+                "/all-{period}.txt\n"
+                "choose 3\nanswer\nanswer\n\nanswer\nanswer\n");
   const Outcome o = Kv({"run", "--job", job.string()});
   ASSERT_EQ(o.code, 0) << o.out;
-  EXPECT_EQ(ReadText(out / "all-0626.txt"), BalanceSheetOnTheTerminal("AA") + "\f" + BalanceSheetOnTheTerminal("CC"));
+  EXPECT_EQ(ReadText(out / "all-0626.txt"),
+            BalanceSheetOnTheTerminal("AA") + "\f" + BalanceSheetOnTheTerminal("CC"));
 }
 
 TEST_F(KvRunTest, AJobThatCannotBeDoneEndsWithItsError) {
@@ -237,14 +260,25 @@ TEST_F(KvRunTest, AJobThatCannotBeDoneEndsWithItsError) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {{"--client", "QQ", "--choose", "3,,,,"}, 1, "kv run: QQ: no chart of accounts to work on for client QQ"},
-      {{"--client", "AA", "--choose", "3"}, 1, "kv run: AA: the job has no answer for \"Input line 1\""},
-      {{"--client", "AA", "--choose", "9"}, 1, "kv run: AA: the answer \"9\" to the menu of FINRPT was refused"},
+      {{"--client", "QQ", "--choose", "3,,,,"},
+       1,
+       "kv run: QQ: no chart of accounts to work on for client QQ"},
+      {{"--client", "AA", "--choose", "3"},
+       1,
+       "kv run: AA: the job has no answer for \"Input line 1\""},
+      {{"--client", "AA", "--choose", "9"},
+       1,
+       "kv run: AA: the answer \"9\" to the menu of FINRPT was refused"},
       // "Return to Program Menu" hands over to MENU, which takes the next answer.
-      {{"--client", "AA", "--choose", "6,99"}, 1, "kv run: AA: the answer \"99\" to the menu of MENU was refused"},
+      {{"--client", "AA", "--choose", "6,99"},
+       1,
+       "kv run: AA: the answer \"99\" to the menu of MENU was refused"},
       {{"--client", "AA", "--choose", "3," + std::string(70, 'x')},
-       1, "is longer than the field's 64 characters"},
-      {{"--client", "AA", "--output", "fax"}, 2, "no output device \"fax\" (there are: text, lp, pdf)"},
+       1,
+       "is longer than the field's 64 characters"},
+      {{"--client", "AA", "--output", "fax"},
+       2,
+       "no output device \"fax\" (there are: text, lp, pdf)"},
       {{"--client", "AAA"}, 2, "a client code has 1 or 2 characters"},
       {{"--client", "AA", "--all-clients"}, 2, "not both"},
   };
@@ -261,8 +295,8 @@ TEST_F(KvRunTest, OneClientThatFailsLeavesTheOthersDone) {
   // BB's chart cannot be read: a folder stands in its place.
   fs::remove(data / "CBB0626.GL1");
   fs::create_directory(data / "CBB0626.GL1");
-  const Outcome o = Kv({"run", "finrpt", "--client", "AA,BB,CC", "--date", "06/30/26", "--choose", "3,,,,", "--output",
-                        "text:" + out.string() + "/{client}/"});
+  const Outcome o = Kv({"run", "finrpt", "--client", "AA,BB,CC", "--date", "06/30/26", "--choose",
+                        "3,,,,", "--output", "text:" + out.string() + "/{client}/"});
   EXPECT_EQ(o.code, 1) << o.out;
   EXPECT_NE(o.out.find("kv run: BB: run-time error"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("3 clients: 2 done, 1 failed (BB)"), std::string::npos) << o.out;
@@ -275,23 +309,31 @@ TEST_F(KvRunTest, ThePrinterGetsTheReportAndARefusalFailsTheJob) {
   // An lp that keeps what it is given, under the printer it was sent to.
   const fs::path bin = dir / "bin";
   fs::create_directories(bin);
-  WriteText(bin / "lp", "#!/bin/sh\n"
-                        "for last; do :; done\n"
-                        "[ \"$LPDEST\" = jammed ] && { echo 'printer jammed' >&2; exit 1; }\n"
-                        "cp \"$last\" \"" + (dir / "printed-").string() + "$LPDEST.txt\"\n");
+  WriteText(bin / "lp",
+            "#!/bin/sh\n"
+            "for last; do :; done\n"
+            "[ \"$LPDEST\" = jammed ] && { echo 'printer jammed' >&2; exit 1; }\n"
+            "cp \"$last\" \"" +
+                (dir / "printed-").string() + "$LPDEST.txt\"\n");
   fs::permissions(bin / "lp", fs::perms::owner_all);
   const std::string path = bin.string() + ":/usr/bin:/bin";
-  Outcome o = Kv({"run", "finrpt", "--client", "CC", "--date", "06/30/26", "--choose", "3,,,,", "--output", "lp:office"},
+  Outcome o = Kv({"run", "finrpt", "--client", "CC", "--date", "06/30/26", "--choose", "3,,,,",
+                  "--output", "lp:office"},
                  path);
   ASSERT_EQ(o.code, 0) << o.out;
-  EXPECT_NE(o.out.find("CC  Cedar Bakery: done\n    sent to the printer"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("CC  Cedar Bakery: done\n    sent to the printer"), std::string::npos)
+      << o.out;
   // The printer's copy ends by ejecting its last page.
   EXPECT_EQ(ReadText(dir / "printed-office.txt"), BalanceSheetOnTheTerminal("CC") + "\f");
 
-  o = Kv({"run", "finrpt", "--client", "CC", "--date", "06/30/26", "--choose", "3,,,,", "--output", "lp:jammed"}, path);
+  o = Kv({"run", "finrpt", "--client", "CC", "--date", "06/30/26", "--choose", "3,,,,", "--output",
+          "lp:jammed"},
+         path);
   EXPECT_EQ(o.code, 1) << o.out;
-  EXPECT_NE(o.out.find("kv run: CC: The report could not be printed: lp refused the report: printer jammed"),
-            std::string::npos)
+  EXPECT_NE(
+      o.out.find(
+          "kv run: CC: The report could not be printed: lp refused the report: printer jammed"),
+      std::string::npos)
       << o.out;
 }
 

@@ -48,7 +48,9 @@ ChartAccount Account(const char* number, double balance) {
 
 class LedgerClientTest : public testing::Test {
  protected:
-  std::filesystem::path ChartOf(const char* client) const { return dir / ChartFileName(client, "0388"); }
+  std::filesystem::path ChartOf(const char* client) const {
+    return dir / ChartFileName(client, "0388");
+  }
   void WriteChart(const char* client, const char* company, double cash, double payables) {
     Chart chart;
     chart.header = ChartHeader::Make(company, 12);
@@ -125,8 +127,10 @@ TEST_F(LedgerClientTest, ATornChartStopsTheOptionAndIsLeftAsItIs) {
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(loads, 0);
   const std::string shown = service.Shown();
-  EXPECT_NE(shown.find(">>> The chart of accounts CAB0388.GL1 is damaged: the file ends 68 bytes into record 3"),
-            std::string::npos);
+  EXPECT_NE(
+      shown.find(
+          ">>> The chart of accounts CAB0388.GL1 is damaged: the file ends 68 bytes into record 3"),
+      std::string::npos);
   EXPECT_NE(shown.find("Press ENTER to return to the Menu :"), std::string::npos);
   EXPECT_EQ(service.CallsOf(kReadClientCode).size(), 2U);
   EXPECT_EQ(ReadBytes(ChartOf("AB")), bytes);
@@ -137,7 +141,8 @@ TEST_F(LedgerClientTest, AChartOutOfBalanceIsWarnedAboutAndStillLoads) {
     double payables;
     std::string total;  // as the warning prints it, empty for no warning
   };
-  for (const Case& c : {Case{-100.004, ""}, Case{-99.99, "   $0.01 "}, Case{-5100, "$5,000.00-   "}}) {
+  for (const Case& c :
+       {Case{-100.004, ""}, Case{-99.99, "   $0.01 "}, Case{-5100, "$5,000.00-   "}}) {
     TempDir d;
     ScriptedService s(d.path());
     Chart chart;
@@ -157,8 +162,9 @@ TEST_F(LedgerClientTest, AChartOutOfBalanceIsWarnedAboutAndStillLoads) {
       EXPECT_TRUE(boxes.empty()) << c.payables;
       continue;
     }
-    const std::vector<std::string> expected = {"Warning", "The Chart of Accounts for this company,|    Fixture Company",
-                                               std::string(kBalanceWarningText), std::string(kBalancePrompt), ""};
+    const std::vector<std::string> expected = {
+        "Warning", "The Chart of Accounts for this company,|    Fixture Company",
+        std::string(kBalanceWarningText), std::string(kBalancePrompt), ""};
     EXPECT_EQ(boxes, expected) << c.payables;
     EXPECT_NE(s.screen.find(c.total), std::string::npos) << c.payables;
   }

@@ -11,8 +11,8 @@
 #include "programs/fincus/computation.h"
 #include "programs/fincus/fincus.h"
 #include "programs/fincus/write_back.h"
-#include "tests/support/faulty_files.h"
 #include "tests/programs/fincus/fincus_fixture.h"
+#include "tests/support/faulty_files.h"
 
 namespace kp::test {
 namespace {
@@ -98,8 +98,10 @@ TEST_F(ComputeTest, EveryPassAgainstTheChart) {
 
   const Pair sales = Sum([](const Account& a) { return a.line >= 50 && a.line <= 54; });
   const Pair cost = Sum([](const Account& a) { return a.number >= "5000" && a.number <= "5999"; });
-  const Pair expenses = Sum([](const Account& a) { return a.line >= 60 && a.line <= 69; });  // 64 once
-  const Pair rentTwice = Sum([](const Account& a) { return a.number >= "6000" && a.number <= "6999"; }) + Of("6100");
+  const Pair expenses =
+      Sum([](const Account& a) { return a.line >= 60 && a.line <= 69; });  // 64 once
+  const Pair rentTwice =
+      Sum([](const Account& a) { return a.number >= "6000" && a.number <= "6999"; }) + Of("6100");
   const Pair gross = sales + cost;
   const Pair level2 = gross + expenses + rentTwice + Of("4010");
   const Pair level3 = level2 + Of("1010") + Pair{100, 200} + Pair{7, 8};
@@ -135,10 +137,13 @@ TEST_F(ComputeTest, EveryPassAgainstTheChart) {
   EXPECT_EQ(rec(12).bytes, written[11].bytes);
   EXPECT_EQ(rec(1).bytes, written[0].bytes);
   for (long i = 1; i <= 18; ++i) {
-    EXPECT_TRUE(std::equal(rec(i).bytes.begin(), rec(i).bytes.begin() + 3, written[i - 1].bytes.begin()));
-    EXPECT_TRUE(std::equal(rec(i).bytes.begin() + 43, rec(i).bytes.begin() + 126, written[i - 1].bytes.begin() + 43))
+    EXPECT_TRUE(
+        std::equal(rec(i).bytes.begin(), rec(i).bytes.begin() + 3, written[i - 1].bytes.begin()));
+    EXPECT_TRUE(std::equal(rec(i).bytes.begin() + 43, rec(i).bytes.begin() + 126,
+                           written[i - 1].bytes.begin() + 43))
         << "record " << i;
-    EXPECT_TRUE(std::equal(rec(i).bytes.begin() + 150, rec(i).bytes.end(), written[i - 1].bytes.begin() + 150));
+    EXPECT_TRUE(std::equal(rec(i).bytes.begin() + 150, rec(i).bytes.end(),
+                           written[i - 1].bytes.begin() + 150));
   }
 }
 
@@ -148,8 +153,9 @@ TEST_F(ComputeTest, TotalsOnLevelsAndPointersInOrder) {
   WriteChart({{"1000", 1, 100, 100}, {"2000", 2, 50, 50}, {"3000", 3, 30, 30}});
   CustomRecord later = Line(1, 7, kLinePointer, "", "1,1", 1);
   later.SetAmounts(5, 5);
-  WriteReport({Line(1, 0, kLineHeading), Line(1, 1, kLineAccount, "", "1000"), Line(1, 2, kLineAccount, "", "2000"),
-               Line(1, 3, kLineTotal1), Line(1, 4, kLineAccount, "", "3000"), Line(1, 5, kLineTotal2),
+  WriteReport({Line(1, 0, kLineHeading), Line(1, 1, kLineAccount, "", "1000"),
+               Line(1, 2, kLineAccount, "", "2000"), Line(1, 3, kLineTotal1),
+               Line(1, 4, kLineAccount, "", "3000"), Line(1, 5, kLineTotal2),
                Line(1, 6, kLinePointer, "", "1,7"), later, Line(1, 8, kLinePointer, "", "0,5")});
   ComputeReplies();
   EndReplies();
@@ -190,12 +196,13 @@ TEST_F(ComputeTest, MalformedRangesComputeByTheRules) {
     Pair want;
   };
   const std::vector<Case> cases = {
-      {kLineAccountRange, "6999-6000", {}},                              // reversed: nothing
+      {kLineAccountRange, "6999-6000", {}},  // reversed: nothing
       {kLineStatementRange, "59-50", {}},
-      {kLineAccountRange, "9000-9999", {}},                              // beyond the chart
+      {kLineAccountRange, "9000-9999", {}},  // beyond the chart
       {kLineAccountRange, "0000-ZZZZ", Sum([](const Account&) { return true; })},
       {kLineStatementRange, "0-99,50", Sum([](const Account&) { return true; })},
-      {kLineStatementRange, sixteen, Sum([](const Account& a) { return a.line >= 51 && a.line <= 59; })},
+      {kLineStatementRange, sixteen,
+       Sum([](const Account& a) { return a.line >= 51 && a.line <= 59; })},
       {kLineAccountRange, "4010,4010,4010*4020", Pair{Of("4010").current * 3, Of("4010").ytd * 3}},
   };
   for (const Case& c : cases) {
@@ -284,7 +291,8 @@ TEST_F(ComputeTest, TooLargeATotalStopsWithTheRecordAndWritesNothing) {
   EndReplies();
   Run();
   EXPECT_EQ(ReportBytes(), before);
-  EXPECT_NE(kv.Shown().find("record 4 (page 1, line 3): an amount is too large"), std::string::npos);
+  EXPECT_NE(kv.Shown().find("record 4 (page 1, line 3): an amount is too large"),
+            std::string::npos);
 }
 
 TEST_F(ComputeTest, ASecondStationIsToldAndWaitsItsTurn) {
@@ -313,7 +321,7 @@ TEST(ReportLock, AFileReplacedWhileTheLockIsTakenIsLockedAnew) {
     ReplaceFile(path, std::vector<std::uint8_t>(154, 'n'));
     _exit(0);
   }
-  FaultyFiles slow;  // outlives the lock, whose file was opened on it
+  FaultyFiles slow;        // outlives the lock, whose file was opened on it
   slow.Slow("lock", 400);  // the replacement lands between the open and the lock
   FileLock lock;
   {
@@ -333,7 +341,8 @@ TEST_F(ComputeTest, MissingReportFileIsReportedAndTheEmptyFileRemoved) {
   Run();
   EXPECT_FALSE(std::filesystem::exists(data / "CAB.GL5"));
   const std::string shown = kv.Shown();
-  EXPECT_NE(shown.find(">>> The report file with designation 'AB' is not in the Data path A:"), std::string::npos);
+  EXPECT_NE(shown.find(">>> The report file with designation 'AB' is not in the Data path A:"),
+            std::string::npos);
   EXPECT_NE(shown.find("There are no reports on file to print for client :"), std::string::npos);
 }
 
@@ -344,7 +353,8 @@ TEST_F(ComputeTest, MissingFieldingFileIsReported) {
   EndReplies();
   Run();
   EXPECT_FALSE(std::filesystem::exists(data / "FIELDING.GL5"));
-  EXPECT_NE(kv.Shown().find(">>> The FIELDING.GL5 file is not in the data path A:"), std::string::npos);
+  EXPECT_NE(kv.Shown().find(">>> The FIELDING.GL5 file is not in the data path A:"),
+            std::string::npos);
 }
 
 // The write-back through the file layer: a failure or a kill at any call of
@@ -468,7 +478,8 @@ TEST_F(WriteBackSweep, LinksPlantedAtTheReportOrItsTemporariesAreNeverFollowed) 
   Compute(*s);
   EXPECT_TRUE(s->CallsOf(kShowRunError).empty());
   EXPECT_EQ(ReportBytes(), new_);
-  EXPECT_EQ(std::filesystem::symlink_status(data / "CAB.GL5").type(), std::filesystem::file_type::regular);
+  EXPECT_EQ(std::filesystem::symlink_status(data / "CAB.GL5").type(),
+            std::filesystem::file_type::regular);
   EXPECT_EQ(ReadText(outside), "outside");
 
   // A link at the report file itself, which is also what the computation
@@ -479,7 +490,8 @@ TEST_F(WriteBackSweep, LinksPlantedAtTheReportOrItsTemporariesAreNeverFollowed) 
   linked->errorChoice = 3;
   Compute(*linked);
   EXPECT_EQ(ReadText(outside), "outside");
-  EXPECT_EQ(std::filesystem::symlink_status(data / "CAB.GL5").type(), std::filesystem::file_type::symlink);
+  EXPECT_EQ(std::filesystem::symlink_status(data / "CAB.GL5").type(),
+            std::filesystem::file_type::symlink);
 }
 
 }  // namespace

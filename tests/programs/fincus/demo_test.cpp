@@ -25,7 +25,8 @@ class DemoTest : public FincusTest {
     ASSERT_TRUE(parse.ok());
     WriteLedgerFiles(PostJournal(parse.journal, {2026, 6}), "DM", data);
     std::vector<TextError> errors, warnings;
-    const CustomDefinition def = ParseCustomText(ReadText(kDemoDir / "custom-report.txt"), errors, warnings);
+    const CustomDefinition def =
+        ParseCustomText(ReadText(kDemoDir / "custom-report.txt"), errors, warnings);
     ASSERT_TRUE(errors.empty() && warnings.empty());
     WriteBytes(data / "CDM.GL5", EncodeCustomReport(*def.report));
     WriteBytes(data / "FIELDING.GL5", EncodeFieldingFile(*def.fielding));
@@ -65,7 +66,7 @@ TEST_F(DemoTest, ComputesAndPrintsBothPages) {
   EXPECT_NEAR(ytdOf(1, 10), netSales + Lines(55, 59), 0.005);
   EXPECT_NEAR(ytdOf(1, 25), netIncome, 0.005);
   EXPECT_NEAR(ytdOf(2, 19), Lines(1, 9) + Lines(30, 37), 0.005);  // working capital
-  EXPECT_EQ(ytdOf(2, 21), ytdOf(1, 25));                         // the pointer to net income
+  EXPECT_EQ(ytdOf(2, 21), ytdOf(1, 25));                          // the pointer to net income
   ASSERT_EQ(kv.Pages().size(), 2u);
   std::string text;
   for (const auto& page : kv.Pages()) {
@@ -92,7 +93,8 @@ TEST(Glcustom, WritesReadsBackAndRefusesADefinitionWithErrors) {
   const std::string def = (kDemoDir / "custom-report.txt").string();
   Shell(kGlcustom.string() + " write " + def + " --to " + dir.path().string(), status);
   ASSERT_EQ(status, 0);
-  const std::string text = Shell(kGlcustom.string() + " read --from " + dir.path().string() + " --client DM", status);
+  const std::string text =
+      Shell(kGlcustom.string() + " read --from " + dir.path().string() + " --client DM", status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(text, ReadText(def));
 
@@ -102,9 +104,11 @@ TEST(Glcustom, WritesReadsBackAndRefusesADefinitionWithErrors) {
   bad.replace(bad.find("base 100"), 8, "base 300");
   const std::filesystem::path badPath = empty.path() / "bad.txt";
   WriteText(badPath, bad);
-  const std::string errors = Shell(kGlcustom.string() + " write " + badPath.string() + " --to " + empty.path().string(), status);
+  const std::string errors = Shell(
+      kGlcustom.string() + " write " + badPath.string() + " --to " + empty.path().string(), status);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(errors.find(badPath.string() + ":16: the percentage base must be a whole number from 0 to 255"),
+  EXPECT_NE(errors.find(badPath.string() +
+                        ":16: the percentage base must be a whole number from 0 to 255"),
             std::string::npos)
       << errors;
   EXPECT_FALSE(std::filesystem::exists(empty.path() / "CDM.GL5"));

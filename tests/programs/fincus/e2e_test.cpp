@@ -35,8 +35,12 @@ class Terminal {
   explicit Terminal(const fs::path& dir) : socket_((dir / "tmux.sock").string()) {}
   ~Terminal() { Tmux("kill-server"); }
   static bool Available() { return ::access("/usr/bin/tmux", X_OK) == 0; }
-  std::string Tmux(const std::string& args) { return Shell("/usr/bin/tmux -S " + Quoted(socket_) + " " + args); }
-  void Start(const std::string& command) { Tmux("new-session -d -s f -x 100 -y 30 " + Quoted(command)); }
+  std::string Tmux(const std::string& args) {
+    return Shell("/usr/bin/tmux -S " + Quoted(socket_) + " " + args);
+  }
+  void Start(const std::string& command) {
+    Tmux("new-session -d -s f -x 100 -y 30 " + Quoted(command));
+  }
   std::string Screen() { return Tmux("capture-pane -p -t f"); }
   void Keys(const std::string& keys) { Tmux("send-keys -t f " + keys); }
   bool WaitFor(const std::string& text) {
@@ -59,15 +63,16 @@ TEST(FincusEndToEnd, ComputesAndPrintsTheDemoReportToAFileAndTheScreen) {
   fs::create_directories(data);
   Shell(Quoted((kBin / "glpost").string()) + " " + Quoted((kDemo / "demo.journal").string()) +
         " --client DM --period 0626 --to " + Quoted(data.string()) + " --quiet");
-  Shell(Quoted((kBin / "glcustom").string()) + " write " + Quoted((kDemo / "custom-report.txt").string()) +
-        " --to " + Quoted(data.string()));
+  Shell(Quoted((kBin / "glcustom").string()) + " write " +
+        Quoted((kDemo / "custom-report.txt").string()) + " --to " + Quoted(data.string()));
   ASSERT_TRUE(fs::exists(data / "CDM.GL5"));
   Shell(Quoted((kBin / "kv").string()) + " setup --home " + Quoted(home.string()) + " --data " +
         Quoted(data.string()) + " --programs " + Quoted(kBin.string()) +
         " --margin 2 --client DM --company 'Demo Hardware & Supply, Inc.' --date 06/30/26");
 
   Terminal t(dir.path());
-  t.Start("KV_HOME=" + Quoted(home.string()) + " " + Quoted((kBin / "kv").string()) + " start fincus; sleep 30");
+  t.Start("KV_HOME=" + Quoted(home.string()) + " " + Quoted((kBin / "kv").string()) +
+          " start fincus; sleep 30");
   ASSERT_TRUE(t.WaitFor("Compute All Amounts")) << t.Screen();
   t.Keys("2");
   ASSERT_TRUE(t.WaitFor("Select a Client")) << t.Screen();
@@ -91,8 +96,9 @@ TEST(FincusEndToEnd, ComputesAndPrintsTheDemoReportToAFileAndTheScreen) {
   EXPECT_NE(report.find("SUMMARY INCOME STATEMENT"), std::string::npos);
   EXPECT_NE(report.find("For the Period Ended 06/30/26"), std::string::npos);
   EXPECT_NE(report.find("CASH AND WORKING CAPITAL"), std::string::npos);
-  EXPECT_NE(report.find("  Net sales                          $74,408.02 100.0       $879,982.13 100.0"),
-            std::string::npos)
+  EXPECT_NE(
+      report.find("  Net sales                          $74,408.02 100.0       $879,982.13 100.0"),
+      std::string::npos)
       << report;
   EXPECT_NE(report.find('\f'), std::string::npos) << "the pages are apart";
   t.Keys("x");

@@ -9,7 +9,9 @@ namespace kp::test {
 int PagingService::LinesOnPage() {
   int lines = 0;
   for (std::size_t i = pageStart_; i < printed.size(); ++i) {
-    if (printed[i] == '\n' || (printed[i] == '\r' && (i + 1 >= printed.size() || printed[i + 1] != '\n'))) ++lines;
+    if (printed[i] == '\n' ||
+        (printed[i] == '\r' && (i + 1 >= printed.size() || printed[i + 1] != '\n')))
+      ++lines;
   }
   return lines;
 }
@@ -48,8 +50,8 @@ std::vector<std::vector<std::string>> PagingService::Pages() const {
   return pages;
 }
 
-CustomRecord Line(int page, int line, int type, std::string_view description, std::string_view parameter,
-                  int format, int base, char style) {
+CustomRecord Line(int page, int line, int type, std::string_view description,
+                  std::string_view parameter, int format, int base, char style) {
   CustomRecord r;
   r.bytes.fill(' ');
   r.SetPage(page);
@@ -66,8 +68,8 @@ CustomRecord Line(int page, int line, int type, std::string_view description, st
   return r;
 }
 
-ColumnFormat Format(int description, int c1, std::string_view m1, int c2, std::string_view m2, int c3,
-                    std::string_view m3, int c4, std::string_view m4) {
+ColumnFormat Format(int description, int c1, std::string_view m1, int c2, std::string_view m2,
+                    int c3, std::string_view m3, int c4, std::string_view m4) {
   ColumnFormat f;
   f.bytes.fill(' ');
   f.SetDescriptionColumn(description);
@@ -82,14 +84,16 @@ ColumnFormat Format(int description, int c1, std::string_view m1, int c2, std::s
   return f;
 }
 
-FincusTest::FincusTest() : data(root.path() / "data"), kv(root.path() / "data", root.path() / "program") {
+FincusTest::FincusTest()
+    : data(root.path() / "data"), kv(root.path() / "data", root.path() / "program") {
   std::filesystem::create_directories(data);
   std::filesystem::create_directories(root.path() / "program");
   kv.SetValue(kValCustomLineLimit, "99", 99);  // as the real service's session has it
 }
 
 void FincusTest::WriteChart(std::vector<Account> list) {
-  std::sort(list.begin(), list.end(), [](const Account& a, const Account& b) { return a.number < b.number; });
+  std::sort(list.begin(), list.end(),
+            [](const Account& a, const Account& b) { return a.number < b.number; });
   double change = 0, balance = 0;
   for (const Account& a : list) {
     change += a.change;
@@ -124,7 +128,9 @@ void FincusTest::WriteFielding(const std::vector<ColumnFormat>& formats) {
   WriteBytes(data / "FIELDING.GL5", EncodeFieldingFile(file));
 }
 
-CustomReport FincusTest::ReadReport() const { return ReadCustomReport(ReadBytes(data / "CAB.GL5")); }
+CustomReport FincusTest::ReadReport() const {
+  return ReadCustomReport(ReadBytes(data / "CAB.GL5"));
+}
 
 void FincusTest::ComputeReplies(const std::string& reEnterAny, const std::string& reEnterAll) {
   kv.Reply("2");

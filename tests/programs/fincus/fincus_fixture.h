@@ -44,8 +44,8 @@ struct Account {
 };
 
 // A record of the report, all texts blank-padded, numbers zero.
-CustomRecord Line(int page, int line, int type, std::string_view description = "", std::string_view parameter = "",
-                  int format = 0, int base = 0, char style = ' ');
+CustomRecord Line(int page, int line, int type, std::string_view description = "",
+                  std::string_view parameter = "", int format = 0, int base = 0, char style = ' ');
 
 class FincusTest : public ::testing::Test {
  protected:
@@ -72,7 +72,7 @@ class FincusTest : public ::testing::Test {
   PagingService kv;
 };
 
-ColumnFormat Format(int description, int c1, std::string_view m1, int c2, std::string_view m2, int c3,
-                    std::string_view m3, int c4, std::string_view m4);
+ColumnFormat Format(int description, int c1, std::string_view m1, int c2, std::string_view m2,
+                    int c3, std::string_view m3, int c4, std::string_view m4);
 
 }  // namespace kp::test

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/frame.h"
-#include "tests/support/golden.h"
 #include "tests/programs/fincus/fincus_fixture.h"
+#include "tests/support/golden.h"
 
 namespace kp::test {
 namespace {
@@ -117,7 +117,8 @@ TEST_F(PrintTest, RowsAndTypesBeyondValue21AreNotPlaced) {
   kv.SetValue(kValCustomLineLimit, "12", 12);
   WriteReport({Line(1, 0, kLineHeading, "Head*", "", 80), Line(1, 2, kLineText, "", "two*"),
                Line(1, 4, kLineStored, "amount*", "", 1), Line(1, 9, kLineText, "", "nine*", 0),
-               Line(1, 13, kLineStored, "not printed*", "", 1), Line(1, 14, kLineText, "", "fourteen*", 0),
+               Line(1, 13, kLineStored, "not printed*", "", 1),
+               Line(1, 14, kLineText, "", "fourteen*", 0),
                Line(1, 3, 16, "type 16 is skipped*", "", 1)});
   ComputeAndPrint();
   const std::vector<std::string> page = kv.Pages().at(0);
@@ -140,7 +141,8 @@ TEST_F(PrintTest, AFormatTheFieldingFileLacksStopsBeforeAnythingPrints) {
   EndReplies();
   Run();
   EXPECT_TRUE(kv.printed.empty());
-  EXPECT_NE(kv.Shown().find("record 3 (page 1, line 2), names column format 9;"), std::string::npos);
+  EXPECT_NE(kv.Shown().find("record 3 (page 1, line 2), names column format 9;"),
+            std::string::npos);
 }
 
 TEST_F(PrintTest, WithoutAFieldingFileNothingPrintsAndNoEmptyFileIsLeft) {

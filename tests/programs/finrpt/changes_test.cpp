@@ -62,8 +62,10 @@ TEST_F(ChangesTest, SourcesAndUsesAgreeWithTheChangeInWorkingCapital) {
 
   // The accumulated depreciation's decrease less the depreciation expense.
   const double depreciationSource = -Change(27, 27, -1) - depreciation;
-  EXPECT_EQ(AmountOf(item + "Increase in Less accumulated depreciation"), Plain(depreciationSource));
-  EXPECT_EQ(AmountOf("   Total Sources of Working Capital"), Dollar(operations + depreciationSource));
+  EXPECT_EQ(AmountOf(item + "Increase in Less accumulated depreciation"),
+            Plain(depreciationSource));
+  EXPECT_EQ(AmountOf("   Total Sources of Working Capital"),
+            Dollar(operations + depreciationSource));
   EXPECT_TRUE(LineStarting("   Sources of Working Capital :"));
   EXPECT_EQ(AmountOf(item + "Increase in Machinery and equipment"), Plain(Change(23, 23, 1)));
   EXPECT_EQ(AmountOf(item + "Decrease in Mortgage payable"), Plain(Change(41, 41, 1)));
@@ -102,10 +104,13 @@ TEST_F(ChangesTest, InvalidLineAssignmentStopsBeforeAnythingIsPrinted) {
   ASSERT_EQ(Run(), 0);
 
   const std::string shown = kv.Shown();
-  EXPECT_NE(shown.find(">>> Account number 1800 is assigned to invalid F/S line 29 <<<"), std::string::npos);
-  EXPECT_NE(shown.find("Due to the invalid assignments listed above, the Statement of Changes cannot"),
+  EXPECT_NE(shown.find(">>> Account number 1800 is assigned to invalid F/S line 29 <<<"),
             std::string::npos);
-  EXPECT_NE(shown.find("be printed. You should use program ACCMNT (Add/Change Accounts) to correct this."),
+  EXPECT_NE(
+      shown.find("Due to the invalid assignments listed above, the Statement of Changes cannot"),
+      std::string::npos);
+  EXPECT_NE(shown.find(
+                "be printed. You should use program ACCMNT (Add/Change Accounts) to correct this."),
             std::string::npos);
   EXPECT_EQ(CountOf(kChooseOutput), 0u);
   EXPECT_TRUE(kv.printed.empty());

@@ -13,12 +13,14 @@
 namespace kp::test {
 namespace {
 
-const std::filesystem::path kDemo = std::filesystem::path(KP_SOURCE_DIR) / "data" / "demo" / "demo.journal";
+const std::filesystem::path kDemo =
+    std::filesystem::path(KP_SOURCE_DIR) / "data" / "demo" / "demo.journal";
 
 class DemoStatementTest : public FinrptTest {
  protected:
   void SetUp() override {
-    if (std::system("hledger --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "hledger is not installed";
+    if (std::system("hledger --version >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "hledger is not installed";
     parse = ParseJournalFile(kDemo);
     ASSERT_TRUE(parse.ok());
     WriteLedgerFiles(PostJournal(parse.journal, {2026, 6}), "DM", data);
@@ -80,12 +82,16 @@ TEST_F(DemoStatementTest, BalanceSheetTotalsAreHledgers) {
   const std::map<int, double> balances = HledgerByLine();
   const double assets = Sum(balances, 1, 29);
   ASSERT_GT(assets, 100000);  // a real year of business, not an empty chart
-  EXPECT_EQ(AmountAt(Line("  Total Current Assets"), 40), StatementAmount(Sum(balances, 1, 19), true));
+  EXPECT_EQ(AmountAt(Line("  Total Current Assets"), 40),
+            StatementAmount(Sum(balances, 1, 19), true));
   EXPECT_EQ(AmountAt(Line("  TOTAL ASSETS"), 40), StatementAmount(assets, true));
-  EXPECT_EQ(AmountAt(Line("  Total Current Liabilities"), 40), StatementAmount(-Sum(balances, 30, 39), true));
+  EXPECT_EQ(AmountAt(Line("  Total Current Liabilities"), 40),
+            StatementAmount(-Sum(balances, 30, 39), true));
   // Equity includes the year's earnings, so both sides agree.
-  EXPECT_EQ(AmountAt(Line("  TOTAL LIABILITIES AND EQUITY"), 40), StatementAmount(-Sum(balances, 30, 99), true));
-  EXPECT_EQ(AmountAt(Line("Net income (loss) current year"), 40), StatementAmount(-Sum(balances, 50, 99), false));
+  EXPECT_EQ(AmountAt(Line("  TOTAL LIABILITIES AND EQUITY"), 40),
+            StatementAmount(-Sum(balances, 30, 99), true));
+  EXPECT_EQ(AmountAt(Line("Net income (loss) current year"), 40),
+            StatementAmount(-Sum(balances, 50, 99), false));
 }
 
 TEST_F(DemoStatementTest, IncomeStatementTotalsAreHledgers) {
@@ -97,8 +103,9 @@ TEST_F(DemoStatementTest, IncomeStatementTotalsAreHledgers) {
   EXPECT_EQ(AmountAt(revenue, 49), StatementAmount(-Sum(year, 50, 54), true));
   // Costs are a positive share of revenue, as printed.
   const std::string cost = Line("  Total Cost of Sales");
-  EXPECT_EQ(cost.substr(66), FormatUsing("####.#", Sum(june, 55, 59) * 100 / -Sum(june, 50, 54)) +
-                                 FormatUsing("####.#", Sum(year, 55, 59) * 100 / -Sum(year, 50, 54)));
+  EXPECT_EQ(cost.substr(66),
+            FormatUsing("####.#", Sum(june, 55, 59) * 100 / -Sum(june, 50, 54)) +
+                FormatUsing("####.#", Sum(year, 55, 59) * 100 / -Sum(year, 50, 54)));
   const std::string net = Line("  NET INCOME (LOSS)");
   EXPECT_EQ(AmountAt(net, 32), StatementAmount(-Sum(june, 50, 99), true));
   EXPECT_EQ(AmountAt(net, 49), StatementAmount(-Sum(year, 50, 99), true));

@@ -28,7 +28,8 @@ GroupingFile DefaultGrouping() {
 
 std::vector<StatementLine> DefaultStatementLines() {
   std::vector<TextError> errors;
-  std::vector<StatementLine> lines = ParseStatementLinesText(DefaultText("statement-lines.txt"), errors);
+  std::vector<StatementLine> lines =
+      ParseStatementLinesText(DefaultText("statement-lines.txt"), errors);
   EXPECT_TRUE(errors.empty()) << errors.front().message;
   return lines;
 }
@@ -103,7 +104,8 @@ void FinrptTest::ClientReplies(const std::array<std::string, 4>& memo) {
   for (const std::string& m : memo) kv.Reply(m);
 }
 
-void FinrptTest::StatementReplies(const std::string& option, const std::array<std::string, 4>& memo) {
+void FinrptTest::StatementReplies(const std::string& option,
+                                  const std::array<std::string, 4>& memo) {
   kv.Reply(option);
   ClientReplies(memo);
   kv.Reply("");  // the automatic grouping's message

@@ -13,9 +13,10 @@ TEST(PriorMonthEnd, StepsBackAMonthWithLeapFebruaries) {
     const char* date;
     const char* prior;
   };
-  for (const Case c : {Case{"01/31/88", "12/31/87"}, Case{"03/31/88", "02/29/88"}, Case{"03/31/87", "02/28/87"},
-                       Case{"01/15/00", "12/31/99"}, Case{"03/01/00", "02/29/00"}, Case{"12/31/88", "11/30/88"},
-                       Case{"05/31/91", "04/30/91"}}) {
+  for (const Case c :
+       {Case{"01/31/88", "12/31/87"}, Case{"03/31/88", "02/29/88"}, Case{"03/31/87", "02/28/87"},
+        Case{"01/15/00", "12/31/99"}, Case{"03/01/00", "02/29/00"}, Case{"12/31/88", "11/30/88"},
+        Case{"05/31/91", "04/30/91"}}) {
     EXPECT_EQ(PriorMonthEnd(c.date), c.prior) << c.date;
   }
 }
@@ -43,10 +44,12 @@ TEST(PercentageColumns, BracketsNegativesAndShiftsAfterANegativeCurrentAmount) {
     bool currentNegative;
     const char* text;
   };
-  for (const Case c : {Case{100, 100, false, " 100.0 100.0"}, Case{-57.142857, -55, false, "<57.1><55.0>"},
-                       Case{0, 0, false, "   0.0   0.0"}, Case{12.5, -3, true, "  12.5< 3.0>"},
-                       Case{12345, 5.04, false, "%12345.0   5.0"}}) {
-    EXPECT_EQ(PercentageColumns(c.current, c.ytd, c.currentNegative), c.text) << c.current << " " << c.ytd;
+  for (const Case c :
+       {Case{100, 100, false, " 100.0 100.0"}, Case{-57.142857, -55, false, "<57.1><55.0>"},
+        Case{0, 0, false, "   0.0   0.0"}, Case{12.5, -3, true, "  12.5< 3.0>"},
+        Case{12345, 5.04, false, "%12345.0   5.0"}}) {
+    EXPECT_EQ(PercentageColumns(c.current, c.ytd, c.currentNegative), c.text)
+        << c.current << " " << c.ytd;
   }
   EXPECT_EQ(Percentage(50, 0.004), 0);
   EXPECT_DOUBLE_EQ(Percentage(-300, -1200), 25);
@@ -67,9 +70,11 @@ TEST(GroupingFileDamage, NamesWhatMakesTheFileUnusable) {
 
   GroupingFile disordered = test::DefaultGrouping();
   disordered.groups[1].endLine = 10;
-  EXPECT_EQ(GroupingFileDamage(EncodeGrouping(disordered)), "its groups' end lines are not in ascending order");
+  EXPECT_EQ(GroupingFileDamage(EncodeGrouping(disordered)),
+            "its groups' end lines are not in ascending order");
   GroupingFile noBalanceSheet = test::DefaultGrouping();
-  for (int i = 0; i < kGroupRecords; ++i) noBalanceSheet.groups[static_cast<std::size_t>(i)].typeDigit = ' ';
+  for (int i = 0; i < kGroupRecords; ++i)
+    noBalanceSheet.groups[static_cast<std::size_t>(i)].typeDigit = ' ';
   EXPECT_EQ(GroupingFileDamage(EncodeGrouping(noBalanceSheet)), "it holds no balance-sheet groups");
 
   EXPECT_EQ(StatementLineFileDamage(std::vector<std::uint8_t>(64, ' ')), "");

@@ -15,9 +15,10 @@ namespace {
 // accounts, a line of their own.
 std::vector<FixtureAccount> GoldenLedger() {
   std::vector<FixtureAccount> a = SmallBusinessLedger();
-  const std::vector<FixtureAccount> more = {{"4100", "Returns from customers", 53, 1200.00, 300.00},
-                                            {"1301", "Note of Abbott & Sons", 5, 5000.00, 0, true},
-                                            {"1302", "Note of Brill Ltd", 5, 3000.00, -500.00, true}};
+  const std::vector<FixtureAccount> more = {
+      {"4100", "Returns from customers", 53, 1200.00, 300.00},
+      {"1301", "Note of Abbott & Sons", 5, 5000.00, 0, true},
+      {"1302", "Note of Brill Ltd", 5, 3000.00, -500.00, true}};
   FixtureAccount cash = a.back();  // keeps the chart in balance
   a.pop_back();
   for (const FixtureAccount& f : more) {
@@ -63,7 +64,8 @@ TEST_F(GoldenTest, StatementsAtMarginsZeroAndTwo) {
   for (const Report& r : kReports) {
     for (int margin : {0, 2}) {
       SCOPED_TRACE(std::string(r.name) + " at margin " + std::to_string(margin));
-      ExpectGolden("tests/programs/finrpt/golden/" + std::string(r.name) + "-m" + std::to_string(margin) + ".txt",
+      ExpectGolden("tests/programs/finrpt/golden/" + std::string(r.name) + "-m" +
+                       std::to_string(margin) + ".txt",
                    Print(r, margin));
     }
   }
@@ -107,7 +109,8 @@ TEST_F(GoldenTest, AmountDigitsStandUnderTheHeadingDashes) {
         for (std::size_t i = 30; i < line.size(); ++i) {
           if (line[i] < '0' || line[i] > '9') continue;
           ++amounts;
-          EXPECT_TRUE(i < dashes.size() && dashes[i] == '-') << "column " << i << " of \"" << line << "\"";
+          EXPECT_TRUE(i < dashes.size() && dashes[i] == '-')
+              << "column " << i << " of \"" << line << "\"";
         }
       }
       EXPECT_GT(amounts, 100);

@@ -16,7 +16,9 @@ class GroupingTest : public FinrptTest {
     ClientReplies();
     kv.Reply("1").Reply(mask);
   }
-  bool ScreenShows(const std::string& text) const { return kv.Shown().find(text) != std::string::npos; }
+  bool ScreenShows(const std::string& text) const {
+    return kv.Shown().find(text) != std::string::npos;
+  }
 };
 
 TEST_F(GroupingTest, UnmatchedAccountsAreListedAndKeepTheStatementsBlocked) {
@@ -25,9 +27,9 @@ TEST_F(GroupingTest, UnmatchedAccountsAreListedAndKeepTheStatementsBlocked) {
               {"1310", "Rounding", 16, 0.01, 0},
               {"1320", "Unassigned", 0, 99.00, 0}});
   ConsolidateReplies();
-  kv.Reply("");  // ENTER at the message: print the listing
-  kv.Reply("");  // output choice
-  kv.Reply("");  // leave the sub-menu
+  kv.Reply("");   // ENTER at the message: print the listing
+  kv.Reply("");   // output choice
+  kv.Reply("");   // leave the sub-menu
   kv.Reply("3");  // the balance sheet: grouping again, listing again, no statement
   kv.Reply("").Reply("").Reply("");
   kv.Reply("");  // the sub-menu it lands in
@@ -37,11 +39,13 @@ TEST_F(GroupingTest, UnmatchedAccountsAreListedAndKeepTheStatementsBlocked) {
   const std::vector<std::string> titles = TextsOf(kSetReportHeading);
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Error Report - Unmatched Accounts"), 2);
   EXPECT_EQ(std::count(titles.begin(), titles.end(), "Balance Sheet"), 0);
-  EXPECT_TRUE(ScreenShows("There are accounts (example: 1300) which lack a valid F/S line number."));
+  EXPECT_TRUE(
+      ScreenShows("There are accounts (example: 1300) which lack a valid F/S line number."));
 
   const std::vector<std::string> lines = Printed();
   ASSERT_EQ(lines.size(), 12u);
-  EXPECT_EQ(lines[0], "1300       - F/S # 15" + std::string(3, ' ') + FormatUsing(kMaskDollar, 250.00));
+  EXPECT_EQ(lines[0],
+            "1300       - F/S # 15" + std::string(3, ' ') + FormatUsing(kMaskDollar, 250.00));
   EXPECT_EQ(lines[0].find('$'), 25u);  // the mask's blank at column 24
   EXPECT_EQ(lines[1], "    >>> No Such Line No. <<<");
   EXPECT_EQ(lines[2], "Unmatched Items" + std::string(9, ' ') + FormatUsing(kMaskDollar, 250.00));
@@ -70,22 +74,24 @@ TEST_F(GroupingTest, DepartmentMaskLeavesOtherAccountsOutOfTheTotals) {
               {"1040", "Receivable dept 4", 3, 200, 0},
               {"2030", "Payable dept 3", 30, 50, 0}});
   ConsolidateReplies("1 3");
-  kv.Reply("2");  // support schedules
-  kv.Reply("1").Reply("3");            // line 3
-  kv.Reply("");                        // the mask in force is named first
-  kv.Reply("");                        // output choice
-  kv.Reply("");                        // leave the schedules
-  kv.Reply("");                        // leave the sub-menu
+  kv.Reply("2");             // support schedules
+  kv.Reply("1").Reply("3");  // line 3
+  kv.Reply("");              // the mask in force is named first
+  kv.Reply("");              // output choice
+  kv.Reply("");              // leave the schedules
+  kv.Reply("");              // leave the sub-menu
   EndReplies();
   ASSERT_EQ(Run(), 0);
 
   EXPECT_TRUE(LineStarting("Receivable dept 3 "));
   EXPECT_TRUE(LineStarting("Receivable dept 3 branch"));
   EXPECT_FALSE(LineStarting("Receivable dept 4"));
-  EXPECT_EQ(AmountAt(*LineStarting("  Total Accounts receivable - trade"), 40), StatementAmount(450, true));
+  EXPECT_EQ(AmountAt(*LineStarting("  Total Accounts receivable - trade"), 40),
+            StatementAmount(450, true));
   EXPECT_TRUE(ScreenShows(" Calculating account mask ..."));
-  EXPECT_TRUE(ScreenShows("The department mask >1 3< is in force: only the accounts it matches are in these "
-                          "figures."));
+  EXPECT_TRUE(ScreenShows(
+      "The department mask >1 3< is in force: only the accounts it matches are in these "
+      "figures."));
 }
 
 // An F-key's key-set character is no mask and no line number: refused with
@@ -93,10 +99,10 @@ TEST_F(GroupingTest, DepartmentMaskLeavesOtherAccountsOutOfTheTotals) {
 TEST_F(GroupingTest, KeySetCharactersAreNoMaskAndNoLineNumber) {
   WriteChart({{"1000", "Cash main office", 1, -300, 0}, {"1030", "Receivable dept 3", 3, 300, 0}});
   ConsolidateReplies("=");
-  kv.Reply("");                           // the mask asked again: all accounts
-  kv.Reply("2").Reply("1");               // specified schedules
-  kv.Reply("@").Reply("3");               // refused, then line 3
-  kv.Reply("").Reply("").Reply("");       // output choice, leave the schedules, the sub-menu
+  kv.Reply("");                      // the mask asked again: all accounts
+  kv.Reply("2").Reply("1");          // specified schedules
+  kv.Reply("@").Reply("3");          // refused, then line 3
+  kv.Reply("").Reply("").Reply("");  // output choice, leave the schedules, the sub-menu
   EndReplies();
   ASSERT_EQ(Run(), 0);
   EXPECT_EQ(CountOf(kSignalInvalidEntry), 2u);
@@ -166,15 +172,18 @@ TEST_F(GroupingTest, ScheduleTotalsWhatItsBalanceSheetLineShows) {
   });
   ASSERT_NE(total, lines.end());
   EXPECT_EQ(AmountAt(*total, 40), StatementAmount(1000, true));
-  EXPECT_EQ(std::count_if(lines.begin(), total, [](const std::string& l) { return l.rfind("Customer", 0) == 0; }), 0);
+  EXPECT_EQ(std::count_if(lines.begin(), total,
+                          [](const std::string& l) { return l.rfind("Customer", 0) == 0; }),
+            0);
   // The balance sheet shows the same 1,000.00 on the line, the customers under it.
   const auto line = std::find_if(total, lines.end(), [](const std::string& l) {
     return l.rfind("Accounts receivable - trade", 0) == 0;
   });
   ASSERT_NE(line, lines.end());
   EXPECT_EQ(AmountAt(*line, 40), AmountAt(*total, 40).replace(1, 1, " ")) << *line;
-  EXPECT_TRUE(std::find_if(line, lines.end(), [](const std::string& l) { return l.rfind("Customer A", 0) == 0; }) !=
-              lines.end());
+  EXPECT_TRUE(std::find_if(line, lines.end(), [](const std::string& l) {
+                return l.rfind("Customer A", 0) == 0;
+              }) != lines.end());
 }
 
 // The net income line takes up what the statements leave out: before the
@@ -184,18 +193,20 @@ TEST_F(GroupingTest, WhatTheStatementsLeaveOutIsShownBeforeTheFirstPage) {
               {"1030", "Receivable dept 3", 3, 300, 0},
               {"1099", "Suspense", 0, 400, 0}});
   ConsolidateReplies("9");  // matches no account
-  kv.Reply("").Reply("");    // leave the sub-menu
-  kv.Reply("3").Escape();    // the balance sheet: Esc at the warnings
-  kv.Reply("3").Reply("");   // again: ENTER prints
-  kv.Reply("");              // output choice
+  kv.Reply("").Reply("");   // leave the sub-menu
+  kv.Reply("3").Escape();   // the balance sheet: Esc at the warnings
+  kv.Reply("3").Reply("");  // again: ENTER prints
+  kv.Reply("");             // output choice
   EndReplies();
   ASSERT_EQ(Run(), 0);
 
   EXPECT_TRUE(ScreenShows("Before printing"));
-  EXPECT_TRUE(ScreenShows("1 account with amounts but no F/S line number (example: 1099) are left out; the net "
-                          "income line takes up their balances."));
-  EXPECT_TRUE(ScreenShows("The department mask >9< is in force: only the accounts it matches are in these "
-                          "figures, and it matches none."));
+  EXPECT_TRUE(ScreenShows(
+      "1 account with amounts but no F/S line number (example: 1099) are left out; the net "
+      "income line takes up their balances."));
+  EXPECT_TRUE(
+      ScreenShows("The department mask >9< is in force: only the accounts it matches are in these "
+                  "figures, and it matches none."));
   EXPECT_TRUE(ScreenShows(" The mask matches no account: every total will be zero."));
   EXPECT_EQ(CountOf(kChooseOutput), 1u) << "Esc at the warnings prints nothing";
 }
@@ -213,13 +224,15 @@ TEST_F(GroupingTest, AnAccountOnALineNoGroupPrintsIsNamedBeforePrinting) {
   kv.Reply("");  // output choice
   EndReplies();
   ASSERT_EQ(Run(), 0);
-  EXPECT_TRUE(ScreenShows("1 account with amounts on a line no group prints (example: 9000) are left out; the "
-                          "net income line takes up their balances."));
+  EXPECT_TRUE(ScreenShows(
+      "1 account with amounts on a line no group prints (example: 9000) are left out; the "
+      "net income line takes up their balances."));
   EXPECT_TRUE(ScreenShows("Layout: line 90 lies above the last group and is never printed."));
 }
 
 TEST_F(GroupingTest, ScheduleOfALineWithinHalfACentPrintsNothing) {
-  WriteChart({{"1000", "Cash", 1, -0.004, -0.004}, {"1400", "Notes from officers", 5, 0.004, 0.004}});
+  WriteChart(
+      {{"1000", "Cash", 1, -0.004, -0.004}, {"1400", "Notes from officers", 5, 0.004, 0.004}});
   ConsolidateReplies();
   kv.Reply("2").Reply("1").Reply("5").Reply("").Reply("2").Reply("").Reply("");
   EndReplies();
@@ -253,7 +266,8 @@ TEST_F(GroupingTest, TornChartRecordStopsWithAMessage) {
   kv.Reply("");  // the message's prompt
   EndReplies();
   ASSERT_EQ(Run(), 0);
-  EXPECT_TRUE(ScreenShows(">>> The chart of accounts CAB0388.GL1 is damaged: the file ends 68 bytes into record 3"));
+  EXPECT_TRUE(ScreenShows(
+      ">>> The chart of accounts CAB0388.GL1 is damaged: the file ends 68 bytes into record 3"));
   EXPECT_TRUE(kv.printed.empty());
   EXPECT_EQ(CountOf(kChooseOutput), 0u);
 }

@@ -38,16 +38,16 @@ TEST_F(FinrptTest, AllScheduleLinesAskOnceAndWriteOneFile) {
   WriteChart(SmallBusinessLedger());
   const fs::path home = MakeHome(root.path(), data, program);
   platform::VirtualConsole console;
-  console.PushKeys("2");     // Perform Report Grouping
-  console.PushKeys("\r");    // the client list: AB
+  console.PushKeys("2");         // Perform Report Grouping
+  console.PushKeys("\r");        // the client list: AB
   console.PushKeys("\r\r\r\r");  // memo lines
-  console.PushKeys("2");     // Print Support Schedules
-  console.PushKeys(" ");     // the automatic grouping's message
-  console.PushKeys("2");     // All F/S Lines
-  console.PushKeys("2");     // Text file, once
-  console.PushKeys(" ");     // the notice naming the file
-  console.PushKeys("\r\r");  // leave both boxes
-  console.PushKeys("6");     // Return to Program Menu
+  console.PushKeys("2");         // Print Support Schedules
+  console.PushKeys(" ");         // the automatic grouping's message
+  console.PushKeys("2");         // All F/S Lines
+  console.PushKeys("2");         // Text file, once
+  console.PushKeys(" ");         // the notice naming the file
+  console.PushKeys("\r\r");      // leave both boxes
+  console.PushKeys("6");         // Return to Program Menu
   platform::KvServiceOptions options;
   options.lpPath = "";
   options.exec = [](const std::string&) { return true; };
@@ -63,12 +63,14 @@ TEST_F(FinrptTest, AllScheduleLinesAskOnceAndWriteOneFile) {
   // Every line with amounts but the earnings line, in line order.
   std::size_t at = 0;
   int schedules = 0;
-  for (const char* title : {"Schedule of Cash on hand and in bank", "Schedule of Accounts receivable - trade",
-                            "Schedule of Allowance for doubtful accts", "Schedule of Machinery and equipment",
-                            "Schedule of Less accumulated depreciation", "Schedule of Accounts payable - trade",
-                            "Schedule of Mortgage payable", "Schedule of Capital stock", "Schedule of Retained earnings",
-                            "Schedule of Sales", "Schedule of Cost of goods sold", "Schedule of Salaries and wages",
-                            "Schedule of Rent", "Schedule of Depreciation", "Schedule of Federal income tax"}) {
+  for (const char* title :
+       {"Schedule of Cash on hand and in bank", "Schedule of Accounts receivable - trade",
+        "Schedule of Allowance for doubtful accts", "Schedule of Machinery and equipment",
+        "Schedule of Less accumulated depreciation", "Schedule of Accounts payable - trade",
+        "Schedule of Mortgage payable", "Schedule of Capital stock",
+        "Schedule of Retained earnings", "Schedule of Sales", "Schedule of Cost of goods sold",
+        "Schedule of Salaries and wages", "Schedule of Rent", "Schedule of Depreciation",
+        "Schedule of Federal income tax"}) {
     const std::size_t found = text.find(std::string(title) + "\n", at);
     EXPECT_NE(found, std::string::npos) << title;
     if (found == std::string::npos) continue;
@@ -85,8 +87,11 @@ TEST_F(FinrptTest, AllScheduleLinesAskOnceAndWriteOneFile) {
 TEST_F(FinrptTest, TheGroupingSubMenusComeOnAClearScreen) {
   WriteChart(SmallBusinessLedger());
   const fs::path home = MakeHome(root.path(), data, program);
-  const std::vector<std::string> leftovers = {"Input line", "Loading F/S file", "department number mask",
-                                              "Department Mask does not apply", "Consolidation process",
+  const std::vector<std::string> leftovers = {"Input line",
+                                              "Loading F/S file",
+                                              "department number mask",
+                                              "Department Mask does not apply",
+                                              "Consolidation process",
                                               "What F/S Line Number"};
   struct Step {
     const char* keys;
@@ -94,7 +99,7 @@ TEST_F(FinrptTest, TheGroupingSubMenusComeOnAClearScreen) {
   };
   const Step steps[] = {
       {"2\r\r\r\r\r", "WHAT DO YOU WANT TO DO"},  // the client, its memo lines
-      {"1\r", "WHAT DO YOU WANT TO DO"},              // consolidate, no mask
+      {"1\r", "WHAT DO YOU WANT TO DO"},          // consolidate, no mask
       {"21\r", "For what Lines do you want to print Support Schedules"},  // one line: none
   };
   std::string keys;
@@ -110,7 +115,8 @@ TEST_F(FinrptTest, TheGroupingSubMenusComeOnAClearScreen) {
     EXPECT_THROW(finrpt.Run(), platform::NoMoreKeys);
     const std::string screen = console.ScreenText();
     EXPECT_NE(screen.find(step.box), std::string::npos) << screen;
-    for (const std::string& text : leftovers) EXPECT_EQ(screen.find(text), std::string::npos) << text << "\n" << screen;
+    for (const std::string& text : leftovers)
+      EXPECT_EQ(screen.find(text), std::string::npos) << text << "\n" << screen;
   }
 }
 

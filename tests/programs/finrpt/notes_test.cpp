@@ -16,7 +16,8 @@ class NotesTest : public FinrptTest {
   std::size_t Count(const std::string& text) const {
     const std::string shown = kv.Shown();
     std::size_t n = 0;
-    for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++n;
+    for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
+      ++n;
     return n;
   }
 };
@@ -30,20 +31,21 @@ TEST_F(NotesTest, PrintsLineByLineWhateverTheLineEndsUpToEndOfText) {
   kv.Reply("NOTES.TXT").Reply("a").Reply("");  // name, drive, output choice
   kv.Reply("");                                // "Document printed. ..."
   kv.Reply("unix.txt").Reply("b").Reply("").Reply("");
-  kv.Reply("odd.txt").Reply("b").Reply("");    // another drive, found whatever the case
-  kv.Escape();                                 // leave through the escape check
+  kv.Reply("odd.txt").Reply("b").Reply("");  // another drive, found whatever the case
+  kv.Escape();                               // leave through the escape check
   EndReplies();
   ASSERT_EQ(Run(), 0);
 
-  const std::vector<std::string> expected = {"Note 1. Basis of", "accounting.", " ",
-                                             "Note 1. Basis of", "accounting.", "        Tabbed ", " ",
-                                             "AB "};
+  const std::vector<std::string> expected = {
+      "Note 1. Basis of", "accounting.",     " ", "Note 1. Basis of",
+      "accounting.",      "        Tabbed ", " ", "AB "};
   EXPECT_EQ(Printed(), expected);
   EXPECT_EQ(Count("Document printed. Press ENTER to print a different document :"), 3u);
   EXPECT_EQ(CountOf(kChooseOutput), 3u);
   EXPECT_EQ(CountOf(kRestoreAfterReport), 3u);
   const std::vector<std::string> titles = TextsOf(kSetReportHeading);
-  EXPECT_NE(std::find(titles.begin(), titles.end(), "Notes to Financial Statements - NOTES.TXT"), titles.end());
+  EXPECT_NE(std::find(titles.begin(), titles.end(), "Notes to Financial Statements - NOTES.TXT"),
+            titles.end());
   // The drive question is a one-key answer, and the screen says what the
   // letters stand for.
   EXPECT_GE(kv.CallsOf(kReadLine).size(), 3u);

@@ -48,9 +48,9 @@ class FinrptPdfTest : public FinrptTest {
     console.PushKeys(" ");         // the automatic grouping's message
     console.PushKeys("2");         // All F/S Lines
     console.PushKeys(device);
-    console.PushKeys(" ");         // the notice naming the file
-    console.PushKeys("\r\r");      // leave both boxes
-    console.PushKeys("6");         // Return to Program Menu
+    console.PushKeys(" ");     // the notice naming the file
+    console.PushKeys("\r\r");  // leave both boxes
+    console.PushKeys("6");     // Return to Program Menu
     platform::KvServiceOptions options;
     options.lpPath = "";
     options.exec = [](const std::string&) { return true; };

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "core/cp437.h"
+#include "core/report.h"
 #include "ledger/journal.h"
 #include "ledger/plain_journal.h"
-#include "core/report.h"
 #include "tests/programs/finrpt/finrpt_fixture.h"
 
 namespace kp::test {
@@ -42,7 +42,8 @@ constexpr const char* kBooks =
 class PlainImportStatementTest : public FinrptTest {
  protected:
   void SetUp() override {
-    if (std::system("hledger --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "hledger is not installed";
+    if (std::system("hledger --version >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "hledger is not installed";
     journal = root / "books.journal";
     WriteText(journal, kBooks);
     PlainImportOptions options;
@@ -107,9 +108,12 @@ TEST_F(PlainImportStatementTest, BalanceSheetTotalsAreHledgersBalanceSheet) {
   const std::map<std::string, double> is = Hledger("is");
   ASSERT_TRUE(bs.count("Assets") && bs.count("Liabilities") && is.count("Net"));
   EXPECT_EQ(AmountAt(Line("  TOTAL ASSETS"), 40), StatementAmount(bs.at("Assets"), true));
-  EXPECT_EQ(AmountAt(Line("  Total Current Liabilities"), 40), StatementAmount(bs.at("Liabilities"), true));
-  EXPECT_EQ(AmountAt(Line("  TOTAL LIABILITIES AND EQUITY"), 40), StatementAmount(bs.at("Assets"), true));
-  EXPECT_EQ(AmountAt(Line("Net income (loss) current year"), 40), StatementAmount(is.at("Net"), false));
+  EXPECT_EQ(AmountAt(Line("  Total Current Liabilities"), 40),
+            StatementAmount(bs.at("Liabilities"), true));
+  EXPECT_EQ(AmountAt(Line("  TOTAL LIABILITIES AND EQUITY"), 40),
+            StatementAmount(bs.at("Assets"), true));
+  EXPECT_EQ(AmountAt(Line("Net income (loss) current year"), 40),
+            StatementAmount(is.at("Net"), false));
 }
 
 TEST_F(PlainImportStatementTest, IncomeStatementTotalsAreHledgersIncomeStatement) {

@@ -60,8 +60,10 @@ TEST_F(StatementTest, BalanceSheetAddsUpAndPutsAmountsAtColumnForty) {
 
   // The first amount of the statement, of its second side and after a
   // total carry the dollar sign, like every total; others do not.
-  EXPECT_EQ(AmountAt(Line("Cash on hand and in bank"), 40), Dollar(SumLines(accounts, 1, 1).balance));
-  EXPECT_EQ(AmountAt(Line("Accounts receivable - trade"), 40), Plain(SumLines(accounts, 3, 3).balance));
+  EXPECT_EQ(AmountAt(Line("Cash on hand and in bank"), 40),
+            Dollar(SumLines(accounts, 1, 1).balance));
+  EXPECT_EQ(AmountAt(Line("Accounts receivable - trade"), 40),
+            Plain(SumLines(accounts, 3, 3).balance));
   EXPECT_EQ(AmountAt(Line("Allowance for doubtful"), 40), "<         400.00>");
   EXPECT_EQ(AmountAt(Line("  Total Current Assets"), 40), Dollar(current.balance));
   EXPECT_EQ(AmountAt(Line("Machinery and equipment"), 40), Dollar(20000.00));
@@ -72,7 +74,8 @@ TEST_F(StatementTest, BalanceSheetAddsUpAndPutsAmountsAtColumnForty) {
   EXPECT_EQ(AmountAt(Line("Net income (loss) current year"), 40), Plain(earnings));
   EXPECT_EQ(AmountAt(Line("  Total Stockholders' Equity"), 40), Dollar(equity));
   EXPECT_EQ(AmountAt(Line("  TOTAL LIABILITIES AND EQUITY"), 40), Dollar(assets));
-  EXPECT_EQ(Line("  TOTAL LIABILITIES AND EQUITY").size(), 57u) << "no second column without the flag";
+  EXPECT_EQ(Line("  TOTAL LIABILITIES AND EQUITY").size(), 57u)
+      << "no second column without the flag";
 
   // No line without amounts, no group without lines.
   EXPECT_FALSE(LineStarting("Inventory"));
@@ -81,14 +84,17 @@ TEST_F(StatementTest, BalanceSheetAddsUpAndPutsAmountsAtColumnForty) {
 
   const std::vector<std::string> lines = Printed();
   const auto at = [&](const std::string& prefix) {
-    return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
            lines.begin();
   };
   // Single underline before a group total, double after a level-1 subtotal.
   const auto total = at("  Total Current Assets");
-  EXPECT_EQ(lines[static_cast<std::size_t>(total - 1)], std::string(41, ' ') + std::string(15, '-'));
+  EXPECT_EQ(lines[static_cast<std::size_t>(total - 1)],
+            std::string(41, ' ') + std::string(15, '-'));
   const auto grand = at("  TOTAL ASSETS");
-  EXPECT_EQ(lines[static_cast<std::size_t>(grand + 1)], std::string(41, ' ') + std::string(15, '='));
+  EXPECT_EQ(lines[static_cast<std::size_t>(grand + 1)],
+            std::string(41, ' ') + std::string(15, '='));
   // A blank line, then the second side; the memo line ends the report.
   const auto side = at(std::string(20, ' ') + "Liabilities and Equity");
   EXPECT_GT(side, grand);
@@ -129,9 +135,11 @@ TEST_F(StatementTest, SecondLayoutVariantPrintsTheSecondSideAsItsOwnReport) {
   }
   EXPECT_TRUE(secondPageSet);
   const std::vector<std::string> lines = Printed();
-  const auto side = std::find(lines.begin(), lines.end(), std::string(20, ' ') + "Liabilities and Equity");
+  const auto side =
+      std::find(lines.begin(), lines.end(), std::string(20, ' ') + "Liabilities and Equity");
   ASSERT_NE(side, lines.end());
-  EXPECT_EQ(*(side - 3), std::string(41, ' ') + std::string(15, '=')) << "no blank line: the side starts a new report";
+  EXPECT_EQ(*(side - 3), std::string(41, ' ') + std::string(15, '='))
+      << "no blank line: the side starts a new report";
   EXPECT_EQ(AmountAt(Line("  TOTAL LIABILITIES AND EQUITY"), 40),
             Dollar(SumLines(accounts, 1, 29).balance));
 }
@@ -159,7 +167,8 @@ TEST_F(StatementTest, SecondDateColumnShowsTheBalanceAtThePriorMonthEnd) {
   EXPECT_EQ(AmountAt(Line("  Total Current Assets"), 58), Dollar(current.balance - current.change));
   const double earnings = -SumLines(accounts, 50, 99).balance + SumLines(accounts, 50, 99).change;
   EXPECT_EQ(AmountAt(Line("Net income (loss) current year"), 58), Plain(earnings));
-  const std::string rule = std::string(41, ' ') + std::string(15, '-') + "   " + std::string(15, '-');
+  const std::string rule =
+      std::string(41, ' ') + std::string(15, '-') + "   " + std::string(15, '-');
   const std::vector<std::string> lines = Printed();
   EXPECT_NE(std::find(lines.begin(), lines.end(), rule), lines.end());
 }
@@ -172,7 +181,8 @@ TEST_F(StatementTest, IncomeStatementShowsPeriodAndYearWithPercentagesOfRevenue)
   ASSERT_EQ(Run(), 0);
 
   EXPECT_EQ(TextsOf(kSetReportHeading).front(), "Income Statement");
-  EXPECT_EQ(TextsOf(kSetReportDateLine), std::vector<std::string>{"Period Ending 03/31/88 - Unaudited"});
+  EXPECT_EQ(TextsOf(kSetReportDateLine),
+            std::vector<std::string>{"Period Ending 03/31/88 - Unaudited"});
   const Sums revenue = SumLines(accounts, 50, 54);
   const Sums cost = SumLines(accounts, 55, 59);
   const Sums all = SumLines(accounts, 50, 99);
@@ -192,7 +202,7 @@ TEST_F(StatementTest, IncomeStatementShowsPeriodAndYearWithPercentagesOfRevenue)
   EXPECT_EQ(AmountAt(goods, 32), Dollar(cost.change)) << "first amount after a group total";
   EXPECT_EQ(AmountAt(goods, 49), Dollar(cost.balance));
   EXPECT_EQ(goods.substr(66), percent(cost.change, cost.change, revenue.change) +
-                                   percent(cost.balance, cost.balance, revenue.balance));
+                                  percent(cost.balance, cost.balance, revenue.balance));
   EXPECT_EQ(AmountAt(Line("Salaries and wages"), 32), Dollar(3500.00));
   EXPECT_EQ(AmountAt(Line("Rent "), 32), Plain(1000.00));
 
@@ -200,16 +210,19 @@ TEST_F(StatementTest, IncomeStatementShowsPeriodAndYearWithPercentagesOfRevenue)
   EXPECT_EQ(AmountAt(net, 32), Dollar(-all.change));
   EXPECT_EQ(AmountAt(net, 49), Dollar(-all.balance));
   EXPECT_EQ(net.substr(66), percent(-all.change, all.change, revenue.change) +
-                                 percent(-all.balance, all.balance, revenue.balance));
+                                percent(-all.balance, all.balance, revenue.balance));
 
   const std::vector<std::string> lines = Printed();
   const auto netAt = std::find(lines.begin(), lines.end(), net);
   ASSERT_NE(netAt, lines.end());
-  EXPECT_EQ(*(netAt + 1), std::string(33, ' ') + std::string(15, '=') + "  " + std::string(15, '=') + "  ===== =====");
-  const auto totalAt = std::find_if(lines.begin(), lines.end(),
-                                    [](const std::string& l) { return l.rfind("  Total Revenue", 0) == 0; });
+  EXPECT_EQ(*(netAt + 1), std::string(33, ' ') + std::string(15, '=') + "  " +
+                              std::string(15, '=') + "  ===== =====");
+  const auto totalAt = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("  Total Revenue", 0) == 0;
+  });
   ASSERT_NE(totalAt, lines.end());
-  EXPECT_EQ(*(totalAt - 1), std::string(33, ' ') + std::string(15, '-') + "  " + std::string(15, '-') + "  ----- -----");
+  EXPECT_EQ(*(totalAt - 1), std::string(33, ' ') + std::string(15, '-') + "  " +
+                                std::string(15, '-') + "  ----- -----");
   EXPECT_EQ(lines.back(), "This report covers the period from 01/01/88 to 03/31/88.");
 }
 
@@ -233,7 +246,8 @@ TEST_F(StatementTest, DetailAccountsPrintUnderTheirLine) {
   EndReplies();
   ASSERT_EQ(Run(), 0);
   const std::vector<std::string> lines = Printed();
-  const auto rent = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Rent ", 0) == 0; });
+  const auto rent = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& l) { return l.rfind("Rent ", 0) == 0; });
   ASSERT_NE(rent, lines.end());
   EXPECT_EQ(AmountAt(*rent, 32), Plain(1000.00));
   EXPECT_EQ((rent + 1)->substr(0, 16), "Rent - warehouse");
@@ -270,7 +284,8 @@ TEST_F(StatementTest, MemoLinesReplaceOnlyWhatIsTyped) {
   for (const std::string& line : Printed()) {
     if (line.find(" memo") != std::string::npos) memo.push_back(line);
   }
-  EXPECT_EQ(memo, (std::vector<std::string>{"First memo", "Third memo", "First memo", "Second memo", "Third memo"}));
+  EXPECT_EQ(memo, (std::vector<std::string>{"First memo", "Third memo", "First memo", "Second memo",
+                                            "Third memo"}));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(ExportLabel, LotusPadsOneEmptyCellPerNineCharactersFromTen) {
     std::size_t length;
     int cells;
   };
-  for (const Case c : {Case{1, 0}, Case{9, 0}, Case{10, 1}, Case{17, 1}, Case{18, 2}, Case{30, 3}, Case{38, 4}}) {
+  for (const Case c :
+       {Case{1, 0}, Case{9, 0}, Case{10, 1}, Case{17, 1}, Case{18, 2}, Case{30, 3}, Case{38, 4}}) {
     const std::string text(c.length, 'a');
     std::string expected = "\"" + text + "\"";
     for (int i = 0; i < c.cells; ++i) expected += ",\"\"";
@@ -43,9 +44,10 @@ TEST(ExportNumber, RoundsToCentsInThePlainNumberForm) {
     double value;
     const char* text;
   };
-  for (const Case c : {Case{1234.50, " 1234.5"}, Case{100, " 100"}, Case{-0.25, "-.25"}, Case{0, " 0"},
-                       Case{-0.5, "-.5"}, Case{0.125, " .13"}, Case{-0.001, " 0"}, Case{2.675, " 2.68"},
-                       Case{1.004900000000001, " 1.01"}, Case{-99999999.995, "-100000000"}}) {
+  for (const Case c :
+       {Case{1234.50, " 1234.5"}, Case{100, " 100"}, Case{-0.25, "-.25"}, Case{0, " 0"},
+        Case{-0.5, "-.5"}, Case{0.125, " .13"}, Case{-0.001, " 0"}, Case{2.675, " 2.68"},
+        Case{1.004900000000001, " 1.01"}, Case{-99999999.995, "-100000000"}}) {
     EXPECT_EQ(ExportNumber(c.value), c.text) << c.value;
   }
 }
@@ -55,7 +57,8 @@ TEST(ExportRecords, EndMarkThenSpacesToTheEndOfItsRecord) {
     std::size_t textLength;
     std::size_t fileLength;
   };
-  for (const Case c : {Case{0, 128}, Case{126, 128}, Case{127, 128}, Case{128, 256}, Case{200, 256}}) {
+  for (const Case c :
+       {Case{0, 128}, Case{126, 128}, Case{127, 128}, Case{128, 256}, Case{200, 256}}) {
     const std::string bytes = ExportRecords(std::string(c.textLength, 'x'));
     ASSERT_EQ(bytes.size(), c.fileLength) << c.textLength;
     EXPECT_EQ(bytes[c.textLength], kExportEndMark) << c.textLength;
@@ -69,14 +72,17 @@ TEST(CheckExportName, DosNamesOnlyAndNeverAPath) {
     ExportName::Kind kind;
     const char* name;
   };
-  for (const Case c : {Case{"report", ExportName::kName, "REPORT"}, Case{"REPORT.PRN", ExportName::kName, "REPORT.PRN"},
-                       Case{"A_1-$", ExportName::kName, "A_1-$"}, Case{"ABCDEFGH.TXT", ExportName::kName, "ABCDEFGH.TXT"},
-                       Case{"ABCDEFGHI", ExportName::kTooLong, ""}, Case{"ABC.DEFG", ExportName::kTooLong, ""},
-                       Case{"../X", ExportName::kInvalid, ""}, Case{"..", ExportName::kInvalid, ""},
-                       Case{"A/B", ExportName::kInvalid, ""}, Case{"A\\B", ExportName::kInvalid, ""},
-                       Case{".PRN", ExportName::kInvalid, ""}, Case{"A.B.C", ExportName::kInvalid, ""},
-                       Case{"A.", ExportName::kInvalid, ""}, Case{"A B", ExportName::kInvalid, ""},
-                       Case{"A^B", ExportName::kInvalid, ""}, Case{"~/X", ExportName::kInvalid, ""}}) {
+  for (const Case c :
+       {Case{"report", ExportName::kName, "REPORT"},
+        Case{"REPORT.PRN", ExportName::kName, "REPORT.PRN"},
+        Case{"A_1-$", ExportName::kName, "A_1-$"},
+        Case{"ABCDEFGH.TXT", ExportName::kName, "ABCDEFGH.TXT"},
+        Case{"ABCDEFGHI", ExportName::kTooLong, ""}, Case{"ABC.DEFG", ExportName::kTooLong, ""},
+        Case{"../X", ExportName::kInvalid, ""}, Case{"..", ExportName::kInvalid, ""},
+        Case{"A/B", ExportName::kInvalid, ""}, Case{"A\\B", ExportName::kInvalid, ""},
+        Case{".PRN", ExportName::kInvalid, ""}, Case{"A.B.C", ExportName::kInvalid, ""},
+        Case{"A.", ExportName::kInvalid, ""}, Case{"A B", ExportName::kInvalid, ""},
+        Case{"A^B", ExportName::kInvalid, ""}, Case{"~/X", ExportName::kInvalid, ""}}) {
     const ExportName n = CheckExportName(c.typed);
     EXPECT_EQ(n.kind, c.kind) << c.typed;
     if (c.kind == ExportName::kName) {
@@ -87,7 +93,8 @@ TEST(CheckExportName, DosNamesOnlyAndNeverAPath) {
 
 // --- the program ---------------------------------------------------------------
 
-ChartAccount Account(const char* number, const char* name, const char* line, double change, double balance) {
+ChartAccount Account(const char* number, const char* name, const char* line, double change,
+                     double balance) {
   ChartAccount a;
   a.number = AccountNumber::From(number);
   a.name = FixedText<30>::From(name);
@@ -126,11 +133,13 @@ class LedexpTest : public testing::Test {
   std::vector<std::string> Questions() const {
     const std::string& screen = service.screen;
     std::vector<std::string> out;
-    for (std::size_t from = 0, end; (end = screen.find(" ?", from)) != std::string::npos; from = end + 2) {
+    for (std::size_t from = 0, end; (end = screen.find(" ?", from)) != std::string::npos;
+         from = end + 2) {
       std::size_t start = std::string::npos;
       for (const char* opening : {"Do you", "What is", "Is this"}) {
         const std::size_t at = screen.rfind(opening, end);
-        if (at != std::string::npos && at >= from && (start == std::string::npos || at > start)) start = at;
+        if (at != std::string::npos && at >= from && (start == std::string::npos || at > start))
+          start = at;
       }
       if (start != std::string::npos) out.push_back(screen.substr(start, end + 2 - start));
     }
@@ -155,7 +164,8 @@ TEST_F(LedexpTest, AllDefaultsWriteTheLotusFileWithHeadingAndIncomeAccounts) {
   EXPECT_EQ(text.substr(0, lines.size()), lines);
   EXPECT_EQ(text[lines.size()], '\x1a');
   EXPECT_EQ(text.find_first_not_of(' ', lines.size() + 1), std::string::npos);
-  EXPECT_NE(service.Shown().find("... file data saved under the name|" + (dir / "C0388AB.PRN").string() +
+  EXPECT_NE(service.Shown().find("... file data saved under the name|" +
+                                 (dir / "C0388AB.PRN").string() +
                                  "|Now ready to return to the Menu."),
             std::string::npos);
 }
@@ -167,8 +177,9 @@ TEST_F(LedexpTest, LotusLineOfAllAccountsWithoutHeading) {
             "\"1010      \",\"\",,\"Cash in Bank                  \",\"\",\"\",\"\", 1234.5\r\n");
   // Line 39 and blank line digits are sent too, no heading before the first.
   EXPECT_NE(text.find("\"3900      \""), std::string::npos);
-  EXPECT_NE(text.find("\"5000      \",\"\",,\"Misc                          \",\"\",\"\",\"\", 0\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("\"5000      \",\"\",,\"Misc                          \",\"\",\"\",\"\", 0\r\n"),
+      std::string::npos);
 }
 
 TEST_F(LedexpTest, AllNoWritesAmountsOnlyWithCarriageReturns) {
@@ -186,17 +197,18 @@ TEST_F(LedexpTest, AllNoWritesAmountsOnlyWithCarriageReturns) {
 TEST_F(LedexpTest, PlainLinesKeepTheFieldsAsTheyStand) {
   Export({"Y", "Y", "Y", "N", "Y", "Y", "N"});
   const std::string text = ReadText(dir / "C0388AB");
-  EXPECT_EQ(text.substr(0, text.find('\x1a')), "4000      ,Sales                         -234.5\r\n");
+  EXPECT_EQ(text.substr(0, text.find('\x1a')),
+            "4000      ,Sales                         -234.5\r\n");
 }
 
 TEST_F(LedexpTest, AtGoesBackAndDropsATypedNameWhenGoingBackPastTheNameQuestion) {
-  Export({"@",              // row 10 asks itself again
-          "Y", "Y", "N",    // rows 10, 11, 12
-          "@",              // row 13 back to 12
-          "N", "REPORT",    // rows 12, 13
-          "@",              // row 14 back to 12, which shows the typed name
-          "@",              // row 12 back to 11
-          "Y",              // row 11: the default name again
+  Export({"@",            // row 10 asks itself again
+          "Y", "Y", "N",  // rows 10, 11, 12
+          "@",            // row 13 back to 12
+          "N", "REPORT",  // rows 12, 13
+          "@",            // row 14 back to 12, which shows the typed name
+          "@",            // row 12 back to 11
+          "Y",            // row 11: the default name again
           "Y", "Y", "Y", "Y", "Y"});
   const std::vector<std::string> q = Questions();
   const std::vector<std::string> names = [&] {
@@ -252,10 +264,12 @@ TEST_F(LedexpTest, TypedNamesForLotus) {
     EXPECT_TRUE(std::filesystem::exists(d / c.file)) << c.file;
     EXPECT_EQ(static_cast<int>(s.CallsOf(kSignalInvalidEntry).size()), c.invalid) << c.file;
     if (std::string(c.file) == "SHORT.PRN") {
-      EXPECT_NE(s.Shown().find("The file name ABCDEFGHI is too long"), std::string::npos) << s.Shown();
+      EXPECT_NE(s.Shown().find("The file name ABCDEFGHI is too long"), std::string::npos)
+          << s.Shown();
     }
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(d.path())) files += e.path().extension() != ".GL1";
+    for (const auto& e : std::filesystem::directory_iterator(d.path()))
+      files += e.path().extension() != ".GL1";
     EXPECT_EQ(files, 1) << c.file;
     EXPECT_FALSE(std::filesystem::exists(d.path().parent_path() / "X.PRN"));
   }
@@ -282,13 +296,15 @@ TEST_F(LedexpTest, ALongerEarlierExportLeavesNothingBehindTheNewRecords) {
 // (the empty cells cover the label's spill) and the amount as a number in
 // the eighth.
 TEST_F(LedexpTest, LibreOfficeCalcReadsTheCells) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice is not installed";
   Export({"N", "Y", "Y", "Y", "Y", "Y", "Y"});
   std::filesystem::copy_file(dir / "C0388AB.PRN", dir / "in.csv");
-  const std::string command = "cd '" + dir.path().string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
-                              (dir / "profile").string() +
-                              " --headless --convert-to csv --infilter=CSV:44,34,76,1 --outdir out in.csv"
-                              " >/dev/null 2>&1";
+  const std::string command =
+      "cd '" + dir.path().string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
+      (dir / "profile").string() +
+      " --headless --convert-to csv --infilter=CSV:44,34,76,1 --outdir out in.csv"
+      " >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::vector<std::string> rows;
   std::istringstream in(ReadText(dir / "out" / "in.csv"));
@@ -352,14 +368,16 @@ TEST_F(LedexpTest, ContinueAfterAFailureKeepsTheEarlierFileAndSaysNothingWasSave
 }
 
 TEST_F(LedexpTest, LinksPlantedAtTheExportOrItsTemporaryNamesAreNeverWrittenThrough) {
-  const std::filesystem::path outside = dir / ".." / (dir.path().filename().string() + "-outside.txt");
+  const std::filesystem::path outside =
+      dir / ".." / (dir.path().filename().string() + "-outside.txt");
   WriteText(outside, "outside");
   for (const char* name : {"C0388AB.PRN", "C0388AB.PRN.tmp", "C0388AB.PRN.~AAAAAA"}) {
     std::filesystem::create_symlink(outside, dir / name);
   }
   Export({"Y", "Y", "Y", "Y", "Y", "Y", "Y"});
   EXPECT_EQ(ReadText(outside), "outside");
-  EXPECT_EQ(std::filesystem::symlink_status(dir / "C0388AB.PRN").type(), std::filesystem::file_type::regular);
+  EXPECT_EQ(std::filesystem::symlink_status(dir / "C0388AB.PRN").type(),
+            std::filesystem::file_type::regular);
   EXPECT_EQ(ReadText(dir / "C0388AB.PRN").size(), 256u);
   std::filesystem::remove(outside);
 }
@@ -385,7 +403,8 @@ TEST_F(LedexpTest, AFailureOrAKillAtAnyCallLeavesTheEarlierExportOrTheNew) {
     const std::string now = ReadText(dir / "C0388AB.PRN");
     EXPECT_TRUE(now == "earlier" || now == fresh) << "call " << n;
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"C0388AB.PRN", "CAB0388.GL1"})) << "call " << n;
   };
@@ -439,7 +458,8 @@ TEST_F(LedexpFormsTest, CsvHasAHeaderRowQuotedTextsAndNumbers) {
             "\"Account\",\"Name\",\"Balance\"\r\n"
             "\"1010-07\",\"Cash \"\"main\"\" account\",1234.5\r\n"
             "\"4000\",\"Ventes \u00e9t\u00e9\",-1234.5\r\n");
-  EXPECT_NE(service.Shown().find("saved under the name|" + (dir / "C0388AB.CSV").string()), std::string::npos);
+  EXPECT_NE(service.Shown().find("saved under the name|" + (dir / "C0388AB.CSV").string()),
+            std::string::npos);
   // Income accounts only, period changes, amounts alone; a typed name.
   Export({"Y", "Y", "N", "REPORT", "N", "N", "N"}, "C");
   EXPECT_EQ(ReadText(dir / "REPORT.CSV"), "\"Period Change\"\r\n-0.25\r\n");
@@ -459,12 +479,15 @@ TEST_F(LedexpFormsTest, LibreOfficeCalcReadsCsvAndXlsx) {
   const std::string book = ReadText(dir / "C0388AB.XLSX");
   ASSERT_GT(book.size(), 1000u);
   EXPECT_EQ(book.substr(0, 2), "PK");  // a zip container
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice is not installed";
   for (const char* file : {"C0388AB.CSV", "C0388AB.XLSX"}) {
-    const std::string csvFilter = std::string(file).ends_with(".CSV") ? " --infilter=CSV:44,34,76,1,,0,true" : "";
-    const std::string command = "cd '" + dir.path().string() + "' && timeout 120 soffice -env:UserInstallation=file://" +
-                                (dir / "profile").string() + " --headless --convert-to fods" + csvFilter +
-                                " --outdir out " + file + " >/dev/null 2>&1";
+    const std::string csvFilter =
+        std::string(file).ends_with(".CSV") ? " --infilter=CSV:44,34,76,1,,0,true" : "";
+    const std::string command = "cd '" + dir.path().string() +
+                                "' && timeout 120 soffice -env:UserInstallation=file://" +
+                                (dir / "profile").string() + " --headless --convert-to fods" +
+                                csvFilter + " --outdir out " + file + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << file;
     const std::string fods = ReadText(dir / "out" / (std::string(file).substr(0, 7) + ".fods"));
     SCOPED_TRACE(file);

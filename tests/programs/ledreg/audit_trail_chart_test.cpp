@@ -53,7 +53,9 @@ TEST_F(AuditTrail, AccountMissingFromTheChartStopsTheReportUntilTheIndexIsRebuil
   Run();
   EXPECT_TRUE(kv.printed.empty());
   EXPECT_TRUE(kv.CallsOf(kChooseOutput).empty());
-  EXPECT_EQ(CountOnScreen(">>> NOTE : Account 7777       has been deleted from the Chart of Accounts <<<"), 2);
+  EXPECT_EQ(CountOnScreen(
+                ">>> NOTE : Account 7777       has been deleted from the Chart of Accounts <<<"),
+            2);
   EXPECT_EQ(CountOnScreen("           Please Re-Enter this account for the current period : "), 2);
   EXPECT_EQ(CountOnScreen("***** Loading File Records *****"), 2);
 }
@@ -69,7 +71,9 @@ TEST_F(AuditTrail, ChartOutOfOrderIsSearchedByTheRules) {
   StartWith("2");
   kv.Reply("1").Reply("").Reply("6");
   Run();
-  EXPECT_EQ(CountOnScreen(">>> NOTE : Account 3000       has been deleted from the Chart of Accounts <<<"), 1);
+  EXPECT_EQ(CountOnScreen(
+                ">>> NOTE : Account 3000       has been deleted from the Chart of Accounts <<<"),
+            1);
   EXPECT_TRUE(kv.printed.empty());
 }
 
@@ -82,10 +86,12 @@ TEST_F(AuditTrail, UnbalancedChartWarnsAndGoesOn) {
   kv.Reply("1").Reply("3").Reply("6");
   Run();
   const auto boxes = kv.CallsOf(kMessageBox);
-  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(),
-                          [](const RecordedCall& c) { return c.sub == 1 && c.n == 1 && c.text == "Warning"; }));
+  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const RecordedCall& c) {
+    return c.sub == 1 && c.n == 1 && c.text == "Warning";
+  }));
   EXPECT_NE(kv.Shown().find("$12.34"), std::string::npos);
-  EXPECT_EQ(kv.PrintedLines().back(), Expect().At(44).Text("Grand Total :").At(59).Amount(12.34).operator std::string());
+  EXPECT_EQ(kv.PrintedLines().back(),
+            Expect().At(44).Text("Grand Total :").At(59).Amount(12.34).operator std::string());
 }
 
 TEST_F(AuditTrail, ChangingClientOrDateDropsTheIndex) {

@@ -18,7 +18,13 @@ inline std::string Begin(double amount) {
   return Expect().Text("********** Beginning Balance").At(59).Amount(amount).Text(" **");
 }
 inline std::string Totals(double entries, double balance, const char* mark) {
-  return Expect().Text("********** Tot.Entries/Ending Bal.").At(42).Amount(entries).At(59).Amount(balance).Text(mark);
+  return Expect()
+      .Text("********** Tot.Entries/Ending Bal.")
+      .At(42)
+      .Amount(entries)
+      .At(59)
+      .Amount(balance)
+      .Text(mark);
 }
 inline std::string Tail(const std::string& head, double amount, bool all = true) {
   Expect e;
@@ -54,7 +60,8 @@ class AuditTrail : public LedregFixture {
     PostText(5, "J001", "Adjust", kDate, {{"5000", 5}, {"9000", -5}});
     WriteFiles();
   }
-  std::string Head(const std::string& code, const std::string& middle, const std::string& description) {
+  std::string Head(const std::string& code, const std::string& middle,
+                   const std::string& description) {
     // A NUL flagging a voucher description prints as a blank.
     return kDay + " " + code + " " + middle + ReportText(Field(description, 20));
   }

@@ -16,14 +16,18 @@ TEST_F(AuditTrail, PrintsEveryAccountWithItsLinesTotalsAndMarks) {
   Run();
 
   std::vector<std::string> expected;
-  const auto add = [&](std::vector<std::string> lines) { expected.insert(expected.end(), lines.begin(), lines.end()); };
+  const auto add = [&](std::vector<std::string> lines) {
+    expected.insert(expected.end(), lines.begin(), lines.end());
+  };
   add({Acct("1000", "Cash in Bank"), Begin(1000), Tail(Head("4", "D001", "Deposit"), 300),
-       Tail(Expect().Text(kDay).At(11).Text("Total of Checks Written"), -150), Totals(150, 1150, " **"), " "});
+       Tail(Expect().Text(kDay).At(11).Text("Total of Checks Written"), -150),
+       Totals(150, 1150, " **"), " "});
   add({Acct("4000", "Sales"), Begin(-1000), Tail(Head("4", "D001", "Deposit"), -300)});
   add({Tail(Head("2", "VR.#    88:", std::string("Sale") + '\0'), -2)});
   add({Totals(-302, -1302.05, " **"), " "});
   add({Acct("4500", "Other Income"), Begin(0), Totals(0, 0.06, " XX"), " "});
-  add({Acct("5000", "Miscellaneous"), Begin(0), Tail("", 12.5), Tail(kDay + " 10 Document number te # 77 ", 10)});
+  add({Acct("5000", "Miscellaneous"), Begin(0), Tail("", 12.5),
+       Tail(kDay + " 10 Document number te # 77 ", 10)});
   add({Tail(Head("7", "VR.#    55:", "Supplies"), 7)});
   add({Tail(Head("2", "VR.#    88:", std::string("Sale") + '\0'), 2)});
   add({Tail(Head("5", "J001", "Adjust"), 5), Totals(36.5, 36.5, " **"), " "});
@@ -33,7 +37,8 @@ TEST_F(AuditTrail, PrintsEveryAccountWithItsLinesTotalsAndMarks) {
   add({Acct("6100", "Wages"), Begin(200)});
   add({Tail(Head("3", "CK.#   102:", "Payroll"), 50)});
   add({Totals(50, 250.06, " XX"), " "});
-  add({Acct("9000", "Retained Earnings"), Begin(-700.07), Tail("", -12.5), Tail(kDay + " 10 Document number te # 77 ", -10)});
+  add({Acct("9000", "Retained Earnings"), Begin(-700.07), Tail("", -12.5),
+       Tail(kDay + " 10 Document number te # 77 ", -10)});
   add({Tail(Head("7", "VR.#    55:", "Supplies"), -7)});
   add({Tail(Head("5", "J001", "Adjust"), -5), Totals(-34.5, -734.57, " **"), " "});
   add({" ", " ", Expect().At(44).Text("Grand Total :").At(59).Amount(0)});
@@ -44,7 +49,8 @@ TEST_F(AuditTrail, PrintsEveryAccountWithItsLinesTotalsAndMarks) {
   ASSERT_EQ(headings.size(), 1U);
   EXPECT_EQ(headings[0].text, "General Ledger");
   EXPECT_EQ(Calls(kSetReportHeading, 1)[0].text,
-            "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" + std::string(78, '-'));
+            "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" +
+                std::string(78, '-'));
   EXPECT_EQ(kv.CallsOf(kSetReportWidth).at(0).n, 76);
   // One LinePrinted per account, then 3 after the grand total; the report is ended.
   std::vector<int> printed;
@@ -64,9 +70,18 @@ TEST_F(AuditTrail, MarginMovesEveryColumnAndKeepsLongHeadsOnOneLine) {
   const std::string head = Head("1", "CK.#   101:", "Rent check");
   const auto at = std::find(lines.begin(), lines.end(), "   " + Acct("6000", "Rent"));
   ASSERT_NE(at, lines.end());
-  EXPECT_EQ(*(at + 1), Expect().At(3).Text("********** Beginning Balance").At(62).Amount(500).Text(" **").operator std::string());
-  EXPECT_EQ(*(at + 2), Expect().At(3).Text(head).At(45).Amount(100).At(78).Text(" *").operator std::string());
-  EXPECT_EQ(lines.back(), Expect().At(47).Text("Grand Total :").At(62).Amount(0).operator std::string());
+  EXPECT_EQ(*(at + 1), Expect()
+                           .At(3)
+                           .Text("********** Beginning Balance")
+                           .At(62)
+                           .Amount(500)
+                           .Text(" **")
+                           .
+                           operator std::string());
+  EXPECT_EQ(*(at + 2),
+            Expect().At(3).Text(head).At(45).Amount(100).At(78).Text(" *").operator std::string());
+  EXPECT_EQ(lines.back(),
+            Expect().At(47).Text("Grand Total :").At(62).Amount(0).operator std::string());
 }
 
 TEST_F(AuditTrail, ReusesTheIndexAndPrintsTheSameChecksTotalAgain) {
@@ -143,7 +158,7 @@ TEST_F(AuditTrail, ReadsAcrossBlocksAndSkipsTheRestOfADamagedBlock) {
   std::vector<Line> eleven;
   for (int i = 1; i <= 10; ++i) eleven.push_back({"2000", static_cast<double>(i)});
   eleven.push_back({"1000", -55});
-  PostText(5, "", "Eleven lines", kDate, eleven);         // block 1, 238 bytes
+  PostText(5, "", "Eleven lines", kDate, eleven);           // block 1, 238 bytes
   PostText(5, "", "Second block", kDate, {{"2000", 100}});  // block 2 at 4
   PostText(5, "", "Lost", kDate, {{"2000", 200}});          // block 2 at 58, damaged below
   std::vector<Line> big(eleven.begin(), eleven.end());
@@ -174,7 +189,10 @@ TEST_F(AuditTrail, ReadsAcrossBlocksAndSkipsTheRestOfADamagedBlock) {
   EXPECT_EQ(kv.printed.find("Total of Checks Written"), std::string::npos);
   // The general journal lists the three good entries and not the lost one.
   EXPECT_EQ(kv.printed.find("Lost"), std::string::npos);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), Expect().Text(kDay).At(17).Text("    Third block         ").operator std::string()), 1);
+  EXPECT_EQ(std::count(
+                lines.begin(), lines.end(),
+                Expect().Text(kDay).At(17).Text("    Third block         ").operator std::string()),
+            1);
 }
 
 // Beyond the old limits of 1000 chart records and 2500 indexed lines, every
@@ -263,8 +281,8 @@ TEST_F(AuditTrail, ProgressDisplayFollowsReportOnScreen) {
     if (option52 == 1) {
       EXPECT_TRUE(progress.empty());
     } else {
-      EXPECT_EQ(progress, (std::vector<std::string>{"22 1 of 2 ", "34 * ", "33 * ", "34 * ", "22 2 of 2 ",
-                                                    "34 * ", "33 * "}));
+      EXPECT_EQ(progress, (std::vector<std::string>{"22 1 of 2 ", "34 * ", "33 * ", "34 * ",
+                                                    "22 2 of 2 ", "34 * ", "33 * "}));
     }
   }
 }
@@ -273,7 +291,8 @@ TEST_F(AuditTrail, ProgressDisplayFollowsReportOnScreen) {
 // then eleven forward, twelve after moving back 21; record numbers wrap.
 TEST_F(AuditTrail, OneAccountWithTheLookupListAndItsPaging) {
   Cash("1000");
-  for (int i = 1; i <= 30; ++i) Account(std::to_string(1000 + 10 * i), "Name " + std::to_string(i), 0, 0);
+  for (int i = 1; i <= 30; ++i)
+    Account(std::to_string(1000 + 10 * i), "Name " + std::to_string(i), 0, 0);
   chart.accounts[19].periodChange = 7;  // "1200"
   chart.accounts[19].balance = 9;
   chart.accounts[0].balance = -9;  // balanced: no warning
@@ -290,20 +309,26 @@ TEST_F(AuditTrail, OneAccountWithTheLookupListAndItsPaging) {
   // Records listed, in order (record r holds account 1000 + 10 * (r - 1)).
   std::vector<int> listed;
   for (const auto& p : kv.placed) {
-    if (p.text.size() == 42 && p.text.substr(4, 8) == "        ") listed.push_back((std::stoi(p.text.substr(0, 4)) - 1000) / 10 + 1);
+    if (p.text.size() == 42 && p.text.substr(4, 8) == "        ")
+      listed.push_back((std::stoi(p.text.substr(0, 4)) - 1000) / 10 + 1);
   }
   std::vector<int> want;
   for (int r = 4; r <= 12; ++r) want.push_back(r);   // lower bound 6 ("1050")
   for (int r = 13; r <= 23; ++r) want.push_back(r);  // forward
   for (int r = 3; r <= 14; ++r) want.push_back(r);   // 24 - 21 = 3
-  for (int r : {30, 31, 2, 3, 4, 5, 6, 7, 8}) want.push_back(r);  // before the first: from the second-to-last
+  for (int r : {30, 31, 2, 3, 4, 5, 6, 7, 8})
+    want.push_back(r);  // before the first: from the second-to-last
   for (int r = 9; r <= 19; ++r) want.push_back(r);
   EXPECT_EQ(listed, want);
   const auto windows = kv.CallsOf(kMessageBox);
   EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
-                          [](const RecordedCall& c) { return c.sub == 1 && c.n == 15 && c.text == kLookupTitle; }),
+                          [](const RecordedCall& c) {
+                            return c.sub == 1 && c.n == 15 && c.text == kLookupTitle;
+                          }),
             2);
-  EXPECT_EQ(std::count_if(windows.begin(), windows.end(), [](const RecordedCall& c) { return c.sub == 2; }), 1);
+  EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                          [](const RecordedCall& c) { return c.sub == 2; }),
+            1);
   EXPECT_NE(kv.screen.find("The account number entered *1055      *   "), std::string::npos);
   EXPECT_NE(kv.screen.find("   for near matches." + std::string(22, ' ')), std::string::npos);
 
@@ -356,7 +381,8 @@ TEST_F(AuditTrail, KeySetCharactersAreNoClientCodeAndNoAccountNumber) {
   EXPECT_EQ(kv.CallsOf(kSignalInvalidEntry).size(), 3u);
   EXPECT_EQ(kv.CallsOf(kReadClientCode).size(), 2u);
   EXPECT_EQ(kv.ValueText(kValClientCode), "AB");
-  EXPECT_EQ(kv.Shown().find("General Ledger Account Lookup"), std::string::npos) << "no lookup for a key";
+  EXPECT_EQ(kv.Shown().find("General Ledger Account Lookup"), std::string::npos)
+      << "no lookup for a key";
   ASSERT_FALSE(kv.PrintedLines().empty());
   EXPECT_EQ(kv.PrintedLines().front(), Acct("1000", "Cash in Bank"));
 }

@@ -68,7 +68,8 @@ TEST_F(LedregGolden, RegistersAtMarginsZeroAndTwo) {
       SCOPED_TRACE(std::string(r.name) + " at margin " + std::to_string(margin));
       const std::string read = Print(r, margin);
       EXPECT_EQ(read.find('\x87'), std::string::npos) << "no raw reference bytes";
-      ExpectGolden("tests/programs/ledreg/golden/" + std::string(r.name) + "-m" + std::to_string(margin) + ".txt",
+      ExpectGolden("tests/programs/ledreg/golden/" + std::string(r.name) + "-m" +
+                       std::to_string(margin) + ".txt",
                    read);
     }
   }

@@ -62,7 +62,8 @@ class LedregFixture : public ::testing::Test {
   LedregFixture() : kv(dir.path()) { chart.header = ChartHeader::Make("Test Company*", 12); }
 
   void Cash(const std::string& account) { chart.header.cashAccount = AccountNumber::From(account); }
-  void Account(const std::string& number, const std::string& name, double periodChange, double balance) {
+  void Account(const std::string& number, const std::string& name, double periodChange,
+               double balance) {
     ChartAccount a;
     a.number = AccountNumber::From(number);
     a.name = FixedText<30>::From(name);
@@ -128,7 +129,9 @@ class LedregFixture : public ::testing::Test {
   }
   int CountOnScreen(const std::string& text) const {
     int n = 0;
-    for (std::size_t at = kv.screen.find(text); at != std::string::npos; at = kv.screen.find(text, at + 1)) ++n;
+    for (std::size_t at = kv.screen.find(text); at != std::string::npos;
+         at = kv.screen.find(text, at + 1))
+      ++n;
     return n;
   }
 
@@ -148,7 +151,8 @@ class Expect {
   }
   // Report column `column`: that many characters before it.
   Expect& At(int column) {
-    EXPECT_LE(static_cast<int>(s_.size()), column) << "expected line passes column " << column << ": " << s_;
+    EXPECT_LE(static_cast<int>(s_.size()), column)
+        << "expected line passes column " << column << ": " << s_;
     s_.resize(static_cast<std::size_t>(column), ' ');
     return *this;
   }
@@ -159,6 +163,8 @@ class Expect {
   std::string s_;
 };
 
-inline std::string Date(const std::string& six) { return six.substr(0, 2) + "/" + six.substr(2, 2) + "/" + six.substr(4, 2); }
+inline std::string Date(const std::string& six) {
+  return six.substr(0, 2) + "/" + six.substr(2, 2) + "/" + six.substr(4, 2);
+}
 
 }  // namespace kp::test

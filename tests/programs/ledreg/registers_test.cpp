@@ -43,16 +43,20 @@ class Registers : public LedregFixture {
     for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
     return all;
   }
-  const std::vector<std::string> kEndOfListing = {" ", Expect().Text(" ").At(30).Text("End of Listing")};
+  const std::vector<std::string> kEndOfListing = {" ",
+                                                  Expect().Text(" ").At(30).Text("End of Listing")};
   const std::vector<std::string> kGeneralJournal = Join({
       Entry("D001" + Field("Bank deposit", 20),
             {Journal("1000", "Cash in Bank", 300), Journal("4000", "Sales", -300)}),
       Entry(Field("Supplies voucher", 20) + " - # 55 ",
             {Journal("6000", "Rent", 40), Journal("2000", "Payables", -40)}),
-      Entry(Field("Other", 20) + " - # 9 ", {Journal("6000", "Rent", 10), Journal("2000", "Payables", -10)}),
-      Entry("S001" + Field("Cash sale", 20), {Journal("1000", "Cash in Bank", 20), Journal("4000", "Sales", -20)}),
+      Entry(Field("Other", 20) + " - # 9 ",
+            {Journal("6000", "Rent", 10), Journal("2000", "Payables", -10)}),
+      Entry("S001" + Field("Cash sale", 20),
+            {Journal("1000", "Cash in Bank", 20), Journal("4000", "Sales", -20)}),
       // An account the chart does not have prints without a name.
-      Entry("J001" + Field("Unknown acct", 20), {Journal("5555", "", 5), Journal("2000", "Payables", -5)}),
+      Entry("J001" + Field("Unknown acct", 20),
+            {Journal("5555", "", 5), Journal("2000", "Payables", -5)}),
       kEndOfListing,
   });
 };
@@ -65,13 +69,15 @@ TEST_F(Registers, CheckRegisterListsCheckEntriesAndTheCashTotal) {
   const std::vector<std::string> expected = Join({
       Entry(Field("Office rent", 20) + " - # 1001 ",
             {Journal("1000", "Cash in Bank", -250), Journal("6000", "Rent", 250)}),
-      Entry(Field("Payroll", 20) + " - # 2002 ", {Journal("6100", "Wages", 80), Journal("1000", "Cash in Bank", -80)}),
+      Entry(Field("Payroll", 20) + " - # 2002 ",
+            {Journal("6100", "Wages", 80), Journal("1000", "Cash in Bank", -80)}),
       {" ", " ", " ", Journal("1000", "Cash in Bank", -330)},
   });
   EXPECT_EQ(kv.PrintedLines(), expected);
   EXPECT_EQ(Calls(kSetReportHeading, 0).at(0).text, "Check Register");
   EXPECT_EQ(Calls(kSetReportHeading, 1).at(0).text,
-            "  Date    A/C #        Description                   Debit          Credit\r" + std::string(78, '-'));
+            "  Date    A/C #        Description                   Debit          Credit\r" +
+                std::string(78, '-'));
   std::vector<int> pacing;
   for (const RecordedCall& c : kv.calls) {
     if (c.code == kPageControl) pacing.push_back(c.n);
@@ -85,7 +91,8 @@ TEST_F(Registers, CheckRegisterWithoutChecksStillPrintsTheCashLine) {
   StartWith("3");
   kv.Reply("3").Reply("6");
   Run();
-  EXPECT_EQ(kv.PrintedLines(), (std::vector<std::string>{" ", " ", " ", Journal("1000", "Cash in Bank", 0)}));
+  EXPECT_EQ(kv.PrintedLines(),
+            (std::vector<std::string>{" ", " ", " ", Journal("1000", "Cash in Bank", 0)}));
 }
 
 TEST_F(Registers, GeneralJournalListsEveryOtherEntry) {
@@ -106,16 +113,25 @@ TEST_F(Registers, SpecialRegisterByCode) {
     std::size_t invalid;
   };
   const std::vector<Case> cases = {
-      {{"2"}, "Sales Transaction Register",
-       Entry("S001" + Field("Cash sale", 20), {Journal("1000", "Cash in Bank", 20), Journal("4000", "Sales", -20)}), 0},
-      {{"7", "0", "101", "12.5", "12"}, "Code # 12 Transaction Register",
-       Entry(Field("Other", 20) + " - # 9 ", {Journal("6000", "Rent", 10), Journal("2000", "Payables", -10)}), 3},
-      {{"7", "1"}, "Code # 1 Transaction Register",
+      {{"2"},
+       "Sales Transaction Register",
+       Entry("S001" + Field("Cash sale", 20),
+             {Journal("1000", "Cash in Bank", 20), Journal("4000", "Sales", -20)}),
+       0},
+      {{"7", "0", "101", "12.5", "12"},
+       "Code # 12 Transaction Register",
+       Entry(Field("Other", 20) + " - # 9 ",
+             {Journal("6000", "Rent", 10), Journal("2000", "Payables", -10)}),
+       3},
+      {{"7", "1"},
+       "Code # 1 Transaction Register",
        Entry(Field("Office rent", 20) + " - # 1001 ",
              {Journal("1000", "Cash in Bank", -250), Journal("6000", "Rent", 250)}),
        0},
-      {{"9", "4"}, "Deposit Transaction Register",
-       Entry("D001" + Field("Bank deposit", 20), {Journal("1000", "Cash in Bank", 300), Journal("4000", "Sales", -300)}),
+      {{"9", "4"},
+       "Deposit Transaction Register",
+       Entry("D001" + Field("Bank deposit", 20),
+             {Journal("1000", "Cash in Bank", 300), Journal("4000", "Sales", -300)}),
        1},
       {{"7", "42"}, "Code # 42 Transaction Register", {}, 0},
   };

@@ -5,8 +5,8 @@
 
 #include "core/basic_forms.h"
 #include "core/report.h"
-#include "programs/ledreg/audit_index.h"
 #include "programs/common/report_line.h"
+#include "programs/ledreg/audit_index.h"
 #include "tests/support/scripted_service.h"
 
 namespace kp {
@@ -15,9 +15,10 @@ namespace {
 // Amounts of every kind: exact cents, half cents, the fast path's limits,
 // amounts too wide for the mask.
 std::vector<double> AmountSamples() {
-  std::vector<double> values = {0,        -0.0,      0.004,      -0.004,     0.005,      -0.005,   1.005,
-                                2.675,    -2.675,    0.125,      1234567.891, 9999999.99, -9999999.994,
-                                9999999.995, 1e7,    123456789.12, -1e11,    1e13,       0.01,     -0.01};
+  std::vector<double> values = {
+      0,     -0.0,         0.004, -0.004,      0.005,      -0.005,       1.005,
+      2.675, -2.675,       0.125, 1234567.891, 9999999.99, -9999999.994, 9999999.995,
+      1e7,   123456789.12, -1e11, 1e13,        0.01,       -0.01};
   std::mt19937_64 rng(7);
   std::uniform_int_distribution<long long> cents(-2000000000LL, 2000000000LL);
   std::uniform_real_distribution<double> any(-2e7, 2e7);
@@ -52,7 +53,8 @@ TEST(LedregNumberForms, CheckNumbersPrintAsSingles) {
     const char* printed;
   };
   const Case cases[] = {
-      {2.4999998F, "     3"}, {1234.5F, "  1235"}, {99999.95F, "100000"}, {-5.5F, "    -6"}, {1000000, "%1000000"},
+      {2.4999998F, "     3"}, {1234.5F, "  1235"},   {99999.95F, "100000"},
+      {-5.5F, "    -6"},      {1000000, "%1000000"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -62,7 +64,8 @@ TEST(LedregNumberForms, CheckNumbersPrintAsSingles) {
 }
 
 TEST(LedregNumberForms, NumbersMatchTheGeneralRoutines) {
-  const std::vector<double> numbers = {0, 1, 7, 42, 999999, 1000000, 12345678, -5, 2.5, 0.4, 3.7, 1e15, 1e16, -1e16};
+  const std::vector<double> numbers = {0,  1,   7,   42,  999999, 1000000, 12345678,
+                                       -5, 2.5, 0.4, 3.7, 1e15,   1e16,    -1e16};
   for (double v : numbers) {
     std::string mask, plain;
     const auto f = static_cast<float>(v);
@@ -90,27 +93,27 @@ TEST(LedregLineBuilder, PrintsWhatThePrinterPrints) {
       {{0, "ab"}, {2, ""}, {0, "c"}, {1, ""}, {0, "d"}, {-3, ""}, {0, "e"}},
   };
   for (const auto& steps : cases) {
-   for (const std::string before : {"", "xy"}) {
-    test::ScriptedService a, b;
-    ReportPrinter expected(a);
-    ReportPrinter printer(b);
-    expected.Text(before);
-    printer.Text(before);
-    LineBuilder line(b, printer);
-    for (const Step& s : steps) {
-      if (s.tab != 0) {
-        expected.Tab(s.tab);
-        line.Tab(s.tab);
-      } else {
-        expected.Text(s.text);
-        line.Text(s.text);
+    for (const std::string before : {"", "xy"}) {
+      test::ScriptedService a, b;
+      ReportPrinter expected(a);
+      ReportPrinter printer(b);
+      expected.Text(before);
+      printer.Text(before);
+      LineBuilder line(b, printer);
+      for (const Step& s : steps) {
+        if (s.tab != 0) {
+          expected.Tab(s.tab);
+          line.Tab(s.tab);
+        } else {
+          expected.Text(s.text);
+          line.Text(s.text);
+        }
       }
+      expected.EndLine();
+      line.EndLine().FlushTo(printer);
+      EXPECT_EQ(b.printed, a.printed);
+      EXPECT_EQ(printer.Position(), expected.Position());
     }
-    expected.EndLine();
-    line.EndLine().FlushTo(printer);
-    EXPECT_EQ(b.printed, a.printed);
-    EXPECT_EQ(printer.Position(), expected.Position());
-   }
   }
 }
 
@@ -118,7 +121,8 @@ TEST(LedregAuditIndex, GroupsByRecordInFileOrder) {
   AuditIndex index;
   index.Begin(5);
   // (record, block) in file order.
-  const std::vector<std::pair<long, std::uint32_t>> lines = {{4, 1}, {2, 1}, {4, 2}, {5, 2}, {2, 3}, {4, 3}};
+  const std::vector<std::pair<long, std::uint32_t>> lines = {{4, 1}, {2, 1}, {4, 2},
+                                                             {5, 2}, {2, 3}, {4, 3}};
   for (std::size_t i = 0; i < lines.size(); ++i) {
     index.Add(lines[i].first, {lines[i].second, static_cast<std::uint16_t>(i)});
   }

@@ -34,21 +34,25 @@ class LedytdGolden : public testing::Test {
     Chart february;
     february.header = ChartHeader::Make("Golden Hardware", 12);
     // Rent goes to 6400, which the chart does not hold: the catch-all.
-    february.accounts = {Account("1000", "Cash in Bank", 1234297.89, 1244797.89),
-                         Account("4000", "Sales and service revenue 2026", -1234587.89, -1245087.89),
-                         Account("6500", "Supplies", 40, 40), Account("9000", "Retained earnings", 0, 250)};
+    february.accounts = {
+        Account("1000", "Cash in Bank", 1234297.89, 1244797.89),
+        Account("4000", "Sales and service revenue 2026", -1234587.89, -1245087.89),
+        Account("6500", "Supplies", 40, 40), Account("9000", "Retained earnings", 0, 250)};
     SaveChart(dir / "CGD0226.GL1", february);
-    WriteBytes(dir / "CGD0126.GL2", WriteTransactionFile(std::vector{
-                                        Entry(4, "Bank deposit", {{"1000", 500}, {"4000", -500}}, 0, "011526", "D001")}));
-    WriteBytes(dir / "CGD0226.GL2",
-               WriteTransactionFile(std::vector{
-                   Entry(1, "Office rent February", {{"1000", -250}, {"6400", 250}}, 1001, "020226", "D001"),
-                   Entry(5, std::string("Accrue wages") + std::string(7, ' ') + '\0',
-                         {{"1000", 1234567.89}, {"4000", -1234567.89}}, 78, "020826", "D001"),
-                   Entry(7, "Supplies voucher", {{"6500", 40}, {"1000", -40}}, 55, "021026", "D001"),
-                   Entry(2, "Cash sale", {{"1000", 20}, {"4000", -20}}, 0, "021426", "D001"),
-                   Entry(10, "Document number ten", {{"1000", 0}, {"4000", 0}}, 12, "022026", "D001"),
-               }));
+    WriteBytes(dir / "CGD0126.GL2",
+               WriteTransactionFile(std::vector{Entry(
+                   4, "Bank deposit", {{"1000", 500}, {"4000", -500}}, 0, "011526", "D001")}));
+    WriteBytes(
+        dir / "CGD0226.GL2",
+        WriteTransactionFile(std::vector{
+            Entry(1, "Office rent February", {{"1000", -250}, {"6400", 250}}, 1001, "020226",
+                  "D001"),
+            Entry(5, std::string("Accrue wages") + std::string(7, ' ') + '\0',
+                  {{"1000", 1234567.89}, {"4000", -1234567.89}}, 78, "020826", "D001"),
+            Entry(7, "Supplies voucher", {{"6500", 40}, {"1000", -40}}, 55, "021026", "D001"),
+            Entry(2, "Cash sale", {{"1000", 20}, {"4000", -20}}, 0, "021426", "D001"),
+            Entry(10, "Document number ten", {{"1000", 0}, {"4000", 0}}, 12, "022026", "D001"),
+        }));
   }
 
   // The report as read, at `margin`, after the files are built.

@@ -12,15 +12,17 @@ ChartAccount Account(const char* number, const char* name, double change, double
   return a;
 }
 
-PostedEntry Entry(int code, std::string_view description, const std::vector<std::pair<const char*, double>>& lines,
-                  float reference, const char* date, const char* referenceText) {
+PostedEntry Entry(int code, std::string_view description,
+                  const std::vector<std::pair<const char*, double>>& lines, float reference,
+                  const char* date, const char* referenceText) {
   PostedEntry e;
   e.code = code;
-  e.reference =
-      ReferenceIsNumber(code, description) ? ReferenceFromNumber(reference) : ReferenceFromText(referenceText);
+  e.reference = ReferenceIsNumber(code, description) ? ReferenceFromNumber(reference)
+                                                     : ReferenceFromText(referenceText);
   e.description = FixedText<20>::From(description);
   e.date = FixedText<6>::From(date);
-  for (const auto& [account, amount] : lines) e.lines.push_back({AccountNumber::From(account), amount});
+  for (const auto& [account, amount] : lines)
+    e.lines.push_back({AccountNumber::From(account), amount});
   return e;
 }
 

@@ -26,8 +26,9 @@ inline constexpr std::string_view kMask = "$$##,###,###.##-";
 // A chart account of line "10".
 ChartAccount Account(const char* number, const char* name, double change, double balance);
 // A posted entry; a reference that is no number reads `referenceText`.
-PostedEntry Entry(int code, std::string_view description, const std::vector<std::pair<const char*, double>>& lines,
-                  float reference = 0, const char* date = "031588", const char* referenceText = "JE12");
+PostedEntry Entry(int code, std::string_view description,
+                  const std::vector<std::pair<const char*, double>>& lines, float reference = 0,
+                  const char* date = "031588", const char* referenceText = "JE12");
 
 class LedytdTest : public testing::Test {
  protected:
@@ -42,8 +43,9 @@ class LedytdTest : public testing::Test {
   }
   // The current period's chart of the usual fixture (year end December).
   void StandardChart() {
-    WriteChart("0388", 12, {Account("1010", "Cash", 300, 700), Account("2000", "Payables", -500, -900),
-                            Account("3000", "New Account", 200, 200)});
+    WriteChart("0388", 12,
+               {Account("1010", "Cash", 300, 700), Account("2000", "Payables", -500, -900),
+                Account("3000", "New Account", 200, 200)});
   }
 
   // Option 2 with a "Y" to the backup question, then leave.
@@ -55,7 +57,8 @@ class LedytdTest : public testing::Test {
   YtdFiles Files() const { return YtdFiles::Load(dir / "CAB.AA1", dir / "CAB.AA2"); }
   std::vector<std::string> ChainDescriptions(const YtdFiles& ytd, long record) const {
     std::vector<std::string> out;
-    for (std::uint32_t n : ytd.WalkChain(record).records) out.push_back(TrimRight(ytd.Line(n).description.str()));
+    for (std::uint32_t n : ytd.WalkChain(record).records)
+      out.push_back(TrimRight(ytd.Line(n).description.str()));
     return out;
   }
   std::vector<std::string> Leftovers() const {
@@ -76,7 +79,8 @@ class LedytdPrintTest : public LedytdTest {
   void SetUp() override {
     service.SetValue(kValReportMargin, "2");
     StandardChart();
-    WriteChart("0188", 12, {Account("1010", "Cash", 100, 500), Account("2000", "Payables", -100, -500)});
+    WriteChart("0188", 12,
+               {Account("1010", "Cash", 100, 500), Account("2000", "Payables", -100, -500)});
     WriteMonth("0188", {Entry(5, "Opening entry", {{"1010", 100}, {"2000", -100}}, 0, "011588")});
     WriteMonth("0288", {Entry(1, "Rent check", {{"1010", 200}}, 123, "020288"),
                         Entry(7, "Voucher", {{"2000", -400}}, 77, "021088"),
@@ -91,7 +95,8 @@ class LedytdPrintTest : public LedytdTest {
   static std::string Start(const std::string& text) { return "  " + text; }
   static std::string Amount(double v) { return FormatUsing(kMask, v); }
   static std::string Totals(double entries, double ending, bool reconciled) {
-    return At(At(Start("********** Tot.Entries/Ending Bal."), 42, Amount(entries)), 58, Amount(ending)) +
+    return At(At(Start("********** Tot.Entries/Ending Bal."), 42, Amount(entries)), 58,
+              Amount(ending)) +
            (reconciled ? " **" : " XX");
   }
   static std::string Begin(double begin) {

@@ -15,8 +15,8 @@
 
 #include "ledger/chart.h"
 #include "ledger/transactions.h"
-#include "tests/support/scripted_service.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/scripted_service.h"
 #include "tests/support/test_files.h"
 
 namespace kp {
@@ -69,7 +69,8 @@ void WriteClient(const std::filesystem::path& dir, long lines) {
       e.description = FixedText<20>::From("ENTRY " + std::to_string(line));
       e.date = FixedText<6>::From("120588");
       for (int k = 0; k < 4; ++k) {
-        const AccountNumber account = line % 50 == 0 && k == 3 ? AccountNumber::From("9999999") : AccountAt(pick(random));
+        const AccountNumber account =
+            line % 50 == 0 && k == 3 ? AccountNumber::From("9999999") : AccountAt(pick(random));
         e.lines.push_back({account, k % 2 == 0 ? 10.25 : -10.25});
       }
       entries.push_back(std::move(e));
@@ -121,7 +122,9 @@ Peaks Measure(long lines) {
     s.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
     Ledytd program(s);
     program.Run();
-    return std::filesystem::file_size(dir / "CAB.AA2") >= static_cast<std::uintmax_t>(lines) * 64 ? 0 : 2;
+    return std::filesystem::file_size(dir / "CAB.AA2") >= static_cast<std::uintmax_t>(lines) * 64
+               ? 0
+               : 2;
   });
   p.print = ChildPeakKb([&] {
     QuietService s(dir.path());
@@ -145,8 +148,10 @@ TEST(LedytdMemory, BuildAndPrintDoNotGrowWithTheYear) {
   ASSERT_GT(large.print, 0);
   // 300,000 more lines: 30 MB more if the year were held in memory.
   constexpr long kBoundKb = 6 * 1024;
-  EXPECT_LE(large.build - small.build, kBoundKb) << small.build << " kB, then " << large.build << " kB";
-  EXPECT_LE(large.print - small.print, kBoundKb) << small.print << " kB, then " << large.print << " kB";
+  EXPECT_LE(large.build - small.build, kBoundKb)
+      << small.build << " kB, then " << large.build << " kB";
+  EXPECT_LE(large.print - small.print, kBoundKb)
+      << small.print << " kB, then " << large.print << " kB";
   RecordProperty("build_kb", std::to_string(small.build) + " " + std::to_string(large.build));
   RecordProperty("print_kb", std::to_string(small.print) + " " + std::to_string(large.print));
 }

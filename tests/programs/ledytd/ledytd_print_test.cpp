@@ -26,33 +26,35 @@ TEST_F(LedytdPrintTest, EntireLedgerWithTheCatchAllAndTheGrandTotal) {
   const std::vector<std::string> payables = PayablesLedger();
   expected.insert(expected.end(), payables.begin(), payables.end());
   expected.insert(expected.end(), {
-      Head("3000", "New Account"),
-      Begin(0),
-      Star(),
-      Totals(0, 200, false),
-      " ",
-      Head("ZZZZZZZZZZ", "ACCOUNTS NOT FOUND"),
-      Begin(0),
-      Line("02/15/88", 4, "JE12Deposit of stu-7777 ", 50),
-      Star(),
-      Totals(50, 50, false),
-      " ",
-      " ",
-      " ",
-      At(At("", 44, "Grand Total :"), 58, Amount(grand)),
-  });
+                                      Head("3000", "New Account"),
+                                      Begin(0),
+                                      Star(),
+                                      Totals(0, 200, false),
+                                      " ",
+                                      Head("ZZZZZZZZZZ", "ACCOUNTS NOT FOUND"),
+                                      Begin(0),
+                                      Line("02/15/88", 4, "JE12Deposit of stu-7777 ", 50),
+                                      Star(),
+                                      Totals(50, 50, false),
+                                      " ",
+                                      " ",
+                                      " ",
+                                      At(At("", 44, "Grand Total :"), 58, Amount(grand)),
+                                  });
   EXPECT_EQ(Printed(), expected);
   const auto headings = service.CallsOf(kSetReportHeading);
   ASSERT_FALSE(headings.empty());
   EXPECT_EQ(headings[0].text, "Y-T-D General Ledger");
-  EXPECT_EQ(headings[1].text, "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" +
-                                  std::string(76, '-'));
+  EXPECT_EQ(headings[1].text,
+            "  Date   Cd.  Trans. Description                 Amount       Ending Bal.\r" +
+                std::string(76, '-'));
   EXPECT_EQ(service.CallsOf(kRestoreAfterReport).size(), 1u);
 }
 
 TEST_F(LedytdPrintTest, ABalancedLedgerPrintsNoGrandTotalLine) {
   WriteMonth("0288", {Entry(1, "Rent check", {{"1010", 200}, {"2000", -200}}, 123, "020288")});
-  WriteChart("0388", 12, {Account("1010", "Cash", 300, 700), Account("2000", "Payables", -300, -700)});
+  WriteChart("0388", 12,
+             {Account("1010", "Cash", 300, 700), Account("2000", "Payables", -300, -700)});
   service.Reply("2").Reply("AB").Reply("Y").Reply("");
   service.Reply("3").Reply("").Reply("").Escape().Reply("4");
   Ledytd program(service);
@@ -67,15 +69,23 @@ TEST_F(LedytdPrintTest, ABalancedLedgerPrintsNoGrandTotalLine) {
 
 TEST_F(LedytdPrintTest, OneAccountAfterAnUnknownNumberShowsTheLookupList) {
   service.Reply("2").Reply("AB").Reply("Y").Reply("");
-  service.Reply("3").Reply("2").Reply("1999").Reply("", kKeyEsc).Reply("2000").Reply("").Escape().Reply("4");
+  service.Reply("3")
+      .Reply("2")
+      .Reply("1999")
+      .Reply("", kKeyEsc)
+      .Reply("2000")
+      .Reply("")
+      .Escape()
+      .Reply("4");
   Ledytd program(service);
   program.Run();
   EXPECT_EQ(Printed(), PayablesLedger());
   EXPECT_NE(service.Shown().find("The account number entered *1999      *   "), std::string::npos);
   const auto prompts = service.CallsOf(kMessageBox);
-  EXPECT_EQ(std::count_if(prompts.begin(), prompts.end(),
-                          [](const test::RecordedCall& c) { return c.text == "{13}Acct. Number : "; }),
-            2);
+  EXPECT_EQ(
+      std::count_if(prompts.begin(), prompts.end(),
+                    [](const test::RecordedCall& c) { return c.text == "{13}Acct. Number : "; }),
+      2);
 }
 
 TEST_F(LedytdPrintTest, AKeySetCharacterIsNoAccountNumber) {
@@ -84,7 +94,8 @@ TEST_F(LedytdPrintTest, AKeySetCharacterIsNoAccountNumber) {
   Ledytd program(service);
   program.Run();
   EXPECT_EQ(service.CallsOf(kSignalInvalidEntry).size(), 1u);
-  EXPECT_EQ(service.Shown().find("The account number entered"), std::string::npos) << "no lookup for a key";
+  EXPECT_EQ(service.Shown().find("The account number entered"), std::string::npos)
+      << "no lookup for a key";
   ASSERT_FALSE(Printed().empty());
   EXPECT_EQ(Printed().front(), Head("2000", "Payables"));
 }

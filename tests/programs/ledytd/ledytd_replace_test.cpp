@@ -55,8 +55,10 @@ class LedytdReplaceTest : public LedytdTest {
     Ledytd reader(next);
     reader.Run();
     EXPECT_TRUE(Leftovers().empty()) << n;
-    const bool old = ReadBytes(dir / "CAB.AA1") == oldIndex_ && ReadBytes(dir / "CAB.AA2") == oldLines_;
-    const bool fresh = ReadBytes(dir / "CAB.AA1") == newIndex_ && ReadBytes(dir / "CAB.AA2") == newLines_;
+    const bool old =
+        ReadBytes(dir / "CAB.AA1") == oldIndex_ && ReadBytes(dir / "CAB.AA2") == oldLines_;
+    const bool fresh =
+        ReadBytes(dir / "CAB.AA1") == newIndex_ && ReadBytes(dir / "CAB.AA2") == newLines_;
     EXPECT_TRUE(old || fresh) << n;
     return old;
   }
@@ -80,7 +82,8 @@ TEST_F(LedytdReplaceTest, AFailureAtAnyCallLeavesTheOldPairOrTheNew) {
     const bool old = NextReaderFindsOldPair(n);
     if (old) {
       ++keptOld;
-      EXPECT_EQ(shown.find("The YTD General Ledger file has been created."), std::string::npos) << n;
+      EXPECT_EQ(shown.find("The YTD General Ledger file has been created."), std::string::npos)
+          << n;
     }
   }
   EXPECT_GT(keptOld, 0);
@@ -111,7 +114,8 @@ TEST_F(LedytdReplaceTest, ARetriedFailureBuildsTheNewPair) {
     faults.FailAt(2, err);  // inside the streamed line file
     {
       const UseFileSystem use(faults);
-      EXPECT_NE(Rebuild(2).find("The YTD General Ledger file has been created."), std::string::npos);
+      EXPECT_NE(Rebuild(2).find("The YTD General Ledger file has been created."),
+                std::string::npos);
     }
     EXPECT_EQ(faults.failures(), 1);
     EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), newIndex_);
@@ -194,8 +198,10 @@ TEST_F(LedytdTest, TwoStationsRebuildAndPrintAtOnceWithoutATornRead) {
   const std::vector<std::string> printedTwo = print();
   ASSERT_NE(printedOne, printedTwo);
 
-  const std::filesystem::path done = dir.path().parent_path() / (dir.path().filename().string() + "-built");
-  const std::filesystem::path seenBoth = dir.path().parent_path() / (dir.path().filename().string() + "-seen");
+  const std::filesystem::path done =
+      dir.path().parent_path() / (dir.path().filename().string() + "-built");
+  const std::filesystem::path seenBoth =
+      dir.path().parent_path() / (dir.path().filename().string() + "-seen");
   const pid_t builder = ::fork();
   if (builder == 0) {
     // A slow disk: the two files take their names well apart.
@@ -221,7 +227,8 @@ TEST_F(LedytdTest, TwoStationsRebuildAndPrintAtOnceWithoutATornRead) {
       sawOne += lines == printedOne;
       sawTwo += lines == printedTwo;
       torn += lines != printedOne && lines != printedTwo;
-      if (sawOne > 0 && sawTwo > 0 && !std::filesystem::exists(seenBoth)) test::WriteText(seenBoth, "");
+      if (sawOne > 0 && sawTwo > 0 && !std::filesystem::exists(seenBoth))
+        test::WriteText(seenBoth, "");
     }
     ::_exit(torn > 0 ? 1 : sawOne == 0 || sawTwo == 0 ? 2 : 0);
   }
@@ -232,7 +239,8 @@ TEST_F(LedytdTest, TwoStationsRebuildAndPrintAtOnceWithoutATornRead) {
   std::filesystem::remove(seenBoth);
   ASSERT_TRUE(WIFEXITED(builderStatus) && WIFEXITED(printerStatus));
   EXPECT_EQ(WEXITSTATUS(builderStatus), 0) << "rebuilds that did not complete";
-  EXPECT_EQ(WEXITSTATUS(printerStatus), 0) << "1: a print of neither rebuild; 2: the prints saw one rebuild only";
+  EXPECT_EQ(WEXITSTATUS(printerStatus), 0)
+      << "1: a print of neither rebuild; 2: the prints saw one rebuild only";
   EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 

@@ -34,7 +34,10 @@ TEST_F(LedytdTest, GathersExactlyTheMonthsOfTheFiscalYearSoFar) {
   };
   const Case cases[] = {
       {"0388", 12, {"0188", "0288", "0388"}},
-      {"0688", 6, {"0787", "0887", "0987", "1087", "1187", "1287", "0188", "0288", "0388", "0488", "0588", "0688"}},
+      {"0688",
+       6,
+       {"0787", "0887", "0987", "1087", "1187", "1287", "0188", "0288", "0388", "0488", "0588",
+        "0688"}},
       {"0100", 6, {"0799", "0899", "0999", "1099", "1199", "1299", "0100"}},
       {"0788", 6, {"0788"}},
       {"1288", 11, {"1288"}},
@@ -53,7 +56,8 @@ TEST_F(LedytdTest, GathersExactlyTheMonthsOfTheFiscalYearSoFar) {
     // naming its month.
     for (int by = -25; by <= 1; ++by) {
       const std::string code = ShiftMonths(c.period, by);
-      WriteBytes(d / ("CAB" + code + ".GL2"), WriteTransactionFile(std::vector{Entry(5, code.c_str(), {{"1010", 1}})}));
+      WriteBytes(d / ("CAB" + code + ".GL2"),
+                 WriteTransactionFile(std::vector{Entry(5, code.c_str(), {{"1010", 1}})}));
     }
     s.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("4");
     Ledytd program(s);
@@ -90,7 +94,8 @@ TEST_F(LedytdTest, IndexFromTheCurrentChartWithBeginningBalancesFromTheFirstMont
     double begin;
     double current;
   };
-  const Expect expect[] = {{"1010", 400, 700}, {"2000", -400, -900}, {"3000", 0, 200}, {"ZZZZZZZZZZ", 0, 0}};
+  const Expect expect[] = {
+      {"1010", 400, 700}, {"2000", -400, -900}, {"3000", 0, 200}, {"ZZZZZZZZZZ", 0, 0}};
   for (long r = 1; r <= 4; ++r) {
     const YtdAccountRecord& a = ytd.account(r);
     EXPECT_EQ(TrimRight(a.account.str()), expect[r - 1].account);
@@ -133,7 +138,8 @@ TEST_F(LedytdTest, WithoutABackupNothingChanges) {
 constexpr std::array<std::uint8_t, 8> kFull1234_56{0x52, 0xb8, 0x1e, 0x85, 0xeb, 0x51, 0x1a, 0x8b};
 constexpr std::array<std::uint8_t, 8> kFullTenth{0xcd, 0xcc, 0xcc, 0xcc, 0xcc, 0xcc, 0x4c, 0x7d};
 
-void Patch(std::vector<std::uint8_t>& bytes, std::size_t at, const std::array<std::uint8_t, 8>& with) {
+void Patch(std::vector<std::uint8_t>& bytes, std::size_t at,
+           const std::array<std::uint8_t, 8>& with) {
   std::copy(with.begin(), with.end(), bytes.begin() + static_cast<long>(at));
 }
 
@@ -149,7 +155,8 @@ TEST_F(LedytdTest, ARebuildCarriesAmountsAsTheirMbfBytes) {
   Patch(first, 128 + 60, kFull1234_56);
   WriteBytes(dir / "CAB0188.GL1", first);
   // February's one line: block 1, entry at 4, its line at 40, amount at 50.
-  std::vector<std::uint8_t> month = WriteTransactionFile(std::vector{Entry(5, "Tenth", {{"1010", 1}})});
+  std::vector<std::uint8_t> month =
+      WriteTransactionFile(std::vector{Entry(5, "Tenth", {{"1010", 1}})});
   Patch(month, 50, kFullTenth);
   WriteBytes(dir / "CAB0288.GL2", month);
 
@@ -161,7 +168,8 @@ TEST_F(LedytdTest, ARebuildCarriesAmountsAsTheirMbfBytes) {
   const std::vector<std::uint8_t> lines = ReadBytes(dir / "CAB.AA2");
   ASSERT_GE(index.size(), 64u);
   ASSERT_GE(lines.size(), 64u);
-  EXPECT_TRUE(std::equal(kFull1234_56.begin(), kFull1234_56.end(), index.begin() + 40));  // beginning
+  EXPECT_TRUE(
+      std::equal(kFull1234_56.begin(), kFull1234_56.end(), index.begin() + 40));  // beginning
   EXPECT_TRUE(std::equal(kFull1234_56.begin(), kFull1234_56.end(), index.begin() + 48));  // current
   EXPECT_TRUE(std::equal(kFullTenth.begin(), kFullTenth.end(), lines.begin() + 8));
   // The end marker repeats the line as stored.
@@ -179,8 +187,10 @@ TEST_F(LedytdPrintTest, AnOldLayoutFileWithBlanksInItsUnusedBytesPrintsExactly) 
   // index's last four bytes.
   std::vector<std::uint8_t> lines = ReadBytes(dir / "CAB.AA2");
   std::vector<std::uint8_t> index = ReadBytes(dir / "CAB.AA1");
-  for (std::size_t r = 0; r < lines.size() / 64; ++r) std::fill_n(lines.begin() + static_cast<long>(r * 64 + 41), 23, ' ');
-  for (std::size_t r = 0; r < index.size() / 64; ++r) std::fill_n(index.begin() + static_cast<long>(r * 64 + 60), 4, ' ');
+  for (std::size_t r = 0; r < lines.size() / 64; ++r)
+    std::fill_n(lines.begin() + static_cast<long>(r * 64 + 41), 23, ' ');
+  for (std::size_t r = 0; r < index.size() / 64; ++r)
+    std::fill_n(index.begin() + static_cast<long>(r * 64 + 60), 4, ' ');
   WriteBytes(dir / "CAB.AA2", lines);
   WriteBytes(dir / "CAB.AA1", index);
   ScriptedService again(dir.path());
@@ -221,7 +231,9 @@ TEST_F(LedytdPrintTest, ACutChainIsReportedOnTheScreenAndInTheReport) {
   EXPECT_EQ(printed[5], Totals(100, 700, false));
   const auto boxes = s.CallsOf(kMessageBox);
   const bool warned = std::any_of(boxes.begin(), boxes.end(), [](const test::RecordedCall& c) {
-    return c.sub == 4 && c.text.starts_with("The Y-T-D General Ledger file is damaged.|Lines of 1 account cannot be read");
+    return c.sub == 4 &&
+           c.text.starts_with(
+               "The Y-T-D General Ledger file is damaged.|Lines of 1 account cannot be read");
   });
   EXPECT_TRUE(warned);
 }

@@ -40,14 +40,17 @@ TEST(PayrollDemo, PayempListsTheDemoEmployeesOnAFreshSetUp) {
   const fs::path home = dir / "home", data = dir / "data";
   fs::create_directories(data);
   std::string out;
-  ASSERT_EQ(RunProgram({(kBin / "kv").string(), "setup", "--home", home.string(), "--data", data.string(), "--programs",
-                 kBin.string(), "--client", "DM", "--company", "Demo Hardware", "--date", "06/30/26"},
-                &out),
+  ASSERT_EQ(RunProgram({(kBin / "kv").string(), "setup", "--home", home.string(), "--data",
+                        data.string(), "--programs", kBin.string(), "--client", "DM", "--company",
+                        "Demo Hardware", "--date", "06/30/26"},
+                       &out),
             0)
       << out;
-  ASSERT_EQ(RunProgram({(kBin / "payimport").string(), std::string(KP_SOURCE_DIR) + "/data/demo/employees.txt", "--client",
-                 "DM", "--period", "0626", "--to", data.string(), "--company", "Demo Hardware", "--fresh"},
-                &out),
+  ASSERT_EQ(RunProgram({(kBin / "payimport").string(),
+                        std::string(KP_SOURCE_DIR) + "/data/demo/employees.txt", "--client", "DM",
+                        "--period", "0626", "--to", data.string(), "--company", "Demo Hardware",
+                        "--fresh"},
+                       &out),
             0)
       << out;
   EXPECT_NE(out.find("6 employees added"), std::string::npos) << out;
@@ -87,22 +90,23 @@ TEST(PayrollDemo, PayimportWritesNothingWhenTheFileHasErrors) {
   TempDir dir;
   std::string out;
   const std::string demo = std::string(KP_SOURCE_DIR) + "/data/demo/employees.txt";
-  ASSERT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626", "--to",
-                        dir.path().string()},
+  ASSERT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626",
+                        "--to", dir.path().string()},
                        &out),
             0)
       << out;
   const std::vector<std::uint8_t> master = ReadBytes(dir / "CDM26.PR1");
-  WriteText(dir / "bad.txt", "7 | Seven | | | | S | A | H | 25 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 |\n");
-  EXPECT_EQ(RunProgram({(kBin / "payimport").string(), (dir / "bad.txt").string(), "--client", "DM", "--period", "0626",
-                        "--to", dir.path().string(), "--fresh"},
+  WriteText(dir / "bad.txt",
+            "7 | Seven | | | | S | A | H | 25 | 0 | 0 | 0 | 0 | 01/01/25 | 10 | 0 | S | 0 |\n");
+  EXPECT_EQ(RunProgram({(kBin / "payimport").string(), (dir / "bad.txt").string(), "--client", "DM",
+                        "--period", "0626", "--to", dir.path().string(), "--fresh"},
                        &out),
             1);
   EXPECT_NE(out.find("bad.txt:1: pay periods \"25\" is not accepted"), std::string::npos) << out;
   EXPECT_EQ(ReadBytes(dir / "CDM26.PR1"), master);
   // Run again, the employees on file already are left as they are.
-  EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626", "--to",
-                        dir.path().string()},
+  EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626",
+                        "--to", dir.path().string()},
                        &out),
             0);
   EXPECT_NE(out.find("0 employees added"), std::string::npos) << out;

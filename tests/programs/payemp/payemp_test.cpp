@@ -58,7 +58,8 @@ class PayempTest : public testing::Test {
   }
   // The replies of one employee added: the number (empty: the one offered)
   // and the entries of the four pages, a field left empty keeps its value.
-  void AddReplies(const std::string& number, Page personal, Page rates = {}, Page codes = {}, Page leave = {}) {
+  void AddReplies(const std::string& number, Page personal, Page rates = {}, Page codes = {},
+                  Page leave = {}) {
     service.Reply(number);
     const std::size_t sizes[] = {16, 14, 20, 7};
     Page* pages[] = {&personal, &rates, &codes, &leave};
@@ -74,13 +75,15 @@ class PayempTest : public testing::Test {
     if (Master().size() < static_cast<std::size_t>(record * kMasterLength)) return EmployeeRecord{};
     return EmployeeRecord(MasterBytes::From(Master().data() + (record - 1) * kMasterLength));
   }
-  int InvalidSignals() const { return static_cast<int>(service.CallsOf(kSignalInvalidEntry).size()); }
+  int InvalidSignals() const {
+    return static_cast<int>(service.CallsOf(kSignalInvalidEntry).size());
+  }
 };
 
 TEST_F(PayempTest, EmployeesAreAddedInNumberOrderWithTheirThreeRecords) {
   service.Reply("2").Reply("NW");
-  AddReplies("20", {"Baker, Ann", "123-45-6789", "", "", "M", "", "S", "12"}, {"2500"}, {"B", "", "", "", "", "", "", "", "", "",
-                                                                                          "150"});
+  AddReplies("20", {"Baker, Ann", "123-45-6789", "", "", "M", "", "S", "12"}, {"2500"},
+             {"B", "", "", "", "", "", "", "", "", "", "150"});
   AddReplies("10", {"Adams, Bob", "", "", "", "", "", "H", "52"}, {"15.75"});
   AddReplies("", {"Cole, Cy"});  // the number offered: 21
   service.Escape().Reply("7");
@@ -113,7 +116,8 @@ TEST_F(PayempTest, PayPeriodsGiveTheirRegularHoursWhenTheHoursAreZero) {
     const char* periods;
     int expected;
   };
-  const Case cases[] = {{"0", "52", 40}, {"0", "26", 80}, {"0", "24", 88}, {"0", "12", 176}, {"37", "52", 37}};
+  const Case cases[] = {
+      {"0", "52", 40}, {"0", "26", 80}, {"0", "24", 88}, {"0", "12", 176}, {"37", "52", 37}};
   int number = 1;
   service.Reply("2").Reply("NW");
   for (const Case& c : cases) {
@@ -136,12 +140,14 @@ TEST_F(PayempTest, BadEntriesAreRefusedAndAskedAgain) {
   for (const char* bad : {"0", "32001", "1.5", "abc", "-3"}) service.Reply(bad);
   // Thirteen fields, then the refused entries' second tries, then the last
   // three fields.
-  Page personal = {"Dee", "", "", "", "X", "M", "", "", "25", "26", "", "", "", "", "02/30/26", "13/01/26", "02/29/24",
-                   "", "", ""};
+  Page personal = {"Dee", "", "", "", "X",        "M",        "",         "", "25", "26",
+                   "",    "", "", "", "02/30/26", "13/01/26", "02/29/24", "", "",   ""};
   // Rates: "abc" then 12.5 for rate 1, nine rates more, the exemption, table
   // 9 then 3, filing and local table.
-  AddReplies("7", personal, {"abc", "12.5", "", "", "", "", "", "", "", "", "", "", "9", "3", "", ""},
-             {"Q", "B", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", ""});  // Q is no code in use
+  AddReplies("7", personal,
+             {"abc", "12.5", "", "", "", "", "", "", "", "", "", "", "9", "3", "", ""},
+             {"Q", "B", "", "", "", "", "", "", "", "", "",
+              "",  "",  "", "", "", "", "", "", "", ""});  // Q is no code in use
   service.Escape().Reply("7");
   Run();
   // Five numbers, marital X, periods 25, two dates, one rate, table 9, code Q.
@@ -217,7 +223,8 @@ TEST_F(PayempTest, AnEmployeeHeldByAnotherStationIsRefused) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     EmployeeFiles other(PosixPayrollIo(),
-                        {(data / "CNW88.PR1").string(), (data / "CNW88.PR2").string(), (data / "CNW88.PR5").string()},
+                        {(data / "CNW88.PR1").string(), (data / "CNW88.PR2").string(),
+                         (data / "CNW88.PR5").string()},
                         true);
     const bool ok = bool(other.Open()) && bool(other.LockEmployee(2));
     char c = 0;
@@ -230,14 +237,15 @@ TEST_F(PayempTest, AnEmployeeHeldByAnotherStationIsRefused) {
   Restart();
   service.SetValue(kValMultiUser, "", 1);
   service.Reply("3").Reply("NW").Reply("10");
-  service.Reply("");      // the message
-  service.Reply("", 3);   // the error: back to the menu
+  service.Reply("");     // the message
+  service.Reply("", 3);  // the error: back to the menu
   service.Reply("7");
   Run();
   ASSERT_EQ(write(toChild[1], "g", 1), 1);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_NE(service.Shown().find("This employee is being changed at another station."), std::string::npos);
+  EXPECT_NE(service.Shown().find("This employee is being changed at another station."),
+            std::string::npos);
   ASSERT_FALSE(service.CallsOf(kShowRunError).empty());
   EXPECT_EQ(service.CallsOf(kShowRunError)[0].n, kErrRecordInUse);
   EXPECT_EQ(Master(), before);
@@ -245,7 +253,9 @@ TEST_F(PayempTest, AnEmployeeHeldByAnotherStationIsRefused) {
 
 TEST_F(PayempTest, ListingAndTimeCardLabels) {
   service.Reply("2").Reply("NW");
-  AddReplies("10", {"Adams, Bob", "111-22-3333", "1 Main St", "Austin, TX 78701", "", "", "", "", "", "", "", "", "03/01/25"},
+  AddReplies("10",
+             {"Adams, Bob", "111-22-3333", "1 Main St", "Austin, TX 78701", "", "", "", "", "", "",
+              "", "", "03/01/25"},
              {"15.75"});
   AddReplies("20", {"Baker, Ann", "", "", "", "", "I"});
   service.Escape();
@@ -278,8 +288,8 @@ TEST_F(PayempTest, AFullDiskLeavesTheFilesAsTheyWereAndSaysSo) {
   Restart();
   service.Reply("2").Reply("NW");
   AddReplies("5", {"Early"});
-  service.Reply("");       // the message
-  service.Reply("", 3);    // the error: back to the menu
+  service.Reply("");     // the message
+  service.Reply("", 3);  // the error: back to the menu
   service.Reply("7");
   FullDisk io(2);  // the journal is written; the first record write fails
   Run(io);

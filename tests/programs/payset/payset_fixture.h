@@ -22,8 +22,12 @@ class PaysetTest : public testing::Test {
     Payset payset(service);
     payset.Run();
   }
-  std::vector<std::uint8_t> File(const std::string& name) { return kp::test::ReadBytes(data / name); }
-  int InvalidSignals() const { return static_cast<int>(service.CallsOf(kSignalInvalidEntry).size()); }
+  std::vector<std::uint8_t> File(const std::string& name) {
+    return kp::test::ReadBytes(data / name);
+  }
+  int InvalidSignals() const {
+    return static_cast<int>(service.CallsOf(kSignalInvalidEntry).size());
+  }
   // A password typed key by key, then ENTER.
   void TypeSecret(const std::string& text) {
     for (char c : text) service.Reply(std::string(1, c), static_cast<unsigned char>(c));

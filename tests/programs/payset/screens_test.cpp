@@ -25,12 +25,12 @@ TEST_F(PaysetScreens, MasterDataIsChangedAndThePasswordAskedOnTheNextLoad) {
   service.Reply("1").Reply("Acme Payroll Co");
   service.Reply("2");
   TypeSecret("SECRET");
-  service.Reply("7").Reply("4");        // paycheck form 4: refused
-  service.Reply("3");                   // then 3
-  service.Reply("8").Reply("9");        // state table 9: refused
+  service.Reply("7").Reply("4");  // paycheck form 4: refused
+  service.Reply("3");             // then 3
+  service.Reply("8").Reply("9");  // state table 9: refused
   service.Reply("2");
-  service.Reply("abc");                 // no field number
-  service.Reply("").Reply("");          // done, validated
+  service.Reply("abc");         // no field number
+  service.Reply("").Reply("");  // done, validated
   service.Reply("8");
   Run();
   MasterRecord m = Master();
@@ -96,10 +96,10 @@ TEST_F(PaysetScreens, WithAChartTheAccountsMustBeOnIt) {
 TEST_F(PaysetScreens, TaxBracketsStayInAscendingOrder) {
   service.Reply("3").Reply("NW").Reply("9");
   service.Reply("3").Reply("4000").Reply("").Reply("");  // below row 2 (4500): refused
-  service.Reply("12000").Reply("").Reply("19.5");         // between rows 2 and 4
+  service.Reply("12000").Reply("").Reply("19.5");        // between rows 2 and 4
   service.Reply("16").Reply("2100");
-  service.Reply("").Reply("");                             // done, validated
-  service.Reply("");                                       // no other table
+  service.Reply("").Reply("");  // done, validated
+  service.Reply("");            // no other table
   service.Reply("8");
   Run();
   EXPECT_EQ(InvalidSignals(), 1);
@@ -113,7 +113,8 @@ TEST_F(PaysetScreens, TaxBracketsStayInAscendingOrder) {
   EXPECT_EQ(FromMbfSingle(row3 + 4 * 27), 20670.0f);
   EXPECT_EQ(FromMbfSingle(row3 + 4 * 29), 0.22f);
   for (int f = 0; f < 24; ++f) EXPECT_EQ(FromMbfSingle(row3 + 4 * f), 0.0f) << f;
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 16 * 120 + 96), 12), "2100        ");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 16 * 120 + 96), 12),
+            "2100        ");
 }
 
 // Another station changes table 1 while this one changes table 9: both
@@ -121,7 +122,8 @@ TEST_F(PaysetScreens, TaxBracketsStayInAscendingOrder) {
 TEST_F(PaysetScreens, ATaxTableChangeKeepsTheOtherTablesOfItsRecords) {
   class OtherStation : public kp::test::ScriptedService {
    public:
-    OtherStation(const std::filesystem::path& d, const std::filesystem::path& p) : ScriptedService(d, p), dir(d) {}
+    OtherStation(const std::filesystem::path& d, const std::filesystem::path& p)
+        : ScriptedService(d, p), dir(d) {}
     void Call(ServiceBlock& block, std::string& text) override {
       if (block.Code() == kAskValidate) {
         std::vector<std::uint8_t> tax = kp::test::ReadBytes(dir / "CNW88.PR3");
@@ -145,10 +147,10 @@ TEST_F(PaysetScreens, ATaxTableChangeKeepsTheOtherTablesOfItsRecords) {
 
 TEST_F(PaysetScreens, CodesByLineAndByLetter) {
   service.Reply("4").Reply("NW");
-  service.Reply("Q");                               // code Q
+  service.Reply("Q");                        // code Q
   service.Reply("1").Reply("X").Reply("D");  // type X refused, then D
   service.Reply("2").Reply("Union Dues").Reply("").Reply("");
-  service.Reply("11");                              // FUTA
+  service.Reply("11");  // FUTA
   service.Reply("4").Reply("0.6").Reply("").Reply("");
   service.Reply("");
   service.Reply("8");
@@ -158,7 +160,8 @@ TEST_F(PaysetScreens, CodesByLineAndByLetter) {
   EXPECT_EQ(q[0], 'D');
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(q + 1), 20), "Union Dues          ");
   EXPECT_EQ(FromMbfSingle(q + 31), 7000.0f);  // unchanged
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(codes.data() + (CodeRecordOf('Z') - 1) * 50 + 1), 20),
+  EXPECT_EQ(std::string(
+                reinterpret_cast<const char*>(codes.data() + (CodeRecordOf('Z') - 1) * 50 + 1), 20),
             std::string(20, ' '));
   EXPECT_EQ(codes[(CodeRecordOf('Z') - 1) * 50], 'N');
   const std::uint8_t* futa = codes.data() + 10 * 50;

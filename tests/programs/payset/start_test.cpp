@@ -46,16 +46,40 @@ Bytes CodeRecordBytes(char type, std::string_view description, float limit, floa
 
 Bytes DefaultTaxFile() {
   Bytes f;
-  for (const char* d : {"State 1", "State 2", "State 3", "State 4", "State 5", "State 6", "State 7", "State 8",
-                        "Fed. -Single", "Fed.-Married"}) {
+  for (const char* d : {"State 1", "State 2", "State 3", "State 4", "State 5", "State 6", "State 7",
+                        "State 8", "Fed. -Single", "Fed.-Married"}) {
     Append(f, Pad(d, 12));
   }
-  const float single[15][3] = {{1480, 0, .12f},      {4500, 362.4f, .15f},  {10000, 1187.4f, .19f},
-                               {15720, 2274.2f, .25f}, {23740, 4279.2f, .30f}, {30000, 6157.2f, .34f},
-                               {35710, 8098.6f, .37f}, {}, {}, {}, {}, {}, {}, {}, {1080, 0, 0}};
-  const float married[15][3] = {{2600, 0, .12f},       {10350, 930, .17f},     {20670, 2684.4f, .22f},
-                                {25470, 3740.4f, .25f}, {31180, 5167.9f, .28f}, {36900, 6769.5f, .33f},
-                                {48340, 10544.7f, .37f}, {}, {}, {}, {}, {}, {}, {}, {1080, 0, 0}};
+  const float single[15][3] = {{1480, 0, .12f},
+                               {4500, 362.4f, .15f},
+                               {10000, 1187.4f, .19f},
+                               {15720, 2274.2f, .25f},
+                               {23740, 4279.2f, .30f},
+                               {30000, 6157.2f, .34f},
+                               {35710, 8098.6f, .37f},
+                               {},
+                               {},
+                               {},
+                               {},
+                               {},
+                               {},
+                               {},
+                               {1080, 0, 0}};
+  const float married[15][3] = {{2600, 0, .12f},
+                                {10350, 930, .17f},
+                                {20670, 2684.4f, .22f},
+                                {25470, 3740.4f, .25f},
+                                {31180, 5167.9f, .28f},
+                                {36900, 6769.5f, .33f},
+                                {48340, 10544.7f, .37f},
+                                {},
+                                {},
+                                {},
+                                {},
+                                {},
+                                {},
+                                {},
+                                {1080, 0, 0}};
   for (int row = 0; row < 15; ++row) {
     for (int field = 0; field < 24; ++field) AppendSingle(f, 0);
     for (float v : single[row]) AppendSingle(f, v);
@@ -76,10 +100,31 @@ Bytes DefaultCodeFile() {
   const struct {
     char type;
     const char* description;
-  } codes[26] = {{'N', ""}, {'E', "Bonus"}, {'E', "Commission"}, {'N', ""}, {'N', ""}, {'N', ""}, {'N', ""},
-                 {'N', ""}, {'D', "Insurance"}, {'N', ""}, {'N', ""}, {'N', ""}, {'N', ""}, {'N', ""},
-                 {'N', ""}, {'N', ""}, {'N', ""}, {'N', ""}, {'N', ""}, {'T', "Tips"}, {'T', "Fringe Benefits"},
-                 {'N', ""}, {'T', "Additional F.I.T."}, {'T', "Additional S.I.T."}, {'T', "Local Income Tax"},
+  } codes[26] = {{'N', ""},
+                 {'E', "Bonus"},
+                 {'E', "Commission"},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'D', "Insurance"},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'N', ""},
+                 {'T', "Tips"},
+                 {'T', "Fringe Benefits"},
+                 {'N', ""},
+                 {'T', "Additional F.I.T."},
+                 {'T', "Additional S.I.T."},
+                 {'T', "Local Income Tax"},
                  {'N', ""}};
   for (const auto& c : codes) add(CodeRecordBytes(c.type, c.description, 7000, 0.8f));
   return WithEndMarker(f, 50);
@@ -103,9 +148,10 @@ TEST_F(PaysetTest, StartFromScratchWritesTheDefaultsByteForByte) {
   EXPECT_FALSE(std::filesystem::exists(programs / "STARTFIL.PR4"));
 
   const std::string shown = service.Shown();
-  for (const char* line : {"Creating Master File ...", "Creating Employee Data Files ...", "Creating Tax File ...",
-                           "Creating Code File ...", "Creating Earnings History File ...",
-                           "The current password is \"(none)\".", "Press ENTER to continue : "}) {
+  for (const char* line :
+       {"Creating Master File ...", "Creating Employee Data Files ...", "Creating Tax File ...",
+        "Creating Code File ...", "Creating Earnings History File ...",
+        "The current password is \"(none)\".", "Press ENTER to continue : "}) {
     EXPECT_NE(shown.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(service.ValueText(kValClientCode), "NW");
@@ -144,8 +190,8 @@ TEST_F(PaysetTest, AnExistingPayrollChangesNothingAndTheClientIsAskedAgain) {
   const Bytes oldBytes(old.bytes.begin(), old.bytes.end());
   kp::test::WriteBytes(data / "COL88.PR1", oldBytes);
   kp::test::WriteBytes(data / "CEM88.PR1", {});  // empty: counts as new
-  service.Reply("7").Reply("OL").Reply("");  // the message, then the client again
-  service.Reply("@");                        // F1: asked again
+  service.Reply("7").Reply("OL").Reply("");      // the message, then the client again
+  service.Reply("@");                            // F1: asked again
   service.Reply("EM").Reply("").Reply("").Reply("").Reply("8");
   Run();
   EXPECT_EQ(File("COL88.PR1"), oldBytes);
@@ -175,7 +221,8 @@ TEST_F(PaysetTest, ADamagedTaxFileIsReportedAndNeverWritten) {
   kp::test::WriteBytes(data / "CNW88.PR3", tax);
   service.Reply("3").Reply("NW").Reply("").Reply("8");
   Run();
-  EXPECT_NE(service.Shown().find("CNW88.PR3 is damaged: the bracket of table 9, row 2"), std::string::npos);
+  EXPECT_NE(service.Shown().find("CNW88.PR3 is damaged: the bracket of table 9, row 2"),
+            std::string::npos);
   EXPECT_EQ(File("CNW88.PR3"), tax);
 }
 
