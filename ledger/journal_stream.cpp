@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "core/file_layer.h"
 #include "core/mbf.h"
@@ -105,10 +106,10 @@ struct Month {
 
 class JournalFilePosting::Months : public JournalReceiver {
  public:
-  Months(std::optional<YearMonth> period, const fs::path& dir, StreamedPosting& result)
+  Months(std::optional<YearMonth> period, fs::path dir, StreamedPosting& result)
       : fixed_(period.has_value()),
         end_(period ? MonthIndex(*period) : 0),
-        dir_(dir),
+        dir_(std::move(dir)),
         result_(result) {}
 
   void Transaction(const Journal& journal, JournalTransaction&& t) override {

@@ -124,7 +124,7 @@ char AccountTypeOf(std::string_view account) {
       {"revenue", 'I'}, {"revenues", 'I'}, {"expenses", 'X'},    {"expense", 'X'},
   };
   const auto it = kTypes.find(plain_journal::FirstComponent(account));
-  return it == kTypes.end() ? 0 : it->second;
+  return it == kTypes.end() ? '\0' : it->second;
 }
 
 namespace plain_journal {
