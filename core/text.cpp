@@ -16,12 +16,12 @@ std::string Upper(std::string_view s) {
 
 std::string_view TrimLeft(std::string_view s, std::string_view chars) {
   const std::size_t start = s.find_first_not_of(chars);
-  return start == std::string_view::npos ? std::string_view() : s.substr(start);
+  return s.substr(start == std::string_view::npos ? s.size() : start);
 }
 
 std::string_view TrimRight(std::string_view s, std::string_view chars) {
   const std::size_t last = s.find_last_not_of(chars);
-  return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
+  return s.substr(0, last == std::string_view::npos ? 0 : last + 1);
 }
 
 std::string_view Trim(std::string_view s, std::string_view chars) {

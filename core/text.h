@@ -20,7 +20,8 @@ inline constexpr std::string_view kSpace = " ";
 inline constexpr std::string_view kBlanks = " \t";
 
 // `s` without its leading, trailing or both leading and trailing `chars`.
-// The result views `s`: keep what `s` refers to alive while it is used.
+// The result views `s`, an empty one too (at the end of the leading run):
+// keep what `s` refers to alive while it is used.
 std::string_view TrimLeft(std::string_view s, std::string_view chars = kSpace);
 std::string_view TrimRight(std::string_view s, std::string_view chars = kSpace);
 std::string_view Trim(std::string_view s, std::string_view chars = kSpace);

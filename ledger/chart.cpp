@@ -11,6 +11,7 @@
 #include "core/file_layer.h"
 #include "core/mbf.h"
 #include "core/record_file.h"
+#include "core/text.h"
 
 namespace kp {
 
@@ -253,10 +254,7 @@ namespace {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string Trimmed(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
-}
+std::string Trimmed(std::string_view s) { return std::string(text::TrimRight(s)); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "core/mbf.h"
 #include "core/paths.h"
 #include "core/record_file.h"
+#include "core/text.h"
 
 namespace kp {
 
@@ -246,13 +247,7 @@ LayoutFile LoadLayoutFile(LayoutKind kind, std::string_view client,
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string_view::npos)
-    return s.substr(s.size());  // empty, but keeps a valid data pointer
-  const std::size_t e = s.find_last_not_of(" \t\r");
-  return s.substr(b, e - b + 1);
-}
+std::string_view Trim(std::string_view s) { return text::Trim(s, " \t\r"); }
 
 std::optional<int> Integer(std::string_view s) {
   s = Trim(s);

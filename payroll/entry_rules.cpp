@@ -4,15 +4,12 @@
 #include <cstdlib>
 
 #include "core/basic_forms.h"
+#include "core/text.h"
 
 namespace kp::payroll {
 namespace {
 
-std::string_view Trim(std::string_view t) {
-  while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-  while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  return t;
-}
+using text::Trim;
 
 bool Digits(std::string_view t) {
   if (t.empty()) return false;

@@ -13,6 +13,7 @@
 #include "core/command_line.h"
 #include "core/errors.h"
 #include "core/file_layer.h"
+#include "core/text.h"
 #include "ledger/custom_text.h"
 #include "ledger/gl2_file_bytes.h"
 #include "programs/fincus/write_back.h"
@@ -68,13 +69,6 @@ bool ValidClient(const std::string& code) {
   return true;
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
 int Write(const std::string& definition, const std::string& to, std::string client, bool checkOnly,
           const std::string& only) {
   std::ifstream in(definition, std::ios::binary);
@@ -124,7 +118,7 @@ int Write(const std::string& definition, const std::string& to, std::string clie
     }
   }
   if (def.report && only != "fielding")
-    out.emplace_back(fs::path(to) / kp::CustomReportFileName(Upper(client)),
+    out.emplace_back(fs::path(to) / kp::CustomReportFileName(kp::text::Upper(client)),
                      kp::EncodeCustomReport(*def.report));
   for (const auto& [path, bytes] : out) {
     // FINCUS holds this lock while it computes the file; the definition
@@ -142,7 +136,7 @@ int Write(const std::string& definition, const std::string& to, std::string clie
 }
 
 int Read(const std::string& from, const std::string& client, const std::string& output) {
-  const fs::path reportPath = fs::path(from) / kp::CustomReportFileName(Upper(client));
+  const fs::path reportPath = fs::path(from) / kp::CustomReportFileName(kp::text::Upper(client));
   const fs::path fieldingPath = fs::path(from) / std::string(kp::kFieldingFileName);
   std::optional<std::vector<std::uint8_t>> reportBytes, fieldingBytes;
   try {
@@ -161,8 +155,8 @@ int Read(const std::string& from, const std::string& client, const std::string& 
   std::optional<kp::FieldingFile> fielding;
   if (reportBytes) report = kp::ReadCustomReport(*reportBytes);
   if (fieldingBytes) fielding = kp::ReadFieldingFile(*fieldingBytes);
-  const std::string text = kp::WriteCustomText(Upper(client), fielding ? &*fielding : nullptr,
-                                               report ? &*report : nullptr);
+  const std::string text = kp::WriteCustomText(
+      kp::text::Upper(client), fielding ? &*fielding : nullptr, report ? &*report : nullptr);
   if (output.empty()) {
     std::cout << text;
     return std::cout ? 0 : 3;

@@ -1,6 +1,5 @@
 // kpdefaults: writes a statement layout (the statement-line and grouping
 // files) from its text form, by default the suite's standard layout.
-#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -13,8 +12,10 @@
 #include "core/command_line.h"
 #include "core/errors.h"
 #include "core/file_layer.h"
+#include "core/text.h"
 #include "default_layout.h"
 #include "ledger/chart.h"
+#include "ledger/journal.h"
 #include "ledger/statement_lines.h"
 
 namespace {
@@ -65,10 +66,8 @@ int main(int argc, char** argv) {
                                       .Parse(argc, argv);
   if (done) return *done;
   if (to.empty() && !check) return Usage("--to DIR is missing");
-  for (char& c : client) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (client.size() > 2 ||
-      (!client.empty() && !std::isalnum(static_cast<unsigned char>(client[0]))) ||
-      (client.size() == 2 && !std::isalnum(static_cast<unsigned char>(client[1])))) {
+  client = kp::text::Upper(client);
+  if (!client.empty() && !kp::IsClientCode(client)) {
     return Usage("the client code is one or two letters or digits");
   }
 
