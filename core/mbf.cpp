@@ -123,23 +123,26 @@ struct Scaled {
 
 __extension__ using Wide = unsigned __int128;
 
-int BitLength(Wide v) {
-  int bits = 0;
-  for (; v != 0; v >>= 1) ++bits;
-  return bits;
-}
-
-// Up to 18 digits: both numbers fit 64 bits, every shifted one 128.
+// Up to 18 digits: both numbers fit 64 bits, every shifted one 128. The
+// shifted numerator of a money amount fits 64 bits, which spares the
+// 128-bit division.
 Scaled ScaleNarrow(std::uint64_t digits, std::uint64_t scale) {
   Scaled s;
-  s.k = 55 - (BitLength(digits) - BitLength(scale));
+  s.k = 55 - (std::bit_width(digits) - std::bit_width(scale));
   Wide remainder = 0;
   Wide divisor = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const Wide a = s.k >= 0 ? Wide{digits} << s.k : Wide{digits};
-    divisor = s.k >= 0 ? Wide{scale} : Wide{scale} << -s.k;
-    s.q = static_cast<std::uint64_t>(a / divisor);
-    remainder = a % divisor;
+    if (s.k >= 0 && std::bit_width(digits) + s.k <= 64) {
+      const std::uint64_t a = digits << s.k;
+      s.q = a / scale;
+      remainder = a % scale;
+      divisor = scale;
+    } else {
+      const Wide a = s.k >= 0 ? Wide{digits} << s.k : Wide{digits};
+      divisor = s.k >= 0 ? Wide{scale} : Wide{scale} << -s.k;
+      s.q = static_cast<std::uint64_t>(a / divisor);
+      remainder = a % divisor;
+    }
     if (s.q >= std::uint64_t{1} << 55) break;
     ++s.k;
   }
@@ -249,7 +252,22 @@ std::array<std::uint8_t, 8> CentsToMbfDouble(long long cents) {
   if (cents == 0) return {};
   const std::uint64_t magnitude =
       cents < 0 ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
-  return Rounded(ScaleNarrow(magnitude, 100), cents < 0, "");
+  if (magnitude >= std::uint64_t{1} << 56)
+    return Rounded(ScaleNarrow(magnitude, 100), cents < 0, "");
+  // A posting's amount: magnitude * 2^k below 2^63, divided by the constant
+  // 100 (a multiplication) for the quotient of 56 bits, 2^55 <= q < 2^56.
+  Scaled s;
+  s.k = 55 - (std::bit_width(magnitude) - 7);
+  std::uint64_t a = magnitude << s.k;
+  s.q = a / 100;
+  if (s.q < std::uint64_t{1} << 55) {
+    ++s.k;
+    a <<= 1;
+    s.q = a / 100;
+  }
+  const std::uint64_t twice = (a - s.q * 100) * 2;
+  s.half = twice < 100 ? -1 : (twice == 100 ? 0 : 1);
+  return Rounded(s, cents < 0, "");
 }
 
 std::array<std::uint8_t, 8> ToMbfDouble(double value) {

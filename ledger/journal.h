@@ -97,7 +97,7 @@ class JournalReceiver {
  public:
   virtual ~JournalReceiver() = default;
   // `journal`: the header and the accounts declared so far.
-  virtual void Transaction(const Journal& journal, JournalTransaction&& t) = 0;
+  virtual void Transaction(const Journal& journal, const JournalTransaction& t) = 0;
 };
 
 JournalParse ParseJournal(std::string_view text, Cp437Lookup toCp437 = nullptr);

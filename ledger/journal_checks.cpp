@@ -18,18 +18,9 @@ using journal_text::Trim;
 
 std::vector<std::pair<std::string, std::string>> Tags(std::string_view comment) {
   std::vector<std::pair<std::string, std::string>> tags;
-  while (!comment.empty()) {
-    const std::size_t comma = comment.find(',');
-    const std::string_view part = comment.substr(0, comma);
-    comment = comma == std::string_view::npos ? std::string_view() : comment.substr(comma + 1);
-    const std::size_t colon = part.find(':');
-    if (colon == std::string_view::npos) continue;
-    std::string_view key = Trim(part.substr(0, colon));
-    const std::size_t space = key.find_last_of(" \t");
-    if (space != std::string_view::npos) key = key.substr(space + 1);
-    if (key.empty()) continue;
-    tags.emplace_back(Lower(key), std::string(Trim(part.substr(colon + 1))));
-  }
+  ForEachTag(comment, [&](std::string_view key, std::string_view value) {
+    tags.emplace_back(Lower(key), std::string(value));
+  });
   return tags;
 }
 
@@ -74,7 +65,17 @@ int EscapedByte(std::string_view text, std::size_t i) {
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
 
+namespace {
+
+// Printable ASCII without an escape is its own CP437: most of a journal.
+bool PlainText(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 32 && c < 127 && c != '\\'; });
+}
+
+}  // namespace
+
 std::optional<std::string> ToCp437(std::string_view utf8, Cp437Lookup lookup, std::string& why) {
+  if (PlainText(utf8)) return std::string(utf8);
   std::string out;
   std::size_t i = 0;
   while (i < utf8.size()) {
@@ -351,17 +352,23 @@ std::optional<JournalError> CompleteTransaction(PendingTransaction& p, Cp437Look
     }
     p.t.code = *code;
   }
-  std::string why;
-  const std::optional<std::string> description = ToCp437(p.description, lookup, why);
-  if (!description) return JournalError{n, "the description " + why};
+  std::string_view description = p.description;
+  std::string converted;
+  if (!PlainText(description)) {
+    std::string why;
+    std::optional<std::string> cp437 = ToCp437(p.description, lookup, why);
+    if (!cp437) return JournalError{n, "the description " + why};
+    converted = std::move(*cp437);
+    description = converted;
+  }
   const bool textCode = p.t.code == 2 || p.t.code == 4 || p.t.code == 5 || p.t.code == 6;
   const bool voucher = textCode && p.hasCode && !p.codeText.empty() && p.codeText.front() == '#';
   const std::size_t room = voucher ? 19 : 20;
-  if (description->size() > room) {
+  if (description.size() > room) {
     return JournalError{n, "the description \"" + Excerpt(p.description) + "\" is longer than " +
                                std::to_string(room) + " characters"};
   }
-  p.t.description = FixedText<20>::From(*description);
+  p.t.description = FixedText<20>::From(description);
   if (voucher) p.t.description.bytes[19] = '\0';
   return ReadReference(p, textCode, voucher, lookup);
 }

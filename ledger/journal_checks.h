@@ -10,11 +10,30 @@
 #include <vector>
 
 #include "ledger/journal.h"
+#include "ledger/journal_text.h"
 
 namespace kp::journal_checks {
 
-// "key: value" pairs of a comment, separated by commas. Keys are lower case;
-// a key is the last word before its colon, as hledger takes tags.
+// Each "key: value" pair of a comment, separated by commas, to `take` as
+// two views: the key as written (the last word before its colon, as hledger
+// takes tags) and the value trimmed.
+template <class Take>
+void ForEachTag(std::string_view comment, Take&& take) {
+  while (!comment.empty()) {
+    const std::size_t comma = comment.find(',');
+    const std::string_view part = comment.substr(0, comma);
+    comment = comma == std::string_view::npos ? std::string_view() : comment.substr(comma + 1);
+    const std::size_t colon = part.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view key = journal_text::Trim(part.substr(0, colon));
+    const std::size_t space = key.find_last_of(" \t");
+    if (space != std::string_view::npos) key = key.substr(space + 1);
+    if (key.empty()) continue;
+    take(key, journal_text::Trim(part.substr(colon + 1)));
+  }
+}
+
+// The pairs of ForEachTag, keys in lower case.
 std::vector<std::pair<std::string, std::string>> Tags(std::string_view comment);
 
 // A whole number, blanks around it allowed.

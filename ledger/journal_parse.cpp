@@ -17,7 +17,6 @@ namespace {
 
 using journal_checks::ParseAmount;
 using journal_checks::PendingTransaction;
-using journal_checks::Tags;
 using journal_text::FieldEnd;
 using journal_text::IsBlank;
 using journal_text::Lower;
@@ -32,22 +31,29 @@ class NameIndex {
 
   std::size_t Find(std::string_view key) const {
     if (slots_.empty()) return kNone;
-    for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+    const std::size_t hash = Hash(key);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
-      if (s.index == kNone) return kNone;
-      if (keys_[s.index] == key) return s.index;
+      if (s.index == kEmpty) return kNone;
+      if (s.tag == tag && Key(s.index) == key) return s.index;
     }
   }
   // `key` must not be in it yet; it gets the next index.
-  void Add(std::string key) {
-    if ((keys_.size() + 1) * 2 > slots_.size()) Grow();
-    keys_.push_back(std::move(key));
-    Place(keys_.size() - 1);
+  void Add(std::string_view key) {
+    if ((starts_.size() + 1) * 2 > slots_.size()) Grow();
+    starts_.push_back(text_.size());
+    text_.append(key);
+    Place(static_cast<std::uint32_t>(starts_.size() - 1));
   }
 
  private:
+  static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
+  // The key's index and the top of its hash, which rules out nearly every
+  // other key without reading it.
   struct Slot {
-    std::size_t index = kNone;
+    std::uint32_t index = kEmpty;
+    std::uint32_t tag = 0;
   };
   // Eight bytes at a time: names are some thirty characters.
   static std::size_t Hash(std::string_view s) {
@@ -64,18 +70,24 @@ class NameIndex {
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
-  void Place(std::size_t index) {
-    std::size_t i = Hash(keys_[index]) & mask_;
-    while (slots_[i].index != kNone) i = (i + 1) & mask_;
-    slots_[i].index = index;
+  std::string_view Key(std::uint32_t index) const {
+    const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : text_.size();
+    return std::string_view(text_).substr(starts_[index], end - starts_[index]);
+  }
+  void Place(std::uint32_t index) {
+    const std::size_t hash = Hash(Key(index));
+    std::size_t i = hash & mask_;
+    while (slots_[i].index != kEmpty) i = (i + 1) & mask_;
+    slots_[i] = {index, static_cast<std::uint32_t>(hash >> 32)};
   }
   void Grow() {
     slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, Slot{});
     mask_ = slots_.size() - 1;
-    for (std::size_t k = 0; k < keys_.size(); ++k) Place(k);
+    for (std::size_t k = 0; k < starts_.size(); ++k) Place(static_cast<std::uint32_t>(k));
   }
 
-  std::vector<std::string> keys_;
+  std::string text_;                 // the keys one after another
+  std::vector<std::size_t> starts_;  // where each begins in it
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
@@ -211,10 +223,16 @@ class Parser {
   }
 
   void TransactionLine(int n, std::string_view line) {
-    // Assigned, not emplaced: clang cannot yet see the default member
-    // initialisers of a class nested in the one being defined.
-    pending_ = PendingTransaction{};
-    PendingTransaction& p = *pending_;
+    // A fresh transaction that keeps the memory of the one before.
+    std::vector<JournalPosting> postings = std::move(open_.t.postings);
+    std::string description = std::move(open_.description);
+    postings.clear();
+    description.clear();
+    open_ = PendingTransaction{};
+    open_.t.postings = std::move(postings);
+    open_.description = std::move(description);
+    pending_ = &open_;
+    PendingTransaction& p = open_;
     p.t.sourceLine = n;
     const journal_text::TransactionHead head = journal_text::SplitTransactionLine(line);
     const std::string_view dateText = head.date;
@@ -238,22 +256,24 @@ class Parser {
     }
     p.hasCode = head.hasCode;
     p.codeText = std::string(head.code);
-    p.description = std::string(head.description);
+    p.description.assign(head.description);
   }
 
   void TransactionComment(int n, std::string_view comment) {
     PendingTransaction& p = *pending_;
     if (comment.find(':') == std::string_view::npos) return;
-    for (const auto& [key, value] : Tags(comment)) {
-      if (key != "code") continue;
+    bool twice = false;  // the tags after a second code tag are not read
+    journal_checks::ForEachTag(comment, [&](std::string_view key, std::string_view value) {
+      if (twice || key.size() != 4 || journal_text::Lower(key) != "code") return;
       if (p.codeTagLine != 0) {
         Error(n, "the transaction has two code tags");
         p.bad = true;
+        twice = true;
         return;
       }
       p.codeTagLine = n;
-      p.codeTag = value;
-    }
+      p.codeTag.assign(value);
+    });
   }
 
   // Reports a posting's error; the rest of its transaction is skipped.
@@ -340,19 +360,20 @@ class Parser {
               journal_checks::CompleteTransaction(p, lookup_)) {
         result_.errors.push_back(*error);
       } else if (receiver_ != nullptr) {
-        receiver_->Transaction(result_.journal, std::move(p.t));
+        receiver_->Transaction(result_.journal, p.t);
       } else {
         result_.journal.transactions.push_back(std::move(p.t));
       }
     }
-    pending_.reset();
+    pending_ = nullptr;
   }
 
   Cp437Lookup lookup_;
   JournalReceiver* receiver_;
   JournalParse result_;
   int number_ = 0;
-  std::optional<PendingTransaction> pending_;
+  PendingTransaction open_;
+  PendingTransaction* pending_ = nullptr;  // &open_ while a transaction is open
   // Index in the accounts of each journal name and each account number.
   NameIndex byName_;
   NameIndex byNumber_;

@@ -25,57 +25,68 @@ int FiscalStart(int yearEndMonth, int monthIndex) {
   return MonthIndex(FiscalMonthsThrough(yearEndMonth, MonthAt(monthIndex)).front());
 }
 
-// An entry as it waits in a scratch file: line count, code, reference (4),
-// description (20), date digits (6), day of the month; then each line's
-// account (10) and MBF amount (8).
-constexpr std::size_t kRecordHead = 33;
-constexpr std::size_t RecordSize(std::size_t lines) { return kRecordHead + kLineSize * lines; }
-// What a day of a month gathers before it goes to the scratch file.
-constexpr std::size_t kChunkSize = 16 * 1024;
 // Blocks of a transaction file held before they go to its temporary.
 constexpr long kHeldBlocks = 256;
+// What is read of a scratch file at a time.
+constexpr std::size_t kReadPiece = 1 << 20;
 
+// An entry as it waits, in memory or in a scratch file: its stored form in
+// the transaction file, so that it is written as it is.
 void Encode(const std::vector<JournalAccount>& accounts, const JournalTransaction& t,
             std::vector<std::uint8_t>& out) {
   const std::size_t at = out.size();
-  out.resize(at + RecordSize(t.postings.size()));
+  const int lines = static_cast<int>(t.postings.size());
+  out.resize(at + static_cast<std::size_t>(EntrySize(lines)));
   std::uint8_t* r = out.data() + at;
-  r[0] = static_cast<std::uint8_t>(t.postings.size());
-  r[1] = static_cast<std::uint8_t>(t.code);
-  std::memcpy(r + 2, t.reference.data(), 4);
-  t.description.Store(r + 6);
-  std::uint8_t* digit = r + 26;  // as JournalDate::Digits, without a string made
+  char digits[6];  // as JournalDate::Digits, without a string made
+  char* digit = digits;
   for (int v : {t.date.month, t.date.day, t.date.year}) {
     v = ((v % 100) + 100) % 100;
-    *digit++ = static_cast<std::uint8_t>('0' + v / 10);
-    *digit++ = static_cast<std::uint8_t>('0' + v % 10);
+    *digit++ = static_cast<char>('0' + v / 10);
+    *digit++ = static_cast<char>('0' + v % 10);
   }
-  r[32] = static_cast<std::uint8_t>(t.date.day);
-  std::uint8_t* line = r + kRecordHead;
+  StoreEntryHead(lines, t.code, t.reference, t.description,
+                 FixedText<6>::From(std::string_view(digits, 6)), r);
+  std::uint8_t* line = r + kEntryHeaderSize;
   for (const JournalPosting& p : t.postings) {
-    accounts[p.account].number.Store(line);
-    const std::array<std::uint8_t, 8> mbf = CentsToMbfDouble(p.cents);
-    std::memcpy(line + kAccountWidth, mbf.data(), mbf.size());
+    StoreEntryLine(accounts[p.account].number, CentsToMbfDouble(p.cents), line);
     line += kLineSize;
   }
 }
 
-void Decode(const std::uint8_t* r, PostedEntry& e) {
-  e.code = r[1];
-  std::memcpy(e.reference.data(), r + 2, 4);
-  e.description = FixedText<20>::FromBytes(r + 6);
-  e.date = FixedText<6>::FromBytes(r + 26);
-  e.lines.resize(r[0]);
-  const std::uint8_t* line = r + kRecordHead;
-  for (PostedLine& l : e.lines) {
-    l.account = AccountNumber::FromBytes(line);
-    std::array<std::uint8_t, 8> mbf;
-    std::memcpy(mbf.data(), line + kAccountWidth, mbf.size());
-    l.amount = FromMbfDouble(mbf.data());
-    l.amountMbf = mbf;
-    line += kLineSize;
+// A month's transaction file into its temporary, a stretch of blocks at a
+// time.
+class EntryWriter {
+ public:
+  explicit EntryWriter(FileSink& sink) : sink_(sink) {}
+
+  // The whole entries at the start of `bytes`; returns the bytes they take.
+  std::size_t Add(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+      const auto size = static_cast<std::size_t>(EntrySize(bytes[at]));
+      if (at + size > bytes.size()) break;
+      writer_.AddStored(bytes.subspan(at, size));
+      at += size;
+      if (writer_.blockCount() >= kHeldBlocks) Pass();
+    }
+    return at;
   }
-}
+
+  void Finish() { sink_.Append(writer_.bytes()); }
+
+ private:
+  // All but the block still filling go to the temporary.
+  void Pass() {
+    std::vector<std::uint8_t> bytes = std::move(writer_).Take();
+    sink_.Append(std::span(bytes.data(), bytes.size() - kBlockSize));
+    writer_ =
+        TransactionFileWriter(std::vector<std::uint8_t>(bytes.end() - kBlockSize, bytes.end()));
+  }
+
+  FileSink& sink_;
+  TransactionFileWriter writer_;
+};
 
 void Add(std::vector<long long>& sums, const Journal& journal, const JournalTransaction& t) {
   if (sums.size() < journal.accounts.size()) sums.resize(journal.accounts.size(), 0);
@@ -90,29 +101,32 @@ struct Chunk {
   int day = 0;
 };
 
-// One month of the fiscal year: its accounts' changes, and its entries in
-// a scratch file of no name, gathered by day so that they are written by
-// date (journal order within a day) with a read of a stretch at a time.
+// One month of the fiscal year: its accounts' changes, and its entries
+// gathered by day so that they are written by date (journal order within a
+// day). They are held in memory up to a budget shared by the months; past
+// it they are set aside in a scratch file of no name.
 struct Month {
   std::vector<long long> change;
   std::size_t entries = 0;
   mutable File spill;     // read back by the month's writer, which changes nothing else
   long long spilled = 0;  // bytes in the file
-  std::array<std::vector<std::uint8_t>, 32> pending;  // by day: bytes not yet in it
-  std::vector<Chunk> chunks;                          // file order
+  std::array<std::vector<std::uint8_t>, 32> held;  // by day: entries not in the file, later ones
+  std::size_t heldBytes = 0;
+  std::vector<Chunk> chunks;  // file order
 };
 
 }  // namespace
 
 class JournalFilePosting::Months : public JournalReceiver {
  public:
-  Months(std::optional<YearMonth> period, fs::path dir, StreamedPosting& result)
+  Months(std::optional<YearMonth> period, fs::path dir, std::size_t budget, StreamedPosting& result)
       : fixed_(period.has_value()),
         end_(period ? MonthIndex(*period) : 0),
         dir_(std::move(dir)),
+        budget_(budget),
         result_(result) {}
 
-  void Transaction(const Journal& journal, JournalTransaction&& t) override {
+  void Transaction(const Journal& journal, const JournalTransaction& t) override {
     ++result_.transactions;
     const int index = MonthIndex(t.date.yearMonth());
     if (!started_) {
@@ -139,7 +153,7 @@ class JournalFilePosting::Months : public JournalReceiver {
       Month& m = *last_;
       Add(m.change, journal, t);
       ++m.entries;
-      if (!dir_.empty()) Spill(m, journal, t);
+      if (!dir_.empty()) Hold(m, journal, t);
     }
   }
 
@@ -149,10 +163,6 @@ class JournalFilePosting::Months : public JournalReceiver {
     opening_.resize(accounts_, 0);
     for (auto& [index, m] : months_) {
       m.change.resize(accounts_, 0);
-      for (std::size_t day = 0; day < m.pending.size(); ++day) {
-        Flush(m, day);
-        m.pending[day] = {};
-      }
       result_.entries += m.entries;
     }
     result_.period =
@@ -191,24 +201,29 @@ class JournalFilePosting::Months : public JournalReceiver {
     std::vector<Chunk> byDay = m.chunks;
     std::stable_sort(byDay.begin(), byDay.end(),
                      [](const Chunk& a, const Chunk& b) { return a.day < b.day; });
-    TransactionFileWriter writer;
-    PostedEntry entry;
-    std::vector<std::uint8_t> chunk;
-    for (const Chunk& c : byDay) {
-      chunk.resize(c.length);
-      ReadSpill(m, chunk.data(), c.length, c.offset);
-      for (std::size_t at = 0; at < chunk.size(); at += RecordSize(chunk[at])) {
-        Decode(chunk.data() + at, entry);
-        writer.Add(entry);
+    EntryWriter writer(sink);
+    std::vector<std::uint8_t> piece;
+    auto c = byDay.begin();
+    for (std::size_t day = 0; day < m.held.size(); ++day) {
+      // A day's entries set aside come before those still in memory.
+      for (; c != byDay.end() && c->day == static_cast<int>(day); ++c) {
+        std::size_t kept = 0;  // the start of an entry cut by the piece's end
+        for (long long at = 0; at < c->length;) {
+          const auto n = static_cast<std::size_t>(
+              std::min<long long>(static_cast<long long>(kReadPiece), c->length - at));
+          piece.resize(kept + n);
+          ReadSpill(m, piece.data() + kept, n, c->offset + at);
+          at += static_cast<long long>(n);
+          const std::size_t used = writer.Add(piece);
+          kept = piece.size() - used;
+          std::memmove(piece.data(), piece.data() + used, kept);
+        }
+        if (kept != 0) throw LedgerFormatError("an entry set aside was cut short");
       }
-      if (writer.blockCount() < kHeldBlocks) continue;
-      // All but the block still filling go to the temporary.
-      std::vector<std::uint8_t> bytes = std::move(writer).Take();
-      sink.Append(std::span(bytes.data(), bytes.size() - kBlockSize));
-      writer =
-          TransactionFileWriter(std::vector<std::uint8_t>(bytes.end() - kBlockSize, bytes.end()));
+      const std::vector<std::uint8_t>& bytes = m.held[day];
+      if (writer.Add(bytes) != bytes.size()) throw LedgerFormatError("an entry held was cut short");
     }
-    sink.Append(writer.bytes());
+    writer.Finish();
   }
 
  private:
@@ -216,6 +231,7 @@ class JournalFilePosting::Months : public JournalReceiver {
   void Advance(int start) {
     while (!months_.empty() && months_.begin()->first < start) {
       Month& m = months_.begin()->second;
+      held_ -= m.heldBytes;
       opening_.resize(std::max(opening_.size(), m.change.size()), 0);
       for (std::size_t a = 0; a < m.change.size(); ++a) opening_[a] += m.change[a];
       result_.openingTransactions += m.entries;
@@ -225,7 +241,21 @@ class JournalFilePosting::Months : public JournalReceiver {
     start_ = std::max(start_, start);
   }
 
-  void Spill(Month& m, const Journal& journal, const JournalTransaction& t) {
+  void Hold(Month& m, const Journal& journal, const JournalTransaction& t) {
+    std::vector<std::uint8_t>& bytes = m.held[static_cast<std::size_t>(t.date.day)];
+    const std::size_t before = bytes.size();
+    Encode(journal.accounts, t, bytes);
+    m.heldBytes += bytes.size() - before;
+    held_ += bytes.size() - before;
+    if (held_ <= budget_) return;
+    for (auto& [index, month] : months_) SetAside(month);
+    held_ = 0;
+  }
+
+  // The month's entries in memory to the end of its scratch file, a day's
+  // at a time; the memory is given back.
+  void SetAside(Month& m) {
+    if (m.heldBytes == 0) return;
     if (!m.spill.is_open()) {
       // Another station tidying the folder may take a scratch file's name
       // before it is locked: then it is made again.
@@ -238,20 +268,17 @@ class JournalFilePosting::Months : public JournalReceiver {
         return err;
       });
     }
-    const auto day = static_cast<std::size_t>(t.date.day);
-    Encode(journal.accounts, t, m.pending[day]);
-    if (m.pending[day].size() >= kChunkSize) Flush(m, day);
-  }
-
-  void Flush(Month& m, std::size_t day) {
-    std::vector<std::uint8_t>& bytes = m.pending[day];
-    if (bytes.empty()) return;
-    Try("set the journal's entries aside in",
-        [&] { return m.spill.TryWriteAt(bytes.data(), bytes.size(), m.spilled); });
-    m.chunks.push_back(
-        {m.spilled, static_cast<std::uint32_t>(bytes.size()), static_cast<int>(day)});
-    m.spilled += static_cast<long long>(bytes.size());
-    bytes.clear();
+    for (std::size_t day = 0; day < m.held.size(); ++day) {
+      std::vector<std::uint8_t>& bytes = m.held[day];
+      if (bytes.empty()) continue;
+      Try("set the journal's entries aside in",
+          [&] { return m.spill.TryWriteAt(bytes.data(), bytes.size(), m.spilled); });
+      m.chunks.push_back(
+          {m.spilled, static_cast<std::uint32_t>(bytes.size()), static_cast<int>(day)});
+      m.spilled += static_cast<long long>(bytes.size());
+      bytes = {};
+    }
+    m.heldBytes = 0;
   }
 
   void ReadSpill(const Month& m, std::uint8_t* data, std::size_t length, long long offset) const {
@@ -281,6 +308,8 @@ class JournalFilePosting::Months : public JournalReceiver {
   int start_ = 0;  // first month of the fiscal year
   int end_;        // the period
   fs::path dir_;
+  std::size_t budget_;    // bytes of entries the months may hold in memory
+  std::size_t held_ = 0;  // what they hold
   StreamedPosting& result_;
   std::vector<long long> opening_;
   std::map<int, Month> months_;
@@ -291,8 +320,9 @@ class JournalFilePosting::Months : public JournalReceiver {
 };
 
 JournalFilePosting::JournalFilePosting(const fs::path& journal, std::optional<YearMonth> period,
-                                       Cp437Lookup lookup, const fs::path& dir)
-    : dir_(dir), months_(std::make_unique<Months>(period, dir, result_)) {
+                                       Cp437Lookup lookup, const fs::path& dir,
+                                       std::size_t heldBytes)
+    : dir_(dir), months_(std::make_unique<Months>(period, dir, heldBytes, result_)) {
   result_.parse = ParseJournalFile(journal, lookup, months_.get());
   months_->Finish(result_.parse.journal, period);
 }

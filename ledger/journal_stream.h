@@ -1,9 +1,9 @@
-// Posting a journal file of any size in memory that does not grow with its
-// lines: one pass reads and checks the journal, keeping per month only the
-// accounts' changes, while the entries of the fiscal year wait in unnamed
-// scratch files beside the ledger files; the months are then written from
-// them as the client's ledger file set, each file streamed into its
-// temporary. An error anywhere in the journal writes nothing. The files are
+// Posting a journal file of any size in memory that does not grow past a
+// bound: one pass reads and checks the journal, keeping per month only the
+// accounts' changes, while the entries of the fiscal year wait in memory up
+// to a budget and past it in unnamed scratch files beside the ledger files;
+// the months are then written from them as the client's ledger file set,
+// each file streamed into its temporary. An error anywhere in the journal writes nothing. The files are
 // byte for byte what PostJournal and WriteLedgerFiles write.
 #pragma once
 
@@ -32,14 +32,20 @@ struct StreamedPosting {
   bool ok() const { return parse.ok() && period.has_value(); }
 };
 
+// Entries held in memory by default before they wait on disk: a year of a
+// large client (some two million lines) is posted without a scratch file.
+inline constexpr std::size_t kPostingHeldBytes = std::size_t{64} << 20;
+
 class JournalFilePosting {
  public:
   // Reads and checks the journal. `period`: the last month to post; none
   // for the month of the latest transaction. `dir`: the client's data
   // directory, where the entries wait; empty to read and check only.
-  // Throws FileError when the scratch files cannot be written.
+  // `heldBytes`: the entries' bytes kept in memory before they are set
+  // aside there. Throws FileError when the scratch files cannot be written.
   JournalFilePosting(const std::filesystem::path& journal, std::optional<YearMonth> period,
-                     Cp437Lookup lookup, const std::filesystem::path& dir);
+                     Cp437Lookup lookup, const std::filesystem::path& dir,
+                     std::size_t heldBytes = kPostingHeldBytes);
   ~JournalFilePosting();
   JournalFilePosting(const JournalFilePosting&) = delete;
   JournalFilePosting& operator=(const JournalFilePosting&) = delete;

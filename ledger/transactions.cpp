@@ -261,33 +261,58 @@ TransactionFileWriter::TransactionFileWriter(std::vector<std::uint8_t> existing)
   }
 }
 
-LinePosition TransactionFileWriter::Add(const PostedEntry& posted) {
-  const int lineCount = static_cast<int>(posted.lines.size());
+void StoreEntryHead(int lineCount, int code, const Reference& reference,
+                    const FixedText<20>& description, const FixedText<6>& date, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(lineCount);
+  out[1] = static_cast<std::uint8_t>(code);
+  std::memcpy(out + 2, reference.data(), 4);
+  description.Store(out + 6);
+  date.Store(out + 26);
+  std::memset(out + 32, ' ', kEntryHeaderSize - 32);
+}
+
+namespace {
+
+void CheckEntry(int lineCount, int code) {
   if (lineCount < 1 || lineCount > kMaxWriteLines) {
     throw LedgerFormatError("an entry needs 1 to " + std::to_string(kMaxWriteLines) +
                             " lines, not " + std::to_string(lineCount));
   }
-  if (posted.code < kMinTransactionCode || posted.code > kMaxTransactionCode) {
-    throw LedgerFormatError("transaction code " + std::to_string(posted.code) +
-                            " is outside 1 to 100");
+  if (code < kMinTransactionCode || code > kMaxTransactionCode) {
+    throw LedgerFormatError("transaction code " + std::to_string(code) + " is outside 1 to 100");
   }
-  const int size = EntrySize(lineCount);
-  std::array<std::uint8_t, EntrySize(kMaxWriteLines)> e;
-  e.fill(' ');
-  e[0] = static_cast<std::uint8_t>(lineCount);
-  e[1] = static_cast<std::uint8_t>(posted.code);
-  std::memcpy(e.data() + 2, posted.reference.data(), 4);
-  posted.description.Store(e.data() + 6);
-  posted.date.Store(e.data() + 26);
-  for (int l = 0; l < lineCount; ++l) {
-    std::uint8_t* p = e.data() + kEntryHeaderSize + l * kLineSize;
-    const PostedLine& line = posted.lines[static_cast<std::size_t>(l)];
-    line.account.Store(p);
-    const std::array<std::uint8_t, 8> amount =
-        ToMbfDoubleKeeping(line.amount, line.amountMbf);  // may throw: nothing stored yet
-    std::memcpy(p + kAccountWidth, amount.data(), amount.size());
-  }
+}
 
+}  // namespace
+
+LinePosition TransactionFileWriter::Add(const PostedEntry& posted) {
+  const int lineCount = static_cast<int>(posted.lines.size());
+  CheckEntry(lineCount, posted.code);
+  std::array<std::uint8_t, EntrySize(kMaxWriteLines)> e;
+  StoreEntryHead(lineCount, posted.code, posted.reference, posted.description, posted.date,
+                 e.data());
+  for (int l = 0; l < lineCount; ++l) {
+    const PostedLine& line = posted.lines[static_cast<std::size_t>(l)];
+    // May throw: nothing is stored yet.
+    StoreEntryLine(line.account, ToMbfDoubleKeeping(line.amount, line.amountMbf),
+                   e.data() + kEntryHeaderSize + l * kLineSize);
+  }
+  return Place(e.data(), EntrySize(lineCount));
+}
+
+LinePosition TransactionFileWriter::AddStored(std::span<const std::uint8_t> entry) {
+  if (entry.size() < static_cast<std::size_t>(kEntryHeaderSize))
+    throw LedgerFormatError("an entry of " + std::to_string(entry.size()) + " bytes is cut short");
+  const int lineCount = entry[0];
+  CheckEntry(lineCount, entry[1]);
+  if (entry.size() != static_cast<std::size_t>(EntrySize(lineCount))) {
+    throw LedgerFormatError("an entry of " + std::to_string(lineCount) + " lines is not " +
+                            std::to_string(entry.size()) + " bytes");
+  }
+  return Place(entry.data(), EntrySize(lineCount));
+}
+
+LinePosition TransactionFileWriter::Place(const std::uint8_t* entry, int size) {
   std::uint8_t* block = bytes_.data() + bytes_.size() - kBlockSize;
   int inUse = GetInt16(block);
   if (inUse + size > kBlockDataEnd) {
@@ -295,7 +320,7 @@ LinePosition TransactionFileWriter::Add(const PostedEntry& posted) {
     block = bytes_.data() + bytes_.size() - kBlockSize;
     inUse = kBlockHeaderSize;
   }
-  std::memcpy(block + inUse, e.data(), static_cast<std::size_t>(size));
+  std::memcpy(block + inUse, entry, static_cast<std::size_t>(size));
   PutInt16(block, inUse + size);
   PutInt16(block + 2, GetInt16(block + 2) + 1);
   return {blockCount(), static_cast<std::uint8_t>(inUse),

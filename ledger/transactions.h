@@ -341,6 +341,16 @@ struct PostedEntry {
   std::vector<PostedLine> lines;  // 1..11
 };
 
+// An entry's stored head (kEntryHeaderSize bytes) and one line (kLineSize
+// bytes) in place, for writers that build entries without a PostedEntry.
+void StoreEntryHead(int lineCount, int code, const Reference& reference,
+                    const FixedText<20>& description, const FixedText<6>& date, std::uint8_t* out);
+inline void StoreEntryLine(const AccountNumber& account, const std::array<std::uint8_t, 8>& amount,
+                           std::uint8_t* out) {
+  account.Store(out);
+  std::memcpy(out + kAccountWidth, amount.data(), amount.size());
+}
+
 // Appends entries by the block rules: an entry goes into the last block while
 // bytes in use plus its size stays at or below 254, otherwise into a new block
 // with header (4 + size, 1). A fresh file starts with one block (4, 0); unused
@@ -358,12 +368,16 @@ class TransactionFileWriter {
   // 1..11, std::range_error for an amount MBF cannot hold; nothing is written
   // then.
   LinePosition Add(const PostedEntry& entry);  // position of the entry's first line
+  // An entry already in its stored form (StoreEntryHead, then its lines);
+  // the same checks as Add, and a size that matches its line count.
+  LinePosition AddStored(std::span<const std::uint8_t> entry);
 
   long blockCount() const { return static_cast<long>(bytes_.size() / kBlockSize); }
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t> Take() && { return std::move(bytes_); }
 
  private:
+  LinePosition Place(const std::uint8_t* entry, int size);
   std::vector<std::uint8_t> bytes_;
 };
 

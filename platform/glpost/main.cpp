@@ -1,6 +1,8 @@
 // glpost: posts a client's text journal into the ledger files the programs
 // read (charts of accounts and period transaction files), standing in for the
 // posting programs of the old package.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -19,7 +21,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: glpost JOURNAL --to DIR [--client CODE] [--period PERIOD] [--check] [--quiet]\n"
+    "Usage: glpost JOURNAL --to DIR [--client CODE] [--period PERIOD] [--memory MB]\n"
+    "              [--check] [--quiet]\n"
     "\n"
     "Posts a client's journal into its ledger files. For every month of the\n"
     "fiscal year that holds PERIOD, from the fiscal year's first month through\n"
@@ -34,6 +37,8 @@ constexpr std::string_view kUsage =
     "                   \"; client:\" header)\n"
     "  --period PERIOD  last month to post: MMYY (YY 80-99 is 19YY, else 20YY)\n"
     "                   or YYYY-MM (default: the month of the latest transaction)\n"
+    "  --memory MB      megabytes of entries kept in memory before the rest wait\n"
+    "                   in scratch files in DIR (default 64, 0 to 65536)\n"
     "  --check          read and check the journal, write nothing\n"
     "  --quiet          print only errors and warnings\n"
     "\n"
@@ -60,6 +65,7 @@ struct Options {
   std::string to;
   std::string client;
   std::string periodText;
+  std::string memoryText;
   bool check = false;
   bool quiet = false;
 };
@@ -87,14 +93,28 @@ std::string Counts(const kp::StreamedPosting& result) {
          std::to_string(result.laterTransactions) + " after the period left out)";
 }
 
+// The bytes of entries kept in memory, from --memory's megabytes.
+std::optional<std::size_t> HeldBytes(const std::string& megabytes) {
+  if (megabytes.empty() || megabytes.size() > 5 ||
+      !std::all_of(megabytes.begin(), megabytes.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const std::size_t mb = std::stoul(megabytes);
+  if (mb > 65536) return std::nullopt;
+  return mb << 20;
+}
+
 int Post(Options& o) {
+  // A bad --memory is refused by the option's check.
+  const std::size_t held =
+      o.memoryText.empty() ? kp::kPostingHeldBytes : HeldBytes(o.memoryText).value_or(0);
   // The entries wait beside the ledger files until they are written; a run
   // that writes nothing reads and checks only.
   const std::optional<kp::YearMonth> givenPeriod = kp::ParsePeriod(o.periodText);
   const bool writes =
       !o.check && (o.periodText.empty() || givenPeriod) && std::filesystem::is_directory(o.to);
   kp::JournalFilePosting posting(o.journalPath, givenPeriod, &kp::platform::CodePointToCp437,
-                                 writes ? std::filesystem::path(o.to) : std::filesystem::path());
+                                 writes ? std::filesystem::path(o.to) : std::filesystem::path(),
+                                 held);
   const kp::StreamedPosting& result = posting.result();
   if (const std::optional<int> failed = ReportErrors(o.journalPath, result.parse)) return *failed;
 
@@ -135,14 +155,20 @@ int Post(Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  const std::optional<int> done = kp::cli::OptionParser("glpost", kUsage)
-                                      .Value("--to", o.to, "--to needs a directory")
-                                      .Value("--client", o.client, "--client needs a code")
-                                      .Value("--period", o.periodText, "--period needs a month")
-                                      .Flag("--check", o.check)
-                                      .Flag("--quiet", o.quiet)
-                                      .Operand(o.journalPath, "one journal only")
-                                      .Parse(argc, argv);
+  const std::optional<int> done =
+      kp::cli::OptionParser("glpost", kUsage)
+          .Value("--to", o.to, "--to needs a directory")
+          .Value("--client", o.client, "--client needs a code")
+          .Value("--period", o.periodText, "--period needs a month")
+          .Value("--memory", o.memoryText, "--memory needs a number of megabytes",
+                 [](const std::string& v) -> std::optional<std::string> {
+                   if (HeldBytes(v)) return std::nullopt;
+                   return "--memory takes a whole number of megabytes, 0 to 65536";
+                 })
+          .Flag("--check", o.check)
+          .Flag("--quiet", o.quiet)
+          .Operand(o.journalPath, "one journal only")
+          .Parse(argc, argv);
   if (done) return *done;
   if (o.journalPath.empty()) return Usage("the journal is missing");
   if (o.to.empty() && !o.check) return Usage("--to DIR is missing");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -161,6 +162,25 @@ TEST(MbfDecimal, AgreesWithTheExactPathAndReadsBackToTheCent) {
       ASSERT_EQ(b, ToMbfDouble(static_cast<double>(c) / 100)) << text;
     }
   }
+}
+
+// Every width of amount, from one cent to the largest count of cents, with
+// the ties and the carries of rounding that each width brings.
+TEST(MbfDecimal, CentsOfEveryWidthAgreeWithTheDecimalText) {
+  std::mt19937_64 random(5);
+  for (int bits = 1; bits <= 63; ++bits) {
+    const unsigned long long top = bits == 63 ? ~0ull >> 1 : (1ull << bits) - 1;
+    for (unsigned long long m : {top, top >> 1, (top >> 1) + 1, top > 50 ? top - 50 : top,
+                                 (top >> 1) | (random() & (top >> 1))}) {
+      for (const long long c : {static_cast<long long>(m), -static_cast<long long>(m)}) {
+        const std::string text = (c < 0 ? "-" : "") + std::to_string(m / 100) + "." +
+                                 std::string(m % 100 < 10 ? "0" : "") + std::to_string(m % 100);
+        ASSERT_EQ(CentsToMbfDouble(c), DecimalToMbfDouble(text)) << text;
+      }
+    }
+  }
+  EXPECT_EQ(CentsToMbfDouble(std::numeric_limits<long long>::min()),
+            DecimalToMbfDouble("-92233720368547758.08"));
 }
 
 TEST(MbfDecimal, BadTextAndRange) {

@@ -393,6 +393,33 @@ TEST_F(PlatformE2eTest, GlpostCountsTheSameWayWhenCheckingAndPosting) {
   EXPECT_NE(post.out.find(": 1 month, "), std::string::npos) << post.out;
 }
 
+// The entries all waiting on disk (--memory 0) or all in memory make the
+// same files; a budget that is no number of megabytes writes nothing.
+TEST_F(PlatformE2eTest, GlpostWritesTheSameFilesWhateverMemoryItIsGiven) {
+  const std::string journal = (fs::path(KP_SOURCE_DIR) / "data" / "demo" / "demo.journal").string();
+  const fs::path onDisk = dir / "on-disk", inMemory = dir / "in-memory";
+  fs::create_directories(onDisk);
+  fs::create_directories(inMemory);
+  const std::string glpost = (kBin / "glpost").string();
+  for (const char* bad : {"lots", "-1", "65537", ""}) {
+    const Outcome o = Exec({glpost, journal, "--to", onDisk.string(), "--memory", bad});
+    EXPECT_EQ(o.code, 2) << bad << "\n" << o.out;
+    EXPECT_NE(o.out.find("--memory takes a whole number of megabytes"), std::string::npos)
+        << bad << "\n"
+        << o.out;
+  }
+  EXPECT_TRUE(fs::is_empty(onDisk));
+  ASSERT_EQ(Exec({glpost, journal, "--to", onDisk.string(), "--memory", "0"}).code, 0);
+  ASSERT_EQ(Exec({glpost, journal, "--to", inMemory.string()}).code, 0);
+  const auto count = [](const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  EXPECT_GT(count(inMemory), 2);
+  EXPECT_EQ(count(inMemory), count(onDisk));
+  for (const auto& e : fs::directory_iterator(inMemory))
+    EXPECT_EQ(ReadBytes(e.path()), ReadBytes(onDisk / e.path().filename())) << e.path();
+}
+
 TEST_F(PlatformE2eTest, SetupWithoutOptionsMakesAWorkingSession) {
   // A fresh machine: kv setup alone takes kv's own folder as the program
   // drive and the default data folder.

@@ -75,30 +75,33 @@ TEST(StreamedPosting, WritesWhatThePostingInMemoryWrites) {
     std::size_t opening, later;
   };
   // The given period; the latest transaction's month, a year later, so the
-  // first fiscal year becomes opening entries.
+  // first fiscal year becomes opening entries. The entries wait all on disk,
+  // some on disk and the rest in memory, or all in memory.
   for (const Case& c :
-       {Case{YearMonth{2026, 1}, {2026, 1}, 2, 2}, Case{std::nullopt, {2026, 8}, 10, 0}}) {
-    test::TempDir dir;
-    fs::create_directory(dir / "data");
-    test::WriteText(dir / "in.journal", kJournal);
-    JournalFilePosting posting(dir / "in.journal", c.period, nullptr, dir / "data");
-    const StreamedPosting& r = posting.result();
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.period, c.expected);
-    EXPECT_EQ(r.transactions, 11u);
-    EXPECT_EQ(r.openingTransactions, c.opening);
-    EXPECT_EQ(r.laterTransactions, c.later);
-    EXPECT_EQ(r.openingTransactions + r.laterTransactions + r.entries, r.transactions);
-    const std::vector<std::string> names = posting.Write("TS");
-    const auto expected = InMemory(kJournal, c.expected);
-    EXPECT_EQ(names.size(), expected.size());
-    const auto written = FilesIn(dir / "data");
-    ASSERT_EQ(written.size(), expected.size());
-    for (const auto& [name, bytes] : expected) {
-      ASSERT_EQ(written.count(name), 1u) << name;
-      EXPECT_EQ(written.at(name), bytes) << name;
+       {Case{YearMonth{2026, 1}, {2026, 1}, 2, 2}, Case{std::nullopt, {2026, 8}, 10, 0}})
+    for (const std::size_t held : {std::size_t{0}, std::size_t{300}, kPostingHeldBytes}) {
+      SCOPED_TRACE(held);
+      test::TempDir dir;
+      fs::create_directory(dir / "data");
+      test::WriteText(dir / "in.journal", kJournal);
+      JournalFilePosting posting(dir / "in.journal", c.period, nullptr, dir / "data", held);
+      const StreamedPosting& r = posting.result();
+      ASSERT_TRUE(r.ok());
+      EXPECT_EQ(r.period, c.expected);
+      EXPECT_EQ(r.transactions, 11u);
+      EXPECT_EQ(r.openingTransactions, c.opening);
+      EXPECT_EQ(r.laterTransactions, c.later);
+      EXPECT_EQ(r.openingTransactions + r.laterTransactions + r.entries, r.transactions);
+      const std::vector<std::string> names = posting.Write("TS");
+      const auto expected = InMemory(kJournal, c.expected);
+      EXPECT_EQ(names.size(), expected.size());
+      const auto written = FilesIn(dir / "data");
+      ASSERT_EQ(written.size(), expected.size());
+      for (const auto& [name, bytes] : expected) {
+        ASSERT_EQ(written.count(name), 1u) << name;
+        EXPECT_EQ(written.at(name), bytes) << name;
+      }
     }
-  }
 }
 
 TEST(StreamedPosting, AnErrorAnywhereWritesNothingAndLeavesNoScratchFile) {
@@ -108,7 +111,7 @@ TEST(StreamedPosting, AnErrorAnywhereWritesNothingAndLeavesNoScratchFile) {
   test::WriteText(dir / "in.journal",
                   std::string(kJournal) +
                       "\n2026-01-05 Bad\n    1010 Cash  1\n    6200 Rent  -2\n");
-  JournalFilePosting posting(dir / "in.journal", YearMonth{2026, 1}, nullptr, dir / "data");
+  JournalFilePosting posting(dir / "in.journal", YearMonth{2026, 1}, nullptr, dir / "data", 0);
   ASSERT_EQ(posting.result().parse.errors.size(), 1u);
   EXPECT_EQ(posting.result().parse.errors[0].line, 55);
   EXPECT_THROW(posting.Write("TS"), LedgerFormatError);
@@ -128,7 +131,7 @@ TEST(StreamedPosting, AFullDiskWhileTheEntriesAreSetAsideWritesNothing) {
   {
     const UseFileSystem use(faults);
     try {
-      JournalFilePosting posting(dir / "in.journal", YearMonth{2026, 1}, nullptr, dir / "data");
+      JournalFilePosting posting(dir / "in.journal", YearMonth{2026, 1}, nullptr, dir / "data", 0);
       ADD_FAILURE() << "no failure";
     } catch (const FileError& e) {
       EXPECT_EQ(e.systemError(), ENOSPC);

@@ -121,11 +121,12 @@ TEST_F(PostingSweep, AKillAtAnyCallLeavesTheOldFilesOrTheNewForTheNextReader) {
   }
 }
 
-// glpost's own path: the journal read with its entries set aside in scratch
-// files, then each file streamed into the set's temporaries.
+// glpost's own path: the journal read with its entries held in memory and,
+// past a budget, set aside in scratch files, then each file streamed into
+// the set's temporaries.
 TEST_F(PostingSweep, AKillAtAnyCallOfTheStreamedPostingLeavesTheOldFilesOrTheNew) {
   const auto post = [&] {
-    JournalFilePosting posting(kDemo, YearMonth{2026, 6}, nullptr, dir.path());
+    JournalFilePosting posting(kDemo, YearMonth{2026, 6}, nullptr, dir.path(), 16 * 1024);
     posting.Write("DM");
   };
   WriteOld(false);

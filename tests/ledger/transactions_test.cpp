@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,39 @@ TEST(TransactionWriter, RejectsWhatNoBlockCanHold) {
   EXPECT_THROW(w.Add(huge), std::range_error);
   EXPECT_EQ(w.bytes(), before);  // nothing half-written, no block started
   EXPECT_NO_THROW(w.Add(MakeEntry(1, 100)));
+}
+
+// An entry handed over in its stored form goes in as the same entry handed
+// over as a PostedEntry; a form that lies about its size is refused.
+TEST(TransactionWriter, StoredEntriesGoInAsPostedOnes) {
+  const std::vector<int> counts = {3, 11, 2, 1, 6, 4};
+  TransactionFileWriter stored;
+  for (int lines : counts) {
+    const PostedEntry e = MakeEntry(lines);
+    Bytes bytes(static_cast<std::size_t>(EntrySize(lines)));
+    StoreEntryHead(lines, e.code, e.reference, e.description, e.date, bytes.data());
+    for (int l = 0; l < lines; ++l) {
+      const PostedLine& line = e.lines[static_cast<std::size_t>(l)];
+      StoreEntryLine(line.account, ToMbfDouble(line.amount),
+                     bytes.data() + kEntryHeaderSize + l * kLineSize);
+    }
+    stored.AddStored(bytes);
+  }
+  EXPECT_EQ(stored.bytes(), Write(counts));
+
+  const Bytes before = stored.bytes();
+  Bytes entry(static_cast<std::size_t>(EntrySize(2)), ' ');
+  entry[1] = 5;
+  for (const auto& [lines, size] : std::vector<std::pair<int, std::size_t>>{
+           {2, entry.size() - 1}, {3, entry.size()}, {0, entry.size()}, {12, entry.size()}}) {
+    entry[0] = static_cast<std::uint8_t>(lines);
+    EXPECT_THROW(stored.AddStored(std::span(entry).first(size)), LedgerFormatError) << lines;
+  }
+  entry[0] = 2;
+  entry[1] = 0;
+  EXPECT_THROW(stored.AddStored(entry), LedgerFormatError);
+  EXPECT_THROW(stored.AddStored(std::span(entry).first(10)), LedgerFormatError);
+  EXPECT_EQ(stored.bytes(), before);
 }
 
 TEST(TransactionWriter, ContinuesAnExistingFile) {

@@ -1,8 +1,8 @@
 // glpost holds its memory whatever the journal's size: it posts generated
-// journals of two sizes in child processes, and the peak resident set
-// (ru_maxrss) of the larger may exceed the smaller's by a few MB only (a
-// posting that keeps the journal in memory grows by about 140 bytes a
-// line). Not a timed test.
+// journals of two sizes in child processes, with one megabyte of entries
+// held in memory, and the peak resident set (ru_maxrss) of the larger may
+// exceed the smaller's by a few MB only (a posting that keeps the journal
+// in memory grows by about 140 bytes a line). Not a timed test.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,8 +57,9 @@ long PostingPeakKb(long lines) {
   const std::string data = (dir / "data").string();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::execl(glpost.c_str(), glpost.c_str(), journal.c_str(), "--to", data.c_str(), "--quiet",
-            nullptr);
+    // Past one megabyte of entries in memory, they wait on disk.
+    ::execl(glpost.c_str(), glpost.c_str(), journal.c_str(), "--to", data.c_str(), "--memory", "1",
+            "--quiet", nullptr);
     ::_exit(127);
   }
   int status = 0;
