@@ -346,7 +346,7 @@ class JournalFilePosting::Months : public JournalReceiver {
       m.chunks.push_back(
           {m.spilled, static_cast<std::uint32_t>(bytes.size()), static_cast<int>(day)});
       m.spilled += static_cast<long long>(bytes.size());
-      bytes = {};
+      std::vector<std::uint8_t>().swap(bytes);  // its memory given back, not kept
     }
     m.heldBytes = 0;
   }
