@@ -60,6 +60,8 @@ FileErrorScope::FileErrorScope(ErrorHandler* handler) : previous_(handlerInForce
 }
 FileErrorScope::~FileErrorScope() { handlerInForce = previous_; }
 
+bool FileErrorScope::InForce() { return handlerInForce != nullptr; }
+
 void RememberFileFailure(const FileError& error) {
   lastFailure.file = error.file();
   const std::string what = error.what();

@@ -72,6 +72,9 @@ class FileErrorScope {
   FileErrorScope(const FileErrorScope&) = delete;
   FileErrorScope& operator=(const FileErrorScope&) = delete;
 
+  // Whether a handler is in force on this thread.
+  static bool InForce();
+
  private:
   ErrorHandler* previous_;
 };

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <system_error>
 #include <utility>
 
+#include "core/batch_hand_off.h"
 #include "core/file_layer.h"
 #include "core/mbf.h"
 #include "ledger/chart.h"
@@ -30,13 +33,43 @@ constexpr long kHeldBlocks = 256;
 // What is read of a scratch file at a time.
 constexpr std::size_t kReadPiece = 1 << 20;
 
+// A transaction as the months take it: what its entry and the accounts'
+// changes need, copied from the parser's (on another thread, the parser
+// goes on with its next one).
+struct Taken {
+  JournalDate date;
+  int code = 0;
+  Reference reference;
+  FixedText<20> description;
+  int lines = 0;
+  std::array<std::size_t, kMaxWriteLines> account;  // the account's index
+  std::array<AccountNumber, kMaxWriteLines> number;
+  std::array<long long, kMaxWriteLines> cents;
+};
+
+Taken TakenFrom(const Journal& journal, const JournalTransaction& t) {
+  if (t.postings.empty() || t.postings.size() > static_cast<std::size_t>(kMaxWriteLines))
+    throw LedgerFormatError("a transaction of " + std::to_string(t.postings.size()) + " postings");
+  Taken k;
+  k.date = t.date;
+  k.code = t.code;
+  k.reference = t.reference;
+  k.description = t.description;
+  k.lines = static_cast<int>(t.postings.size());
+  for (std::size_t i = 0; i < t.postings.size(); ++i) {
+    const JournalPosting& p = t.postings[i];
+    k.account[i] = p.account;
+    k.number[i] = journal.accounts[p.account].number;
+    k.cents[i] = p.cents;
+  }
+  return k;
+}
+
 // An entry as it waits, in memory or in a scratch file: its stored form in
 // the transaction file, so that it is written as it is.
-void Encode(const std::vector<JournalAccount>& accounts, const JournalTransaction& t,
-            std::vector<std::uint8_t>& out) {
+void Encode(const Taken& t, std::vector<std::uint8_t>& out) {
   const std::size_t at = out.size();
-  const int lines = static_cast<int>(t.postings.size());
-  out.resize(at + static_cast<std::size_t>(EntrySize(lines)));
+  out.resize(at + static_cast<std::size_t>(EntrySize(t.lines)));
   std::uint8_t* r = out.data() + at;
   char digits[6];  // as JournalDate::Digits, without a string made
   char* digit = digits;
@@ -45,11 +78,11 @@ void Encode(const std::vector<JournalAccount>& accounts, const JournalTransactio
     *digit++ = static_cast<char>('0' + v / 10);
     *digit++ = static_cast<char>('0' + v % 10);
   }
-  StoreEntryHead(lines, t.code, t.reference, t.description,
+  StoreEntryHead(t.lines, t.code, t.reference, t.description,
                  FixedText<6>::From(std::string_view(digits, 6)), r);
   std::uint8_t* line = r + kEntryHeaderSize;
-  for (const JournalPosting& p : t.postings) {
-    StoreEntryLine(accounts[p.account].number, CentsToMbfDouble(p.cents), line);
+  for (int i = 0; i < t.lines; ++i) {
+    StoreEntryLine(t.number[i], CentsToMbfDouble(t.cents[i]), line);
     line += kLineSize;
   }
 }
@@ -88,9 +121,11 @@ class EntryWriter {
   TransactionFileWriter writer_;
 };
 
-void Add(std::vector<long long>& sums, const Journal& journal, const JournalTransaction& t) {
-  if (sums.size() < journal.accounts.size()) sums.resize(journal.accounts.size(), 0);
-  for (const JournalPosting& p : t.postings) sums[p.account] += p.cents;
+void Add(std::vector<long long>& sums, const Taken& t) {
+  for (int i = 0; i < t.lines; ++i) {
+    if (t.account[i] >= sums.size()) sums.resize(t.account[i] + 1, 0);
+    sums[t.account[i]] += t.cents[i];
+  }
 }
 
 // A stretch of a month's scratch file holding entries of one day, in
@@ -124,16 +159,36 @@ class JournalFilePosting::Months : public JournalReceiver {
         end_(period ? MonthIndex(*period) : 0),
         dir_(std::move(dir)),
         budget_(budget),
-        result_(result) {}
+        result_(result) {
+    // The entries are made on a thread of their own while the parser reads
+    // on, where the scratch files' calls may come from another thread than
+    // the journal's reads and a failure is not offered for a retry.
+    if (dir_.empty() || &CurrentFileSystem() != &PosixFileSystem() || FileErrorScope::InForce())
+      return;
+    try {
+      handOff_ = std::make_unique<BatchHandOff<Taken>>([this](const Taken& t) { Take(t); }, 1024);
+    } catch (const std::system_error&) {
+      // No thread to be had: the parser's thread makes them.
+    }
+  }
 
   void Transaction(const Journal& journal, const JournalTransaction& t) override {
-    ++result_.transactions;
-    const int index = MonthIndex(t.date.yearMonth());
     if (!started_) {
+      // Before the first hand-off: the months' thread reads these after it.
       started_ = true;
       yearEnd_ = journal.header.yearEndMonth;
       if (fixed_) start_ = FiscalStart(yearEnd_, end_);
     }
+    if (handOff_) {
+      Relayed([&] { handOff_->Add(TakenFrom(journal, t)); });
+    } else {
+      Take(TakenFrom(journal, t));
+    }
+  }
+
+  void Take(const Taken& t) {
+    ++result_.transactions;
+    const int index = MonthIndex(t.date.yearMonth());
     if (!fixed_ && (!haveEnd_ || index > end_)) {
       // A later month: the fiscal year may have moved on.
       end_ = index;
@@ -141,7 +196,7 @@ class JournalFilePosting::Months : public JournalReceiver {
       Advance(FiscalStart(yearEnd_, index));
     }
     if (index < start_) {
-      Add(opening_, journal, t);
+      Add(opening_, t);
       ++result_.openingTransactions;
     } else if (index > end_) {
       ++result_.laterTransactions;
@@ -151,14 +206,18 @@ class JournalFilePosting::Months : public JournalReceiver {
         lastIndex_ = index;
       }
       Month& m = *last_;
-      Add(m.change, journal, t);
+      Add(m.change, t);
       ++m.entries;
-      if (!dir_.empty()) Hold(m, journal, t);
+      if (!dir_.empty()) Hold(m, t);
     }
   }
 
   // After the last transaction: what the summary tells of the posting.
   void Finish(const Journal& journal, std::optional<YearMonth> period) {
+    if (handOff_) {
+      Relayed([&] { handOff_->Finish(); });
+      handOff_.reset();
+    }
     accounts_ = journal.accounts.size();
     opening_.resize(accounts_, 0);
     for (auto& [index, m] : months_) {
@@ -241,10 +300,21 @@ class JournalFilePosting::Months : public JournalReceiver {
     start_ = std::max(start_, start);
   }
 
-  void Hold(Month& m, const Journal& journal, const JournalTransaction& t) {
+  // A failure of the months' thread, told on this one as it would have been
+  // had it happened here (no handler is in force, so it is thrown).
+  template <class Operation>
+  static void Relayed(Operation&& operation) {
+    try {
+      operation();
+    } catch (const FileError& e) {
+      if (!RetryAfter(e)) throw;
+    }
+  }
+
+  void Hold(Month& m, const Taken& t) {
     std::vector<std::uint8_t>& bytes = m.held[static_cast<std::size_t>(t.date.day)];
     const std::size_t before = bytes.size();
-    Encode(journal.accounts, t, bytes);
+    Encode(t, bytes);
     m.heldBytes += bytes.size() - before;
     held_ += bytes.size() - before;
     if (held_ <= budget_) return;
@@ -276,7 +346,7 @@ class JournalFilePosting::Months : public JournalReceiver {
       m.chunks.push_back(
           {m.spilled, static_cast<std::uint32_t>(bytes.size()), static_cast<int>(day)});
       m.spilled += static_cast<long long>(bytes.size());
-      bytes = {};
+      std::vector<std::uint8_t>().swap(bytes);  // its memory given back, not kept
     }
     m.heldBytes = 0;
   }
@@ -317,14 +387,16 @@ class JournalFilePosting::Months : public JournalReceiver {
   int lastIndex_ = 0;
   std::size_t accounts_ = 0;
   std::vector<YearMonth> fiscal_;
+  std::unique_ptr<BatchHandOff<Taken>> handOff_;  // last: its thread uses the rest
 };
 
 JournalFilePosting::JournalFilePosting(const fs::path& journal, std::optional<YearMonth> period,
                                        Cp437Lookup lookup, const fs::path& dir,
                                        std::size_t heldBytes)
     : dir_(dir), months_(std::make_unique<Months>(period, dir, heldBytes, result_)) {
-  result_.parse = ParseJournalFile(journal, lookup, months_.get());
-  months_->Finish(result_.parse.journal, period);
+  JournalParse parse = ParseJournalFile(journal, lookup, months_.get());
+  months_->Finish(parse.journal, period);  // the months' thread has ended
+  result_.parse = std::move(parse);
 }
 
 JournalFilePosting::~JournalFilePosting() = default;

@@ -25,8 +25,9 @@ using test::kSanitized;
 
 constexpr int kAccounts = 2000;
 
-// A year of entries of four lines, in no order of date within a month.
-void WriteJournal(const fs::path& path, long lines) {
+// A year of entries of four lines: in date order (as a year's journal
+// mostly is), or in no order of month or day.
+void WriteJournal(const fs::path& path, long lines, bool dateOrder) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   ASSERT_NE(out, nullptr);
   std::fprintf(out, "; client: MB\n; company: Memory Books\n\n");
@@ -35,8 +36,10 @@ void WriteJournal(const fs::path& path, long lines) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> account(0, kAccounts - 1), day(1, 28), cents(1, 999999);
   for (long line = 0; line < lines; line += 4) {
-    std::fprintf(out, "\n2025-%02ld-%02d (%ld) Entry %ld  ; code: JE\n", line / 4 % 12 + 1,
-                 day(random), line % 10000, line);
+    const long month = dateOrder ? line * 12 / lines + 1 : line / 4 % 12 + 1;
+    const long inMonth = dateOrder ? line * 12 % lines * 28 / lines + 1 : day(random);
+    std::fprintf(out, "\n2025-%02ld-%02ld (%ld) Entry %ld  ; code: JE\n", month, inMonth,
+                 line % 10000, line);
     for (int k = 0; k < 4; k += 2) {
       const int a = account(random), b = account(random), amount = cents(random);
       std::fprintf(out, "    %d Account %d  %d.%02d\n", 100000 + a, a, amount / 100, amount % 100);
@@ -48,9 +51,9 @@ void WriteJournal(const fs::path& path, long lines) {
 
 // glpost on a generated journal in a child; its peak resident set in kB,
 // or -1 when it failed.
-long PostingPeakKb(long lines) {
+long PostingPeakKb(long lines, bool dateOrder) {
   test::TempDir dir;
-  WriteJournal(dir / "year.journal", lines);
+  WriteJournal(dir / "year.journal", lines, dateOrder);
   fs::create_directory(dir / "data");
   const std::string glpost = (fs::path(KP_PROGRAM_DIR) / "glpost").string();
   const std::string journal = (dir / "year.journal").string();
@@ -74,14 +77,20 @@ long PostingPeakKb(long lines) {
 
 TEST(GlpostMemory, PostingDoesNotGrowWithTheJournal) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory hides the program's";
-  const long small = PostingPeakKb(100000);
-  const long large = PostingPeakKb(400000);
-  ASSERT_GT(small, 0);
-  ASSERT_GT(large, 0);
-  // 300,000 more lines: about 40 MB more if the journal were held in memory.
-  constexpr long kBoundKb = 12 * 1024;
-  EXPECT_LE(large - small, kBoundKb) << small << " kB, then " << large << " kB";
-  RecordProperty("peak_kb", std::to_string(small) + " " + std::to_string(large));
+  std::string peaks;
+  for (const bool dateOrder : {true, false}) {
+    const long small = PostingPeakKb(100000, dateOrder);
+    const long large = PostingPeakKb(400000, dateOrder);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    // 300,000 more lines: about 40 MB more if the journal were held in
+    // memory, 8 MB if each day's memory were kept once set aside.
+    constexpr long kBoundKb = 4 * 1024;
+    EXPECT_LE(large - small, kBoundKb)
+        << small << " kB, then " << large << " kB" << (dateOrder ? " in date order" : "");
+    peaks += std::to_string(small) + " " + std::to_string(large) + " ";
+  }
+  RecordProperty("peak_kb", peaks);
 }
 
 }  // namespace
