@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <string>
 #include <grp.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>

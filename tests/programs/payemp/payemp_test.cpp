@@ -294,7 +294,9 @@ TEST_F(PayempTest, AChangeLetsGoOfTheEmployeeHoweverItEnds) {
     const char* way;
     int saveError;  // 0: Esc at the first field prompt; else the choice at the failed save
   };
-  const Case cases[] = {{"Esc", 0}, {"refused save, menu", 3}, {"refused save, continue", 1},
+  const Case cases[] = {{"Esc", 0},
+                        {"refused save, menu", 3},
+                        {"refused save, continue", 1},
                         {"refused save, retried", 2}};
   for (const Case& c : cases) {
     Restart();
