@@ -119,7 +119,10 @@ class FileSystem {
   // A new, empty file beside `target`, named target + ".~" + six letters or
   // digits, created exclusively (an existing name or link is never used)
   // and exclusively locked while open: a temporary whose writer is gone can
-  // be told from one being written (RemoveStaleTemporaries).
+  // be told from one being written (RemoveStaleTemporaries). When `target`
+  // is a regular file, the temporary that is to replace it takes its
+  // permissions (and its owner and group where that is allowed); otherwise
+  // it gets the default of a new file.
   virtual int CreateTemporary(const std::string& target, std::string& temp, int& fd) = 0;
   virtual int Close(int fd) = 0;
   virtual int Size(int fd, long long& size) = 0;

@@ -47,18 +47,22 @@ std::vector<MarkerEntry> ParseMarker(std::string_view text) {
 }
 
 // Reads a marker without the error convention (cleanup never asks).
+// nullopt when it cannot be read: never an empty marker, which would let
+// the temporaries it names go and leave the set half replaced.
 std::optional<std::string> ReadMarkerQuietly(FileSystem& fs, const std::string& path) {
   int fd = -1;
   if (fs.Open(path, OpenMode::kRead, fd) != 0) return std::nullopt;
   long long size = 0;
   std::string text;
-  if (fs.Size(fd, size) == 0 && size >= 0 && size < (1 << 20)) {
+  int err = fs.Size(fd, size);
+  if (err == 0 && size >= 0 && size < (1 << 20)) {
     text.resize(static_cast<std::size_t>(size));
     std::size_t done = 0;
-    if (fs.ReadAt(fd, text.data(), text.size(), 0, done) != 0) done = 0;
+    err = fs.ReadAt(fd, text.data(), text.size(), 0, done);
     text.resize(done);
   }
   fs.Close(fd);
+  if (err != 0) return std::nullopt;
   return text;
 }
 
@@ -77,8 +81,12 @@ void RemoveStaleTemporaries(const fs::path& directory, std::string_view targetNa
   std::set<std::string> committed;  // named by a set's marker: its next open puts them in place
   for (const std::string& name : names) {
     if (IsMarkerName(name)) {
-      if (std::optional<std::string> text = ReadMarkerQuietly(fs, (directory / name).string())) {
+      const std::string path = (directory / name).string();
+      if (std::optional<std::string> text = ReadMarkerQuietly(fs, path)) {
         for (MarkerEntry& e : ParseMarker(*text)) committed.insert(std::move(e.temp));
+      } else if (FileKind kind = FileKind::kNone;
+                 fs.Kind(path, kind) != 0 || kind == FileKind::kRegular) {
+        return;  // a marker not read could name any of them: none is removed
       }
     } else if (IsTemporaryName(name) &&
                (targetName.empty() ||

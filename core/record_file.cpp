@@ -34,9 +34,15 @@ std::string RecordFiles::ResolveName(std::string_view name) {
 }
 
 long RecordFiles::CountFromLength(Slot& s) {
-  long long size = 0;
-  if (s.file.TrySize(size) != 0 || s.recordLength <= 0) return 0;
-  return static_cast<long>(size / s.recordLength);
+  // A length that cannot be read is no empty file: taken for one, the next
+  // append would write record 1 over the file's first record. Raised and
+  // read again, as an open is; only "menu" leaves.
+  for (;;) {
+    long long size = 0;
+    const int err = s.file.TrySize(size);
+    if (err == 0) return s.recordLength > 0 ? static_cast<long>(size / s.recordLength) : 0;
+    Raise(Failed(err, s.path, "read the length of"), s.name);
+  }
 }
 
 void RecordFiles::FindEndMarker(int file) {
@@ -99,7 +105,12 @@ void RecordFiles::Open(std::string_view name, int file, int recordLength, int ac
   s.buffer.assign(static_cast<std::size_t>(recordLength), 0);
   s.lastRecord = 0;
   s.lastAppended = 0;
-  s.count = CountFromLength(s);
+  try {
+    s.count = CountFromLength(s);
+  } catch (...) {
+    CloseOne(file);  // left for the menu: the number is not open
+    throw;
+  }
   FindEndMarker(file);
   if (multiUser) kv_.SharedRecordCount(file, static_cast<int>(std::min(s.count, 32767L)));
 }

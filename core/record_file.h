@@ -4,13 +4,15 @@
 // read and written at its offset through the file layer, so no record is
 // ever served from a stale buffer.
 //
-// Errors reach the error handler where they happen. Open and the locks
-// repeat the failing call after the handler, whether the user chose retry
-// or continue; only "menu" (the handler's BackToMenu) leaves them. So an
-// open returns with the file open, and a file number that is not open is a
-// fault of the program: reading or writing it raises RunError 52 rather
-// than giving zeros. Read and write errors of an open file repeat on retry
-// and are passed over on continue (the read returns false).
+// Errors reach the error handler where they happen. Open, the locks and
+// the reading of a file's length (for its record count, never taken as 0
+// when it fails) repeat the failing call after the handler, whether the
+// user chose retry or continue; only "menu" (the handler's BackToMenu)
+// leaves them. So an open returns with the file open and its true count,
+// and a file number that is not open is a fault of the program: reading or
+// writing it raises RunError 52 rather than giving zeros. Read and write
+// errors of an open file repeat on retry and are passed over on continue
+// (the read returns false).
 #pragma once
 
 #include <array>

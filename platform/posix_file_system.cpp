@@ -47,15 +47,22 @@ class PosixFiles : public FileSystem {
   int CreateTemporary(const std::string& target, std::string& temp, int& fd) override {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // The file it is to replace (never a link's target): until its access
+    // is given to the temporary, only the owner may open it.
+    struct stat old {};
+    const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = target + ".~";
       for (int i = 0; i < 6; ++i) name += kLetters[random_() % (sizeof kLetters - 1)];
-      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  replacing ? 0600 : 0666);
       if (fd < 0) {
         if (errno == EEXIST || errno == EINTR) continue;
         return Errno();
       }
-      if (const int err = Lock(fd, LockMode::kExclusive, 0, 0, false); err != 0) {
+      int err = Lock(fd, LockMode::kExclusive, 0, 0, false);
+      if (err == 0 && replacing) err = TakeAccessOf(fd, old);
+      if (err != 0) {
         ::close(fd);
         ::unlink(name.c_str());
         fd = -1;
@@ -193,6 +200,29 @@ class PosixFiles : public FileSystem {
   }
 
  private:
+  // The replaced file's permissions go to its temporary: a client file a
+  // practice keeps at 0600, or 0640 for a group, stays so after a save. The
+  // owner and the group are kept where this process may give them (the
+  // owner only as root; the group when it is one of ours): failing that
+  // the new file is the saver's, and the group's bits are dropped rather
+  // than given to another group. Set-id and sticky bits are not carried.
+  static int TakeAccessOf(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither could be given: the save goes on, as the saver's file.
+    }
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return Errno();
+    mode_t mode = old.st_mode & 0777;
+    if (now.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(S_IRWXG);
+    if (::fchmod(fd, mode) != 0) {
+      // A file system with no modes of its own (a DOS or SMB share) gives
+      // every file the mount's, the old one's too.
+      if (errno != EPERM && errno != EOPNOTSUPP) return Errno();
+    }
+    return 0;
+  }
+
   // Open-file-description locks, so that a second descriptor of the same
   // process is excluded as another process is, and closing one descriptor
   // does not drop the locks of another; plain record locks where the

@@ -330,6 +330,49 @@ TEST_F(FileSetSweep, AKillAtAnyCallLeavesTheOldSetOrTheNewForTheNextOpen) {
   }
 }
 
+// A set cut short with one member in place, whose marker then cannot be
+// read: the failure is told, and the marker and its temporaries are kept
+// (read as empty, they were removed, leaving a mix); the next open puts
+// the rest in place.
+TEST_F(FileSetSweep, AMarkerThatCannotBeReadIsToldNeverTakenAsEmpty) {
+  for (const char* failing : {"size", "read"}) {
+    WriteOld(false);
+    const int status = RunInChild([&] {
+      FaultyFiles faults;
+      faults.CountOnly({"rename"});
+      faults.KillAt(3);  // the marker and X1 have their names
+      const UseFileSystem use(faults);
+      ReplaceFileSet(set, NewSet());
+    });
+    ASSERT_EQ(status, FaultyFiles::kKilled);
+    ASSERT_EQ(State(), "new one|old two|old three|");
+    {
+      // Clearing up beside it removes none of the temporaries it may name.
+      FaultyFiles faults;
+      faults.CountOnly({failing});
+      faults.FailAt(1, EIO);
+      const UseFileSystem use(faults);
+      RemoveStaleTemporaries(dir.path());
+      EXPECT_EQ(faults.failures(), 1) << failing;
+    }
+    EXPECT_EQ(Names(dir.path()).size(), 7u)
+        << failing;  // three files, lock, marker, two temporaries
+    {
+      FaultyFiles faults;
+      faults.CountOnly({failing});
+      faults.FailAt(1, EIO);
+      const UseFileSystem use(faults);
+      FileSetLock reader;
+      EXPECT_THROW(reader.Take(set, LockMode::kShared), FileError) << failing;
+      EXPECT_EQ(faults.failures(), 1) << failing;
+    }
+    EXPECT_TRUE(fs::exists(set.MarkerPath())) << failing;
+    EXPECT_EQ(Names(dir.path()).size(), 7u) << failing;
+    ExpectOldOrNew(false, 0);
+    EXPECT_EQ(State(), "new one|new two||") << failing;
+  }
+}
+
 TEST_F(FileSetSweep, AStreamedMemberThatThrowsLeavesTheOldSetAndNoTemporary) {
   WriteOld(false);
   std::string second;

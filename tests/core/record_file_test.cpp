@@ -260,6 +260,60 @@ TEST(RecordFilesFaults, AFullDiskIsReportedAndRetried) {
   EXPECT_EQ(ReadBytes(dir / "T.DAT"), std::vector<std::uint8_t>(128, 'R'));
 }
 
+// A length that cannot be read is told and read again, never taken for an
+// empty file (whose next append would be written over record 1): at the
+// open, at a multi-user read's fresh count and at a file lock.
+TEST(RecordFilesFaults, ALengthThatCannotBeReadIsRaisedAndReadAgainNotTakenAsEmpty) {
+  enum class At { kOpen, kSharedRead, kFileLock };
+  for (const At at : {At::kOpen, At::kSharedRead, At::kFileLock}) {
+    SCOPED_TRACE(static_cast<int>(at));
+    TempDir dir;
+    WriteBytes(dir / "T.DAT", Records(3, 128));
+    ScriptedService service(dir.path());
+    ServiceClient kv(service);
+    RecordingErrors errors(ErrorChoice::kContinue);
+    test::FaultyFiles faults;
+    faults.CountOnly({"size"});
+    faults.FailAt(at == At::kOpen ? 1 : 2, EIO);
+    const UseFileSystem use(faults);
+    RecordFiles files(kv, errors);
+    files.multiUser = true;
+    files.Open("T.DAT", 1, 128);
+    if (at == At::kSharedRead) {
+      EXPECT_TRUE(files.Read(1, 2));
+    }
+    if (at == At::kFileLock) files.LockFile(1);
+    EXPECT_EQ(errors.numbers, std::vector<int>{kErrDeviceIo});
+    EXPECT_EQ(errors.files, std::vector<std::string>{"T.DAT"});
+    EXPECT_EQ(LastFileFailure().file, "T.DAT");
+    EXPECT_EQ(faults.calls(), at == At::kOpen ? 2 : 3);  // the failed call, then again
+    EXPECT_EQ(files.Count(1), 3);
+    files.Buffer(1).assign(128, 'N');
+    files.Write(1, files.Count(1) + 1);  // an append lands behind the records
+    auto expected = Records(3, 128);
+    expected.insert(expected.end(), 128, 'N');
+    EXPECT_EQ(ReadBytes(dir / "T.DAT"), expected);
+  }
+}
+
+TEST(RecordFilesFaults, ALengthThatStaysUnreadableLeavesTheOpenForTheMenu) {
+  TempDir dir;
+  WriteBytes(dir / "T.DAT", Records(3, 40));
+  ScriptedService service(dir.path());
+  ServiceClient kv(service);
+  RecordingErrors errors(ErrorChoice::kContinue, 2);  // twice continued, then the menu
+  test::FaultyFiles faults;
+  faults.CountOnly({"size"});
+  faults.FailAt(1, EIO, true);
+  const UseFileSystem use(faults);
+  RecordFiles files(kv, errors);
+  EXPECT_THROW(files.Open("T.DAT", 1, 40), BackToMenu);
+  EXPECT_EQ(errors.numbers, std::vector<int>(3, kErrDeviceIo));
+  EXPECT_FALSE(files.IsOpen(1));
+  EXPECT_THROW(files.Write(1, 1), RunError);  // nothing can be written through it
+  EXPECT_EQ(ReadBytes(dir / "T.DAT"), Records(3, 40));
+}
+
 TEST(RecordFilesFaults, ALinkPlantedAtADataFileIsRefusedAndNothingOutsideIsTouched) {
   TempDir dir;
   TempDir elsewhere;

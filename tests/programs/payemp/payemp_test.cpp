@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,10 +37,22 @@ class FullDisk : public PayrollIo {
   int writes_ = 0;
 };
 
+// The scripted service with a look at the files after each call, while the
+// program waits for the answer.
+class ProbedService : public ScriptedService {
+ public:
+  using ScriptedService::ScriptedService;
+  std::function<void(const kp::test::RecordedCall&)> afterCall;
+  void Call(ServiceBlock& block, std::string& text) override {
+    ScriptedService::Call(block, text);
+    if (afterCall) afterCall(calls.back());
+  }
+};
+
 class PayempTest : public testing::Test {
  protected:
   TempDir data;
-  ScriptedService service{data.path()};
+  ProbedService service{data.path()};
 
   void SetUp() override {
     service.Reply("7").Reply("NW").Reply("").Reply("").Reply("").Reply("8");
@@ -249,6 +262,72 @@ TEST_F(PayempTest, AnEmployeeHeldByAnotherStationIsRefused) {
   ASSERT_FALSE(service.CallsOf(kShowRunError).empty());
   EXPECT_EQ(service.CallsOf(kShowRunError)[0].n, kErrRecordInUse);
   EXPECT_EQ(Master(), before);
+}
+
+// Whether another station could take employee record `record` now: a child
+// process tries, as a second station's PAYEMP would.
+bool FreeAtAnotherStation(const TempDir& data, long record) {
+  const pid_t child = fork();
+  if (child == 0) {
+    EmployeeFiles other(PosixPayrollIo(),
+                        {(data / "CNW88.PR1").string(), (data / "CNW88.PR2").string(),
+                         (data / "CNW88.PR5").string()},
+                        true);
+    if (!other.Open()) _exit(2);
+    _exit(other.LockEmployee(record) ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Multi-user mode: however a change of an employee ends (Esc, a save the
+// disk refused that the user left or continued past, a save retried), the
+// employee is free for the other stations as soon as the menu is back, not
+// only when PAYEMP ends.
+TEST_F(PayempTest, AChangeLetsGoOfTheEmployeeHoweverItEnds) {
+  service.Reply("2").Reply("NW");
+  AddReplies("10", {"Adams"});
+  service.Escape().Reply("7");
+  Run();
+  struct Case {
+    const char* way;
+    int saveError;  // 0: Esc at the first field prompt; else the choice at the failed save
+  };
+  const Case cases[] = {{"Esc", 0},
+                        {"refused save, menu", 3},
+                        {"refused save, continue", 1},
+                        {"refused save, retried", 2}};
+  for (const Case& c : cases) {
+    Restart();
+    service.SetValue(kValMultiUser, "", 1);
+    service.Reply("3").Reply("NW").Reply("10");
+    if (c.saveError == 0) {
+      service.Escape();
+    } else {
+      service.Reply("1").Reply("Adamson").Reply("");  // page 1: the name
+      service.Reply("").Reply("").Reply("");          // the other pages
+      service.Reply("");                              // validated
+      service.Reply("");                              // the message
+      service.Reply("", c.saveError);
+      if (c.saveError == 2) service.Reply("");  // saved: no further employee
+    }
+    bool heldWhileChanged = false;
+    std::vector<bool> freeAtMenu;
+    service.afterCall = [&](const kp::test::RecordedCall& call) {
+      if (call.code == kShowMenu) freeAtMenu.push_back(FreeAtAnotherStation(data, 2));
+      if (call.code == kAskValidate || (c.saveError == 0 && call.code == kReadField))
+        heldWhileChanged = heldWhileChanged || !FreeAtAnotherStation(data, 2);
+    };
+    service.Reply("7");
+    FullDisk io(2);  // the journal is written; the first record write fails
+    Run(io);
+    service.afterCall = nullptr;
+    EXPECT_TRUE(heldWhileChanged) << c.way;
+    ASSERT_EQ(freeAtMenu.size(), 2u) << c.way;
+    EXPECT_TRUE(freeAtMenu[1]) << c.way << ": still held at the menu";
+    EXPECT_EQ(service.RepliesLeft(), 0u) << c.way;
+  }
 }
 
 TEST_F(PayempTest, ListingAndTimeCardLabels) {
