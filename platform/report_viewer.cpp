@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/field_editor.h"
 #include "platform/ui_text.h"
 
 namespace kp::platform {
@@ -100,11 +101,15 @@ Key ReportViewer::NextKey() {
     const Key key = readKey_();
     if (key.kind == Key::kCtrlC) stopped_ = true;  // the viewer closes; the program stops
     if (key.kind != Key::kResize) return key;
-    Measure();
-    top_ = std::min(top_, lastTop_);
-    left_ = std::min(left_, lastLeft_);
-    Draw();
+    Resized();
   }
+}
+
+void ReportViewer::Resized() {
+  Measure();
+  top_ = std::min(top_, lastTop_);
+  left_ = std::min(left_, lastLeft_);
+  Draw();
 }
 
 bool ReportViewer::Press(const Key& key) {
@@ -206,32 +211,30 @@ void ReportViewer::Draw() {
 }
 
 bool ReportViewer::AskSearch(std::string& text) {
+  // The field edits as every entry does; a function key has no meaning
+  // here, and a resize ends the prompt (the report is drawn anew).
   const std::string prompt = " Search for: ";
-  const Colour bar = colours_.Bar(), field = colours_.Field();
-  std::string typed = text;
-  bool replace = !typed.empty();
-  for (;;) {
-    console_.PutWhole(rows_ - 1, 0, Fit(prompt, cols_), bar.fg, bar.bg);
-    console_.PutWhole(rows_ - 1, Len(prompt), Fit(typed, 40), field.fg, field.bg);
-    console_.SetCursor(rows_ - 1, Len(prompt) + std::min(Len(typed), 39), true);
-    console_.Refresh();
-    const Key key = NextKey();
-    switch (key.kind) {
-      case Key::kChar:
-        if (replace) typed.clear();
-        if (Len(typed) < 40) typed.push_back(static_cast<char>(key.value));
-        else console_.Beep();
-        break;
-      case Key::kBackspace:
-        if (!typed.empty()) typed.pop_back();
-        break;
-      case Key::kEnter: text = typed; return true;
-      case Key::kEsc:
-      case Key::kCtrlC: return false;
-      default: console_.Beep(); break;
-    }
-    replace = false;
-  }
+  const Colour bar = colours_.Bar();
+  console_.PutWhole(rows_ - 1, 0, Fit(prompt, cols_), bar.fg, bar.bg);
+  FieldEditor field(console_, colours_.Field(), bar);
+  bool resized = false;
+  const EntryAnswer answer =
+      field.Edit(rows_ - 1, Len(prompt), std::clamp(cols_ - Len(prompt), 1, 40), text, [&] {
+        for (;;) {
+          const Key key = readKey_();
+          if (key.kind == Key::kCtrlC) stopped_ = true;
+          if (key.kind == Key::kResize) {
+            resized = true;
+            return Key{Key::kEsc, 0};
+          }
+          if (key.kind != Key::kFunction) return key;
+          console_.Beep();
+        }
+      });
+  if (resized) Resized();
+  if (answer.escape || answer.ctrlC) return false;
+  text = answer.text;
+  return true;
 }
 
 void ReportViewer::ShowKeys() {

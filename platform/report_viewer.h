@@ -30,6 +30,8 @@ class ReportViewer {
   void Draw();
   // The next key; a resize redraws the report at the terminal's new size.
   Key NextKey();
+  // The report redrawn at the terminal's new size.
+  void Resized();
   // Handles one key; false when it leaves the viewer.
   bool Press(const Key& key);
   // The next match from line `from` on, forward or backward, going round.

@@ -212,6 +212,30 @@ TEST_F(ReportViewerTest, TheSearchPromptOffersTheLastSearch) {
   EXPECT_EQ(con.RowText(1).substr(0, 7), "Line 01");  // a new Show starts at the top
 }
 
+// The prompt's keys are every entry's: the cursor moves and a character
+// goes in where it stands; a function key only beeps.
+TEST_F(ReportViewerTest, TheSearchPromptEditsAsEveryEntryDoes) {
+  View({Key::Char('/'),
+        Key::Char('L'),
+        Key::Char('n'),
+        Key::Char(' '),
+        Key::Char('3'),
+        K(Key::kLeft),
+        K(Key::kLeft),
+        K(Key::kLeft),
+        Key::Char('i'),
+        K(Key::kRight),
+        Key::Char('e'),
+        {Key::kFunction, 1},
+        K(Key::kHome),
+        K(Key::kDelete),
+        Key::Char('l'),
+        K(Key::kEnter)});
+  EXPECT_EQ(search, "line 3");
+  EXPECT_EQ(TopLine(), "Line 30");
+  EXPECT_EQ(screen.beeps, 1);
+}
+
 TEST_F(ReportViewerTest, AMatchPastTheRightEdgeScrollsIntoView) {
   lines[5] = std::string(100, '.') + "TARGET";
   View({}, "/target\r");
