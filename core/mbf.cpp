@@ -123,16 +123,18 @@ struct Scaled {
 
 __extension__ using Wide = unsigned __int128;
 
+int Bits(std::uint64_t v) { return static_cast<int>(std::bit_width(v)); }
+
 // Up to 18 digits: both numbers fit 64 bits, every shifted one 128. The
 // shifted numerator of a money amount fits 64 bits, which spares the
 // 128-bit division.
 Scaled ScaleNarrow(std::uint64_t digits, std::uint64_t scale) {
   Scaled s;
-  s.k = 55 - (std::bit_width(digits) - std::bit_width(scale));
+  s.k = 55 - (Bits(digits) - Bits(scale));
   Wide remainder = 0;
   Wide divisor = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (s.k >= 0 && std::bit_width(digits) + s.k <= 64) {
+    if (s.k >= 0 && Bits(digits) + s.k <= 64) {
       const std::uint64_t a = digits << s.k;
       s.q = a / scale;
       remainder = a % scale;
@@ -257,7 +259,7 @@ std::array<std::uint8_t, 8> CentsToMbfDouble(long long cents) {
   // A posting's amount: magnitude * 2^k below 2^63, divided by the constant
   // 100 (a multiplication) for the quotient of 56 bits, 2^55 <= q < 2^56.
   Scaled s;
-  s.k = 55 - (std::bit_width(magnitude) - 7);
+  s.k = 55 - (Bits(magnitude) - 7);
   std::uint64_t a = magnitude << s.k;
   s.q = a / 100;
   if (s.q < std::uint64_t{1} << 55) {
