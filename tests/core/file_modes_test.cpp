@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +26,8 @@ using test::RunInChild;
 using test::TempDir;
 using test::WriteText;
 
-std::span<const std::uint8_t> Bytes(const std::string& text) {
+// The bytes of a text that outlives the call (a literal).
+std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
