@@ -221,6 +221,7 @@ bool ReportViewer::AskSearch(std::string& text) {
   const EntryAnswer answer =
       field.Edit(rows_ - 1, Len(prompt), std::clamp(cols_ - Len(prompt), 1, 40), text, [&] {
         for (;;) {
+          console_.Refresh();  // the field as it now stands
           const Key key = readKey_();
           if (key.kind == Key::kCtrlC) stopped_ = true;
           if (key.kind == Key::kResize) {

@@ -236,6 +236,24 @@ TEST_F(ReportViewerTest, TheSearchPromptEditsAsEveryEntryDoes) {
   EXPECT_EQ(screen.beeps, 1);
 }
 
+// Each key of the prompt is read with the field as typed on the terminal.
+TEST_F(ReportViewerTest, TheSearchPromptIsOnTheTerminalAtEveryKey) {
+  const std::vector<Key> keys = {Key::Char('/'), Key::Char('a'), Key::Char('b'), K(Key::kEnter),
+                                 K(Key::kEsc)};
+  std::size_t next = 0;
+  std::vector<int> refreshed;  // the refreshes before each read
+  ReportViewer reader(screen, colours, [&] {
+    refreshed.push_back(screen.refreshes);
+    return keys.at(next++);
+  });
+  std::string s;
+  reader.Show("T", lines, s);
+  EXPECT_EQ(s, "ab");
+  ASSERT_EQ(refreshed.size(), keys.size());
+  for (std::size_t i = 1; i < refreshed.size(); ++i)
+    EXPECT_GT(refreshed[i], refreshed[i - 1]) << "before key " << i;
+}
+
 TEST_F(ReportViewerTest, AMatchPastTheRightEdgeScrollsIntoView) {
   lines[5] = std::string(100, '.') + "TARGET";
   View({}, "/target\r");
