@@ -17,6 +17,29 @@ using ui_text::Len;
 
 namespace {
 
+// The whole terminal as a console of its own, for the field editor while
+// the viewer holds all of it: what it draws goes to terminal positions.
+class WholeTerminal final : public Console {
+ public:
+  explicit WholeTerminal(Console& console) : console_(console) {}
+  void Put(int row, int col, std::string_view cp437, int fg, int bg) override {
+    console_.PutWhole(row, col, cp437, fg, bg);
+  }
+  void Fill(int top, int left, int bottom, int right, int fg, int bg) override {
+    for (int r = top; r <= bottom; ++r)
+      console_.PutWhole(r, left, std::string(static_cast<std::size_t>(right - left + 1), ' '), fg,
+                        bg);
+  }
+  Cell At(int row, int col) const override { return console_.At(row, col); }
+  void SetCursor(int row, int col, bool visible) override { console_.SetCursor(row, col, visible); }
+  void Refresh() override { console_.Refresh(); }
+  Key ReadKey(int timeoutMs) override { return console_.ReadKey(timeoutMs); }
+  void Beep() override { console_.Beep(); }
+
+ private:
+  Console& console_;
+};
+
 // Tabs to the next multiple of 8, other control bytes as blanks.
 std::string ViewerLine(std::string_view line) {
   std::string out;
@@ -216,7 +239,8 @@ bool ReportViewer::AskSearch(std::string& text) {
   const std::string prompt = " Search for: ";
   const Colour bar = colours_.Bar();
   console_.PutWhole(rows_ - 1, 0, Fit(prompt, cols_), bar.fg, bar.bg);
-  FieldEditor field(console_, colours_.Field(), bar);
+  WholeTerminal terminal(console_);
+  FieldEditor field(terminal, colours_.Field(), bar);
   bool resized = false;
   const EntryAnswer answer =
       field.Edit(rows_ - 1, Len(prompt), std::clamp(cols_ - Len(prompt), 1, 40), text, [&] {

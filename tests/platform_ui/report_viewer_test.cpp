@@ -356,6 +356,19 @@ class LargeTerminal : public VirtualConsole {
   std::vector<std::string> whole_;
 };
 
+// The search field is typed on the terminal's own last row, beyond the
+// 25x80 screen.
+TEST_F(ReportViewerTest, OnALargerTerminalTheSearchIsTypedOnItsLastRow) {
+  LargeTerminal large(40, 120);
+  ReportViewer v(large, colours);
+  large.PushKeys("/ne");
+  std::string s;
+  EXPECT_THROW(v.Show("T", lines, s), NoMoreKeys);
+  EXPECT_EQ(large.WholeRow(39).substr(0, 16), " Search for: ne ");
+  EXPECT_EQ(large.cursorRow, 39);
+  EXPECT_EQ(large.cursorCol, 15);
+}
+
 TEST_F(ReportViewerTest, ALargerTerminalShowsMoreOfTheReport) {
   lines[0] = std::string(120, '.') + "END";
   {
