@@ -369,6 +369,21 @@ TEST_F(ReportViewerTest, OnALargerTerminalTheSearchIsTypedOnItsLastRow) {
   EXPECT_EQ(large.cursorCol, 15);
 }
 
+// A resize while the search is typed ends it: the last search stays and
+// the report is drawn at the new size, its key hints on the new last row.
+TEST_F(ReportViewerTest, AResizeInTheSearchPromptEndsItAndRedraws) {
+  LargeTerminal term(30, 100);
+  ReportViewer v(term, colours);
+  term.PushKeys("/ab");
+  term.PushKey(K(Key::kResize));
+  term.ResizeTo(40, 120);
+  std::string s = "NET";
+  EXPECT_THROW(v.Show("T", lines, s), NoMoreKeys);
+  EXPECT_EQ(s, "NET");
+  EXPECT_NE(term.WholeRow(39).find("F1 Keys"), std::string::npos);
+  EXPECT_EQ(term.WholeRow(39).find("Search for"), std::string::npos);
+}
+
 TEST_F(ReportViewerTest, ALargerTerminalShowsMoreOfTheReport) {
   lines[0] = std::string(120, '.') + "END";
   {
