@@ -46,10 +46,7 @@ void MenuProgram::ChangeClient() {
   } catch (const BackToMenu&) {
     // Esc at the client list after "Choose another client" (which cleared
     // the client to ask for one): the session keeps the client it had.
-    if (clientCode().empty() && !before.empty()) {
-      kv().PutSharedValue(kValClientCode, before);
-      SetClientCode(before);
-    }
+    if (clientCode().empty() && !before.empty()) SetClientCode(before);
     throw;
   }
   TakeCompanyName();
