@@ -65,6 +65,8 @@ class Ledreg : public LineReportProgram {
   // Opens the chart and the transaction file and reads both. False (after
   // the message) when there are no transactions.
   bool OpenLedgerFiles();
+  // The note on a transaction file that ends inside a block.
+  void WarnTornFile(const std::string& name, long block, std::size_t bytes);
   void NoTransactions();
   void CloseLedgerFiles();
 
