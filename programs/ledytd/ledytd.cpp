@@ -126,11 +126,16 @@ void Ledytd::CreateFiles() {
     MessageReply("Returning to the Menu ...");
     return;
   }
-  BuildAndReplace();
+  // Told once the files are replaced and the lock is given up.
+  for (const std::string& torn : BuildAndReplace()) {
+    MessageReply("The transaction file " + torn + " is damaged:|" +
+                 "it ends inside a block, which is not read.|" +
+                 "The Y-T-D General Ledger leaves out what that block holds.");
+  }
   ShowCompleted();
 }
 
-void Ledytd::BuildAndReplace() {
+std::vector<std::string> Ledytd::BuildAndReplace() {
   FileSetLock lock;
   TakeLock(lock, LockMode::kExclusive, false);
 
@@ -155,7 +160,9 @@ void Ledytd::BuildAndReplace() {
   // The line file is written as it is built; the index, which its chains
   // fill in, after it.
   std::vector<std::uint8_t> index;
+  std::vector<std::string> torn;
   const auto buildLines = [&](YtdLineSink& sink) {
+    torn.clear();
     try {
       YtdBuilder builder(current.chart, currentFile);
       builder.SetBeginningBalances(ChartBytesOf(months.front()));
@@ -166,6 +173,7 @@ void Ledytd::BuildAndReplace() {
         const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
         if (!bytes) continue;
         if (bytes->empty()) continue;
+        if (bytes->size() % kBlockSize != 0) torn.push_back(path.filename().string());
         builder.AddMonth(*bytes, &progress);
       }
       builder.FinishLines();
@@ -187,6 +195,7 @@ void Ledytd::BuildAndReplace() {
                       &lock)) {
     throw BackToMenu{};
   }
+  return torn;
 }
 
 void Ledytd::ShowCompleted() {

@@ -118,6 +118,25 @@ TEST_F(LedytdTest, IndexFromTheCurrentChartWithBeginningBalancesFromTheFirstMont
   EXPECT_FALSE(std::filesystem::exists(dir / "CAB0388.GL2"));
 }
 
+// A month's transaction file that ends inside a block is named to the user
+// when the files are made: the whole blocks go in, the torn end cannot.
+TEST_F(LedytdTest, AMonthThatEndsInsideABlockIsNamed) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "January", {{"1010", 1}})});
+  std::vector<std::uint8_t> torn =
+      WriteTransactionFile(std::vector{Entry(5, "February", {{"1010", 2}})});
+  torn.resize(torn.size() + 100, 0x20);
+  WriteBytes(dir / "CAB0288.GL2", torn);
+  service.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("").Reply("4");
+  Ledytd program(service);
+  program.Run();
+  EXPECT_NE(service.Shown().find("CAB0288.GL2 is damaged"), std::string::npos);
+  EXPECT_EQ(service.Shown().find("CAB0188.GL2 is damaged"), std::string::npos);
+  EXPECT_NE(service.Shown().find("The YTD General Ledger file has been created."),
+            std::string::npos);
+  EXPECT_EQ(ChainDescriptions(Files(), 1), (std::vector<std::string>{"January", "February"}));
+}
+
 TEST_F(LedytdTest, WithoutABackupNothingChanges) {
   StandardChart();
   WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
