@@ -204,6 +204,30 @@ TEST_F(PaysetScreens, TheCodeListShowsEveryLineAndLetter) {
   EXPECT_EQ(grid.Row(21).rfind("Line (1 to 11) or code letter (A to Z) to change", 0), 0u);
 }
 
+// A label is followed by a blank before its value, and a value shown wider
+// than its entry goes whole while the entry is typed.
+TEST_F(PaysetScreens, FormFieldsShowLabelValueAndEntryApart) {
+  GridService grid(data.path(), programs.path());
+  grid.Reply("2").Reply("NW").Reply("7").Reply("2").Reply("").Reply("");
+  grid.Reply("4").Reply("1").Reply("2").Reply("2140").Reply("").Reply("").Reply("");
+  grid.Reply("5").Reply("1").Reply("").Reply("").Reply("8");
+  Payset payset(grid);
+  payset.Run();
+  auto anyRow = [&grid](std::size_t row, const std::string& text) {
+    for (const auto& screen : grid.atEntry) {
+      if (screen[row].find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  // Paycheck form: "1 (8x11 paper)" is shown at the field number prompt
+  // (the first entry), and is gone, whole, at the entry of the field.
+  ASSERT_GE(grid.atEntry.size(), 2u);
+  EXPECT_NE(grid.atEntry[0][8].find("1 (8x11 paper)"), std::string::npos);
+  EXPECT_EQ(grid.atEntry[1][8].find("paper"), std::string::npos) << grid.atEntry[1][8];
+  EXPECT_TRUE(anyRow(3, "Accrual (liability) G/L account 2140"));
+  EXPECT_TRUE(anyRow(3, "Linked code letter (NONE for none) (none)"));
+}
+
 TEST_F(PaysetScreens, AccountCodesAreCreatedThenChanged) {
   service.Reply("5").Reply("NW");
   service.Reply("6");
