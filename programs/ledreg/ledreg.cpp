@@ -80,6 +80,7 @@ class Ledreg::Scan : public TransactionVisitor {
 Ledreg::FileStamp Ledreg::StampOf(const std::string& path) {
   FileStamp stamp;
   if (path.empty()) return stamp;
+  stamp.path = path;
   std::error_code ec;
   stamp.size = std::filesystem::file_size(path, ec);
   if (ec) stamp.size = 0;

@@ -43,8 +43,11 @@ class Ledreg : public LineReportProgram {
     AccountNumber account;
   };
 
-  // Which version of a file an index was built from.
+  // Which file, and which version of it, an index was built from: the path
+  // too, since a date changed at the menu (F2) selects another period's
+  // files, which a posting writes with the same size and time.
   struct FileStamp {
+    std::string path;
     std::uintmax_t size = 0;
     std::filesystem::file_time_type written{};
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
