@@ -110,6 +110,13 @@ void Ledytd::TakeLock(FileSetLock& lock, LockMode mode, bool wait) {
 
 void Ledytd::CreateFiles() {
   EnsureChart();
+  // A date changed at the menu (F2) may name a period without a chart: the
+  // year is not built from no chart; loading the client again offers the
+  // client and date dialog.
+  while (CurrentChart().empty()) {
+    ForgetChart();
+    EnsureChart();
+  }
   Home();
   kv().HeadingTextMode();
   LineBreak();
@@ -143,6 +150,10 @@ std::vector<std::string> Ledytd::BuildAndReplace() {
   // into the index as stored.
   const std::vector<std::uint8_t> currentFile = ChartBytesOf(PeriodCode());
   const ChartRead current = ReadChart(currentFile);
+  if (current.empty()) {
+    // Gone since the question: the files there are stay as they are.
+    throw RunError(kErrFileNotFound, CurrentChartName(), "the chart of accounts is missing");
+  }
   const std::string period = PeriodCode();
   const int month = Digits(period, 0);
   const int year = Digits(period, 2);

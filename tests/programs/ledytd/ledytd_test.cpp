@@ -137,6 +137,41 @@ TEST_F(LedytdTest, AMonthThatEndsInsideABlockIsNamed) {
   EXPECT_EQ(ChainDescriptions(Files(), 1), (std::vector<std::string>{"January", "February"}));
 }
 
+// The date changed at the menu (F2) to a period without a chart: option 2
+// does not build the year from no chart over the files there are; the chart
+// is loaded again, which offers the client and date dialog.
+TEST_F(LedytdTest, ADateWithoutAChartDoesNotReplaceTheFiles) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+  Build();
+  const std::vector<std::uint8_t> index = ReadBytes(dir / "CAB.AA1");
+  const std::vector<std::uint8_t> lines = ReadBytes(dir / "CAB.AA2");
+
+  // Before the second menu choice the session's date moves to May 1989.
+  class DateMoves : public ScriptedService {
+   public:
+    using ScriptedService::ScriptedService;
+    void Call(ServiceBlock& block, std::string& text) override {
+      if (block.Code() == kReadMenuChoice && ++choices_ == 2) {
+        SetValue(kValStatementDate, "05/31/89");
+        SetValue(kValPeriodSettings, "0589");
+      }
+      ScriptedService::Call(block, text);
+    }
+
+   private:
+    int choices_ = 0;
+  } s(dir.path());
+  s.Reply("3").Reply("AB").Escape();  // the chart loaded, nothing printed
+  s.Reply("", 2);                     // F2: the new date
+  s.Reply("2").Reply("AB").CtrlC();   // at the dialog the missing chart offers
+  Ledytd program(s);
+  program.Run();
+  EXPECT_EQ(s.CallsOf(kClientDateDialog).size(), 1U);
+  EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), index);
+  EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), lines);
+}
+
 TEST_F(LedytdTest, WithoutABackupNothingChanges) {
   StandardChart();
   WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
