@@ -123,6 +123,20 @@ TEST_F(FincusScreenTest, TheVerificationScreenShowsOnlyItsHeadingAndTheLine) {
   ExpectNoEarlierQuestions();
 }
 
+TEST_F(FincusScreenTest, ANewPeriodFromTheMenuIsComputedBeforeItPrints) {
+  // February's chart beside March's: the amounts the report holds are
+  // March's once computed.
+  fs::copy_file(data / "CAB0388.GL1", data / "CAB0288.GL1");
+  RunUntilWaiting([](platform::VirtualConsole& c) {
+    c.PushKeys("N\r");                            // computed: back at the menu
+    c.PushKey({platform::Key::kFunction, 2});     // the menu's date change
+    c.PushKeys("02/29/88\r");
+    c.PushKeys("3\r");  // print: the client again, then its report computed first
+  });
+  EXPECT_GE(console.FindRow("Press F2 to bypass calculations :"), 0) << console.ScreenText();
+  EXPECT_EQ(console.FindRow("Do you want to print all pages"), -1) << console.ScreenText();
+}
+
 TEST_F(FincusScreenTest, AWideReportMarginKeepsTheVerificationOnTheScreen) {
   // The screen follows the margin; a margin of 10 would put the amounts
   // past the 80th column, so they stay as far right as they fit.
