@@ -55,7 +55,8 @@ std::vector<std::string> MergedLineProblems(const std::vector<std::string>& prob
     int line = 0;
     std::string rest;
     if (!lineProblem(p, line, rest)) continue;
-    auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.rest == rest; });
+    auto kind =
+        std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.rest == rest; });
     if (kind == kinds.end()) kind = kinds.insert(kinds.end(), Kind{rest, {}});
     kind->lines.push_back(line);
   }
@@ -67,8 +68,8 @@ std::vector<std::string> MergedLineProblems(const std::vector<std::string>& prob
       merged.push_back(p);
       continue;
     }
-    const Kind& kind = *std::find_if(kinds.begin(), kinds.end(),
-                                     [&](const Kind& k) { return k.rest == rest; });
+    const Kind& kind =
+        *std::find_if(kinds.begin(), kinds.end(), [&](const Kind& k) { return k.rest == rest; });
     if (kind.lines.size() < 3) {
       merged.push_back(p);
     } else if (kind.lines.front() == line) {

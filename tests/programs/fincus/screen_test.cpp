@@ -29,8 +29,7 @@ class FincusScreenTest : public FincusTest {
   // "Compute All Amounts" on client AB with the report margin `margin`,
   // ENTER at the bypass question, then `keys`; the run stops where the
   // screen waits for more.
-  void RunUntilWaiting(const std::function<void(platform::VirtualConsole&)>& keys,
-                       int margin = 0) {
+  void RunUntilWaiting(const std::function<void(platform::VirtualConsole&)>& keys, int margin = 0) {
     platform::SessionStore store(home);
     EXPECT_EQ(store.CreateHome(), "");
     platform::DriveMap drives;
@@ -60,10 +59,9 @@ class FincusScreenTest : public FincusTest {
 
   // No text of the questions before the input screens is left on it.
   void ExpectNoEarlierQuestions() const {
-    for (const char* earlier : {"Press F2 to bypass calculations :",
-                                "Do you want to re-enter any input amounts ?",
-                                "Do you want to re-enter all input figures ?",
-                                "been calculated for this period"}) {
+    for (const char* earlier :
+         {"Press F2 to bypass calculations :", "Do you want to re-enter any input amounts ?",
+          "Do you want to re-enter all input figures ?", "been calculated for this period"}) {
       EXPECT_EQ(console.FindRow(earlier), -1) << earlier << "\n" << console.ScreenText();
     }
   }
@@ -80,7 +78,7 @@ class FincusScreenTest : public FincusTest {
 
 TEST_F(FincusScreenTest, EachAmountIsAskedOnALineOfItsOwn) {
   RunUntilWaiting([](platform::VirtualConsole& c) {
-    c.PushKeys("Y\rY\r");   // re-enter all input figures
+    c.PushKeys("Y\rY\r");    // re-enter all input figures
     c.PushKeys("150000\r");  // the first line's current period amount
   });
   const int current = console.FindRow("What is the current period amount ?150000");
@@ -111,8 +109,7 @@ TEST_F(FincusScreenTest, TheVerificationScreenShowsOnlyItsHeadingAndTheLine) {
   });
   // The redone line is shown again under the screen's heading, without the
   // questions that redid it.
-  EXPECT_GE(console.FindRow("Please Verify The Following Input Data :"), 0)
-      << console.ScreenText();
+  EXPECT_GE(console.FindRow("Please Verify The Following Input Data :"), 0) << console.ScreenText();
   EXPECT_GE(console.FindRow("** Current **"), 0) << console.ScreenText();
   const int line = console.FindRow("Freight billed");
   ASSERT_GE(line, 0) << console.ScreenText();
@@ -128,8 +125,8 @@ TEST_F(FincusScreenTest, ANewPeriodFromTheMenuIsComputedBeforeItPrints) {
   // March's once computed.
   fs::copy_file(data / "CAB0388.GL1", data / "CAB0288.GL1");
   RunUntilWaiting([](platform::VirtualConsole& c) {
-    c.PushKeys("N\r");                            // computed: back at the menu
-    c.PushKey({platform::Key::kFunction, 2});     // the menu's date change
+    c.PushKeys("N\r");                         // computed: back at the menu
+    c.PushKey({platform::Key::kFunction, 2});  // the menu's date change
     c.PushKeys("02/29/88\r");
     c.PushKeys("3\r");  // print: the client again, then its report computed first
   });
@@ -150,7 +147,8 @@ TEST_F(FincusScreenTest, AWideReportMarginKeepsTheVerificationOnTheScreen) {
     EXPECT_EQ(console.FindInRow(line, amounts), at) << margin << "\n" << console.ScreenText();
     EXPECT_EQ(console.FindInRow(console.FindRow("** Current **"), "*** Y-T-D ***"),
               std::min(margin, 8) + 58)
-        << margin << "\n" << console.ScreenText();
+        << margin << "\n"
+        << console.ScreenText();
     EXPECT_EQ(TrimmedRow(line + 1), "") << margin << "\n" << console.ScreenText();
   }
 }
