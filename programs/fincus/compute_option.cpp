@@ -98,6 +98,16 @@ void Fincus::ComputeAllAmounts() {
   SetClientState(kComputed);
 }
 
+double Fincus::ReadAmount() {
+  // A function key is a command, never an amount: it is refused and the
+  // amount asked again.
+  do {
+    ReadLine();
+  } while (RefuseCommandKey());
+  LineBreak();
+  return ReplyValue(reply()) / 100;
+}
+
 void Fincus::AskAmounts(long record) {
   CustomRecord& r = report_.Record(record);
   for (;;) {
@@ -108,13 +118,9 @@ void Fincus::AskAmounts(long record) {
     Print("(use a minus sign for a credit)");
     LineBreak();
     Print("What is the current period amount ?");
-    ReadLine();
-    LineBreak();
-    const double current = ReplyValue(reply()) / 100;
+    const double current = ReadAmount();
     Print("What is the year-to-date amount ?");
-    ReadLine();
-    LineBreak();
-    const double ytd = ReplyValue(reply()) / 100;
+    const double ytd = ReadAmount();
     try {
       r.SetAmounts(current, ytd);
       return;

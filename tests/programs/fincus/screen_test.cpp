@@ -29,7 +29,8 @@ class FincusScreenTest : public FincusTest {
   // "Compute All Amounts" on client AB with the report margin `margin`,
   // ENTER at the bypass question, then `keys`; the run stops where the
   // screen waits for more.
-  void RunUntilWaiting(const std::function<void(platform::VirtualConsole&)>& keys, int margin = 0) {
+  void RunUntilWaiting(const std::function<void(platform::VirtualConsole&)>& keys, int margin = 0,
+                       bool waits = true) {
     platform::SessionStore store(home);
     EXPECT_EQ(store.CreateHome(), "");
     platform::DriveMap drives;
@@ -54,7 +55,11 @@ class FincusScreenTest : public FincusTest {
     options.exec = [](const std::string&) { return true; };
     platform::KvService service(console, home, options);
     Fincus fincus(service);
-    EXPECT_THROW(fincus.Run(), platform::NoMoreKeys);
+    if (waits) {
+      EXPECT_THROW(fincus.Run(), platform::NoMoreKeys);
+    } else {
+      EXPECT_NO_THROW(fincus.Run()) << console.ScreenText();
+    }
   }
 
   // No text of the questions before the input screens is left on it.
@@ -118,6 +123,24 @@ TEST_F(FincusScreenTest, TheVerificationScreenShowsOnlyItsHeadingAndTheLine) {
   EXPECT_EQ(console.FindRow("What is the"), -1) << console.ScreenText();
   EXPECT_EQ(console.FindRow("use a minus sign"), -1) << console.ScreenText();
   ExpectNoEarlierQuestions();
+}
+
+TEST_F(FincusScreenTest, AFunctionKeyAtAnAmountIsRefusedAndAskedAgain) {
+  RunUntilWaiting(
+      [](platform::VirtualConsole& c) {
+        c.PushKeys("Y\rY\r");
+        c.PushKey({platform::Key::kFunction, 1});  // F1, as on the verification screen
+        c.PushKeys("150000\r");
+        c.PushKey({platform::Key::kFunction, 2});
+        c.PushKeys("-2500\r");
+        c.PushKeys("0\r0\r");  // the second input line
+        c.PushKeys("\r\r");    // both verified
+        c.PushKeys("4");        // Return to Program Menu
+      },
+      0, false);
+  const CustomReport r = ReadReport();
+  EXPECT_DOUBLE_EQ(r.Record(2).currentAmount(), 1500.00);
+  EXPECT_DOUBLE_EQ(r.Record(2).ytdAmount(), -25.00);
 }
 
 TEST_F(FincusScreenTest, ANewPeriodFromTheMenuIsComputedBeforeItPrints) {
