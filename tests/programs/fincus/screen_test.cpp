@@ -135,7 +135,7 @@ TEST_F(FincusScreenTest, AFunctionKeyAtAnAmountIsRefusedAndAskedAgain) {
         c.PushKeys("-2500\r");
         c.PushKeys("0\r0\r");  // the second input line
         c.PushKeys("\r\r");    // both verified
-        c.PushKeys("4");        // Return to Program Menu
+        c.PushKeys("4");       // Return to Program Menu
       },
       0, false);
   const CustomReport r = ReadReport();
