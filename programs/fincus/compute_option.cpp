@@ -1,6 +1,7 @@
 // "Compute All Amounts": the bypass question, the input lines (asked, or
 // verified and redone), the passes over the report in memory, and the
 // write-back that replaces the report file whole.
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/basic_forms.h"
@@ -14,6 +15,10 @@ namespace kp {
 namespace {
 
 constexpr std::string_view kVerifyMask = "$$#####,###.##-";
+// The verification screen is placed by the report margin, as far as its
+// widest row (the two amounts, 30 columns from margin + 42) stays on the
+// 80 columns: a wider margin would wrap the amounts onto the next row.
+constexpr int kVerifyMarginLimit = 80 - 42 - 2 * static_cast<int>(kVerifyMask.size());
 
 }  // namespace
 
@@ -119,14 +124,17 @@ void Fincus::AskAmounts(long record) {
   }
 }
 
+int Fincus::VerifyMargin() const { return std::min(reportMargin(), kVerifyMarginLimit); }
+
 void Fincus::VerifyHeading() {
   // Drawn on a clear screen, again after a line is redone on its own screen.
   kv().ClearScreen();
   Home();
   LineBreak();
-  PrintAt(reportMargin() + 14, 1, "Please Verify The Following Input Data :");
-  PrintAt(reportMargin() + 43, 3, "** Current **");
-  PrintAt(reportMargin() + 58, 3, "*** Y-T-D ***");
+  const int margin = VerifyMargin();
+  PrintAt(margin + 14, 1, "Please Verify The Following Input Data :");
+  PrintAt(margin + 43, 3, "** Current **");
+  PrintAt(margin + 58, 3, "*** Y-T-D ***");
 }
 
 void Fincus::VerifyInput() {
@@ -138,7 +146,7 @@ void Fincus::VerifyInput() {
       headed = true;
       const CustomRecord& r = report_.Record(i);
       PrintAt(0, 4, Field(r.PrintedDescription(), 40));
-      PrintAt(reportMargin() + 42, 4,
+      PrintAt(VerifyMargin() + 42, 4,
               FormatUsing(kVerifyMask, r.currentAmount()) +
                   FormatUsing(kVerifyMask, r.ytdAmount()));
       StatusText("Press ENTER if this is correct (F1 to redo) :", 2);

@@ -62,6 +62,7 @@ class Fincus : public LedgerClientProgram {
   void AskAmounts(long record);
   void VerifyInput();
   void VerifyHeading();
+  int VerifyMargin() const;
   void WriteBack();
 
   // --- printing (printing.cpp) ---------------------------------------------
