@@ -68,16 +68,23 @@ void Payset::ShowTaxTable(int table) {
 
 bool Payset::EditTaxRow(int table, int row) {
   const int screenRow = kFirstBracketRow + row - 1;
+  // A function key's character (F1 "@") is a command, never a text.
   if (row == 0) {
-    const std::string typed = ReadField(18, 2, 12);
-    if (!typed.empty()) tax_.setDescription(table, typed);
-    return true;
+    for (;;) {
+      const std::string typed = ReadField(18, 2, 12);
+      if (typed.empty()) return true;
+      if (!IsCommandKey(typed)) {
+        tax_.setDescription(table, typed);
+        return true;
+      }
+      SignalInvalid();
+    }
   }
   if (row == 16) {
     for (;;) {
       const std::string typed = TrimRight(ReadField(38, kAccountRow, 10));
       if (typed.empty()) return true;
-      if (AccountAllowed(typed)) {
+      if (!IsCommandKey(typed) && AccountAllowed(typed)) {
         tax_.setAccount(table, typed);
         return true;
       }

@@ -198,6 +198,26 @@ TEST_F(PayempTest, ChangeFindsByNumberShowsNearMatchesAndSetsALeaverInactive) {
   EXPECT_EQ(Master().size(), 4u * kMasterLength);  // never deleted
 }
 
+// A function key (F1 "@", F2 "*") at a field is a command, not data: it is
+// refused and the field asked again, in a text field too.
+TEST_F(PayempTest, ACommandKeyIsNoFieldEntry) {
+  service.Reply("2").Reply("NW");
+  Page personal = {"@", "Adams", "*", "111-22-3333"};
+  personal.resize(16 + 2);  // two entries refused
+  AddReplies("10", personal);
+  service.Escape();
+  service.Reply("3").Reply("10");
+  service.Reply("3").Reply("@").Reply("1 Main St").Reply("");  // page 1: street
+  service.Reply("").Reply("").Reply("");
+  service.Reply("");
+  service.Escape().Reply("7");
+  Run();
+  EXPECT_EQ(EmployeeAt(2).name().substr(0, 6), "Adams ");
+  EXPECT_EQ(EmployeeAt(2).ssn(), "111-22-3333");
+  EXPECT_EQ(EmployeeAt(2).street().substr(0, 10), "1 Main St ");
+  EXPECT_EQ(InvalidSignals(), 3);
+}
+
 TEST_F(PayempTest, InquiryShowsAnEmployeeAndItsPayToDateAndChangesNothing) {
   service.Reply("2").Reply("NW");
   AddReplies("10", {"Adams"}, {"15.75"});

@@ -139,6 +139,21 @@ TEST_F(PaysetScreens, RedoAtATaxTableKeepsItsEntries) {
             "2110        ");
 }
 
+// F1 at the description or the account of a table is a command, not text.
+TEST_F(PaysetScreens, ACommandKeyIsNoTaxTableText) {
+  service.Reply("3").Reply("NW").Reply("9");
+  service.Reply("0").Reply("@").Reply("");
+  service.Reply("16").Reply("@").Reply("2110");
+  service.Reply("").Reply("");  // done, validated
+  service.Reply("").Reply("8");
+  Run();
+  const std::vector<std::uint8_t> tax = File("CNW88.PR3");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 96), 12), "Fed. -Single");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 16 * 120 + 96), 12),
+            "2110        ");
+  EXPECT_EQ(InvalidSignals(), 2);
+}
+
 // Another station changes table 1 while this one changes table 9: both
 // changes stand, though they share the records.
 TEST_F(PaysetScreens, ATaxTableChangeKeepsTheOtherTablesOfItsRecords) {
