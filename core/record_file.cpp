@@ -51,9 +51,17 @@ void RecordFiles::FindEndMarker(int file) {
   long from = std::max(1L, s.count - 128 / s.recordLength);
   std::uint8_t head[2];
   for (long r = from; r <= s.count; ++r) {
+    // A record that cannot be read may be the marker: missed, the records
+    // behind it would count and the next append would go behind them.
+    // Raised and read again, as the length is.
     std::size_t got = 0;
-    const int err = s.file.TryReadAt(head, 2, static_cast<long long>(r - 1) * s.recordLength, got);
-    if (err == 0 && got == 2 && head[0] == kEndMarkerByte && head[1] == kEndMarkerByte) {
+    for (;;) {
+      const int err =
+          s.file.TryReadAt(head, 2, static_cast<long long>(r - 1) * s.recordLength, got);
+      if (err == 0) break;
+      Raise(Failed(err, s.path, "read"), s.name);
+    }
+    if (got == 2 && head[0] == kEndMarkerByte && head[1] == kEndMarkerByte) {
       s.count = r - 1;
       return;
     }
@@ -107,11 +115,11 @@ void RecordFiles::Open(std::string_view name, int file, int recordLength, int ac
   s.lastAppended = 0;
   try {
     s.count = CountFromLength(s);
+    FindEndMarker(file);
   } catch (...) {
     CloseOne(file);  // left for the menu: the number is not open
     throw;
   }
-  FindEndMarker(file);
   if (multiUser) kv_.SharedRecordCount(file, static_cast<int>(std::min(s.count, 32767L)));
 }
 

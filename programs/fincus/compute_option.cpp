@@ -96,15 +96,19 @@ void Fincus::ComputeAllAmounts() {
 void Fincus::AskAmounts(long record) {
   CustomRecord& r = report_.Record(record);
   for (;;) {
+    // A screen of its own: nothing of the questions before stays around it.
+    kv().ClearScreen();
     PrintAt(0, 4, std::string(r.description()) + " ?");
     LineBreak();
     Print("(use a minus sign for a credit)");
     LineBreak();
     Print("What is the current period amount ?");
     ReadLine();
+    LineBreak();
     const double current = ReplyValue(reply()) / 100;
     Print("What is the year-to-date amount ?");
     ReadLine();
+    LineBreak();
     const double ytd = ReplyValue(reply()) / 100;
     try {
       r.SetAmounts(current, ytd);
@@ -115,15 +119,23 @@ void Fincus::AskAmounts(long record) {
   }
 }
 
-void Fincus::VerifyInput() {
+void Fincus::VerifyHeading() {
+  // Drawn on a clear screen, again after a line is redone on its own screen.
+  kv().ClearScreen();
   Home();
   LineBreak();
   PrintAt(reportMargin() + 14, 1, "Please Verify The Following Input Data :");
   PrintAt(reportMargin() + 43, 3, "** Current **");
   PrintAt(reportMargin() + 58, 3, "*** Y-T-D ***");
+}
+
+void Fincus::VerifyInput() {
+  bool headed = false;
   for (long i = 1; i <= report_.lineCount && i <= report_.RecordCount(); ++i) {
     if (report_.Record(i).type() != kLineInput) continue;
     for (;;) {
+      if (!headed) VerifyHeading();
+      headed = true;
       const CustomRecord& r = report_.Record(i);
       PrintAt(0, 4, Field(r.PrintedDescription(), 40));
       PrintAt(reportMargin() + 42, 4,
@@ -132,6 +144,7 @@ void Fincus::VerifyInput() {
       StatusText("Press ENTER if this is correct (F1 to redo) :", 2);
       if (ReadOneKey() != "@") break;
       AskAmounts(i);
+      headed = false;
     }
   }
 }

@@ -61,6 +61,7 @@ class Fincus : public LedgerClientProgram {
   void ComputeAllAmounts();
   void AskAmounts(long record);
   void VerifyInput();
+  void VerifyHeading();
   void WriteBack();
 
   // --- printing (printing.cpp) ---------------------------------------------

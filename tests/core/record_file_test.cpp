@@ -296,6 +296,35 @@ TEST(RecordFilesFaults, ALengthThatCannotBeReadIsRaisedAndReadAgainNotTakenAsEmp
   }
 }
 
+// The end marker's record that cannot be read is told and read again, not
+// passed over: the records behind the marker do not count, and an append
+// goes in the marker's place.
+TEST(RecordFilesFaults, AnUnreadableRecordWhereTheMarkerMayBeIsRaisedAndReadAgain) {
+  TempDir dir;
+  auto bytes = Records(3, 40);
+  AppendMarkerRecord(bytes, 40);
+  auto stale = Records(1, 40, 'x');
+  bytes.insert(bytes.end(), stale.begin(), stale.end());
+  WriteBytes(dir / "T.DAT", bytes);
+  ScriptedService service(dir.path());
+  ServiceClient kv(service);
+  RecordingErrors errors(ErrorChoice::kContinue);
+  test::FaultyFiles faults;
+  faults.CountOnly({"read"});
+  faults.FailAt(3, EIO);  // the marker's record, third of the scan (records 2 to 5)
+  const UseFileSystem use(faults);
+  RecordFiles files(kv, errors);
+  files.Open("T.DAT", 1, 40);
+  EXPECT_EQ(errors.numbers, std::vector<int>{kErrDeviceIo});
+  EXPECT_EQ(files.Count(1), 3);
+  files.Buffer(1).assign(40, 'N');
+  files.Write(1, files.Count(1) + 1);
+  const std::vector<std::uint8_t> now = ReadBytes(dir / "T.DAT");
+  ASSERT_EQ(now.size(), 200u);
+  EXPECT_EQ(std::vector<std::uint8_t>(now.begin() + 120, now.begin() + 160),
+            std::vector<std::uint8_t>(40, 'N'));
+}
+
 TEST(RecordFilesFaults, ALengthThatStaysUnreadableLeavesTheOpenForTheMenu) {
   TempDir dir;
   WriteBytes(dir / "T.DAT", Records(3, 40));
