@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/errors.h"
 #include "platform/clients.h"
 
 namespace kp::platform {
@@ -38,7 +39,16 @@ void MenuProgram::RunOption(int option) {
 }
 
 void MenuProgram::ChangeClient() {
-  ClientDateDialog("");
+  ReadSessionClient();
+  const std::string before = clientCode();
+  try {
+    ClientDateDialog("");
+  } catch (const BackToMenu&) {
+    // Esc at the client list after "Choose another client" (which cleared
+    // the client to ask for one): the session keeps the client it had.
+    if (clientCode().empty() && !before.empty()) SetClientCode(before);
+    throw;
+  }
   TakeCompanyName();
 }
 

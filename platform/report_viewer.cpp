@@ -90,12 +90,19 @@ bool ReportViewer::Show(std::string_view title, const std::vector<std::string>& 
   shown_.clear();
   shown_.reserve(lines.size());
   widest_ = 0;
+  margin_ = -1;
   for (const auto& l : lines) {
     shown_.push_back(ViewerLine(l));
-    widest_ = std::max(widest_, Len(shown_.back()));
+    const std::string& s = shown_.back();
+    widest_ = std::max(widest_, Len(s));
+    const std::size_t text = s.find_first_not_of(' ');
+    if (text != std::string::npos && (margin_ < 0 || static_cast<int>(text) < margin_))
+      margin_ = static_cast<int>(text);
   }
+  margin_ = std::max(margin_, 0);
   Measure();
-  top_ = left_ = 0;
+  top_ = 0;
+  left_ = StartLeft();
   match_ = -1;
   matchAt_ = 0;
   note_.clear();
@@ -117,6 +124,13 @@ void ReportViewer::Measure() {
   page_ = rows_ - 2;
   lastTop_ = std::max(0, count_ - page_);
   lastLeft_ = std::max(0, widest_ - cols_);
+}
+
+int ReportViewer::StartLeft() const {
+  // A report only its blank margin too wide for the screen (a register's
+  // credit column at margin 2 ends at column 81) is shown without that much
+  // of the margin, so that no text is cut off at the right.
+  return lastLeft_ <= margin_ ? lastLeft_ : 0;
 }
 
 Key ReportViewer::NextKey() {
@@ -143,7 +157,7 @@ bool ReportViewer::Press(const Key& key) {
     case Key::kPageDown: top_ = std::min(lastTop_, top_ + page_); break;
     case Key::kHome:
       top_ = 0;
-      left_ = 0;
+      left_ = StartLeft();
       break;
     case Key::kEnd: top_ = lastTop_; break;
     case Key::kLeft: left_ = std::max(0, left_ - 10); break;

@@ -27,6 +27,8 @@ class ReportViewer {
 
  private:
   void Measure();
+  // The first column shown: past the margin when that makes every line fit.
+  int StartLeft() const;
   void Draw();
   // The next key; a resize redraws the report at the terminal's new size.
   Key NextKey();
@@ -48,6 +50,7 @@ class ReportViewer {
   std::vector<std::string> shown_;  // the lines as drawn: tabs expanded, no control bytes
   std::string* search_ = nullptr;
   int count_ = 0, widest_ = 0;
+  int margin_ = 0;  // blank columns at the left of every line that is not blank
   int rows_ = 0, cols_ = 0, page_ = 0, lastTop_ = 0, lastLeft_ = 0;
   int top_ = 0, left_ = 0;
   int match_ = -1, matchAt_ = 0;  // the marked match's line and column

@@ -117,13 +117,32 @@ int PayrollProgram::FieldColumn(const FormPage& page, std::size_t i) const {
   return i < perColumn ? 0 : 40;
 }
 
-void PayrollProgram::ShowValue(const FormPage& page, std::size_t i) {
+int PayrollProgram::LabelWidth(const FormPage& page) {
+  // A label never runs into its value: at least one blank stands between.
+  int width = page.labelWidth;
+  for (const FormField& f : page.fields)
+    width = std::max(width, static_cast<int>(f.label.size()) + 1);
+  return width;
+}
+
+int PayrollProgram::ValueColumn(const FormPage& page, std::size_t i) const {
+  return FieldColumn(page, i) + 4 + LabelWidth(page);
+}
+
+int PayrollProgram::ValueWidth(const FormPage& page, std::size_t i) const {
   const FormField& f = page.fields[i];
-  const int column = FieldColumn(page, i) + 4 + page.labelWidth;
-  const std::string shown = f.show();
-  const int width = std::max(f.width, static_cast<int>(shown.size())) + 1;
-  PrintAt(column, FieldRow(page, i),
-          Field(shown, static_cast<std::size_t>(std::min(width, 80 - column))));
+  const int width = std::max(f.width, static_cast<int>(f.show().size())) + 1;
+  return std::min(width, 80 - ValueColumn(page, i));
+}
+
+void PayrollProgram::ShowValue(const FormPage& page, std::size_t i) {
+  PrintAt(ValueColumn(page, i), FieldRow(page, i),
+          Field(page.fields[i].show(), static_cast<std::size_t>(ValueWidth(page, i))));
+}
+
+void PayrollProgram::ClearValue(const FormPage& page, std::size_t i) {
+  PrintAt(ValueColumn(page, i), FieldRow(page, i),
+          std::string(static_cast<std::size_t>(ValueWidth(page, i)), ' '));
 }
 
 void PayrollProgram::ShowPage(const FormPage& page) {
@@ -132,22 +151,23 @@ void PayrollProgram::ShowPage(const FormPage& page) {
     std::string number = std::to_string(i + 1) + ".";
     number.resize(4, ' ');
     PrintAt(FieldColumn(page, i), FieldRow(page, i),
-            number + Field(page.fields[i].label, static_cast<std::size_t>(page.labelWidth)));
+            number + Field(page.fields[i].label, static_cast<std::size_t>(LabelWidth(page))));
     ShowValue(page, i);
   }
 }
 
 void PayrollProgram::AskField(const FormPage& page, std::size_t i) {
   const FormField& f = page.fields[i];
-  const int column = FieldColumn(page, i) + 4 + page.labelWidth;
+  const int column = ValueColumn(page, i);
   for (;;) {
+    // The value as shown goes, whole, while the entry is typed (a shown
+    // value can be wider than the entry); a refused entry goes too.
+    ClearValue(page, i);
     const std::string typed = f.secret ? ReadSecret(column, FieldRow(page, i), f.width)
                                        : TrimRight(ReadField(column, FieldRow(page, i), f.width));
-    if (typed.empty() || f.take(typed)) break;
+    // A function key's character (F1 "@") is a command, never a value.
+    if (typed.empty() || (!IsCommandKey(typed) && f.take(typed))) break;
     SignalInvalid();
-    // The refused entry goes from the screen (it was shown after a blank).
-    PrintAt(column, FieldRow(page, i),
-            std::string(static_cast<std::size_t>(std::min(f.width + 1, 79 - column)), ' '));
   }
   ShowValue(page, i);
 }

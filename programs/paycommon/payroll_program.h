@@ -109,7 +109,11 @@ class PayrollProgram : public Program {
  private:
   int FieldRow(const FormPage& page, std::size_t i) const;
   int FieldColumn(const FormPage& page, std::size_t i) const;
+  static int LabelWidth(const FormPage& page);
+  int ValueColumn(const FormPage& page, std::size_t i) const;
+  int ValueWidth(const FormPage& page, std::size_t i) const;
   void ShowValue(const FormPage& page, std::size_t i);
+  void ClearValue(const FormPage& page, std::size_t i);
   void AskPassword();
 
   bool payrollLoaded_ = false;

@@ -6,6 +6,9 @@
 #include "programs/payset/payset.h"
 
 namespace kp::payroll {
+namespace {
+constexpr int kCodeListRows = 19;
+}
 
 void Payset::LoadCodes() {
   OpenFile(PayrollFile::kCode);
@@ -89,10 +92,12 @@ void Payset::Codes() {
   LoadCodes();
   for (;;) {
     ScreenTitle("Earnings, Deduction and Tax Codes");
+    // 37 records in two columns of up to 19 rows (rows 2 to 20), above the
+    // prompt.
     for (int r = 1; r <= static_cast<int>(codes_.size()) && r <= kCodeRecords; ++r) {
       const CodeRecord& c = codes_[static_cast<std::size_t>(r - 1)];
-      const int column = r <= 18 ? 0 : 40;
-      const int row = 2 + (r - 1) % 18;
+      const int column = r <= kCodeListRows ? 0 : 40;
+      const int row = 2 + (r - 1) % kCodeListRows;
       std::string name = CodeName(r);
       name.resize(3, ' ');
       PrintAt(column, row, name + c.Char(0) + " " + TrimRight(c.description()));

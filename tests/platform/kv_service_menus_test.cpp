@@ -189,6 +189,24 @@ TEST_F(MenuTest, ChoosingAClientTakesItsCompanyName) {
   EXPECT_EQ(Value(kValCompanyName), "Xylo Trading");
 }
 
+// Esc at the client list, after "Choose another client", leaves the session's
+// client as it was: it does not end up with no client under the old company.
+TEST_F(MenuTest, EscAtTheClientListKeepsTheClient) {
+  SetUpSession();  // client AB
+  WriteChart("CAB0388.GL1", "Acme Ltd");
+  WriteChart("CXY0388.GL1", "Xylo Trading");
+  console.PushKeys("1");  // Change Client/System Date
+  console.PushKeys("2");  // Choose another client
+  console.PushKey(Key{Key::kEsc, 27});
+  console.PushKeys("2");  // Exit
+  platform::MenuProgram menu(MakeService());
+  menu.Run();
+  EXPECT_EQ(Value(kValClientCode), "AB");
+  EXPECT_EQ(Value(kValCompanyName), "Acme Ltd");
+  platform::SessionStore store(home);
+  EXPECT_EQ(store.Values().Value(kValClientCode).text, "AB");
+}
+
 TEST_F(MenuTest, ChangingTheDateSelectsTheNewPeriodAndKeepsTheClient) {
   SetUpSession();  // client AB
   WriteChart("CAB0488.GL1", "Acme Ltd");

@@ -275,6 +275,27 @@ TEST_F(ReportViewerTest, WideLinesScrollSidewaysAndTabsAreExpanded) {
   EXPECT_EQ(screen.FindInRow(1, "END"), -1);
 }
 
+// A report one column wider than the screen whose lines all start with the
+// report margin (a register's credit column ends at column 81): the view
+// starts past the blank margin, so the credit's minus sign shows; Home keeps
+// it so, and Left shows the margin.
+TEST_F(ReportViewerTest, AReportJustTooWideStartsPastItsBlankMargin) {
+  for (std::string& line : lines) line = "  " + line;
+  lines[2] = " ";                                      // a blank line does not count
+  lines[3] = "  " + std::string(72, ' ') + "$45.25-";  // 81 columns
+  View();
+  EXPECT_EQ(screen.RowText(4).substr(73), "$45.25-");
+  EXPECT_EQ(screen.RowText(1).substr(0, 8), " Line 01");
+  View({K(Key::kEnd), K(Key::kHome)});
+  EXPECT_EQ(screen.RowText(4).substr(73), "$45.25-");
+  View({K(Key::kLeft)});
+  EXPECT_EQ(screen.RowText(1).substr(0, 9), "  Line 01");
+  // Wider than the margin can make up for: the view starts at the left.
+  lines[3] = std::string(100, '.');
+  View();
+  EXPECT_EQ(screen.RowText(1).substr(0, 9), "  Line 01");
+}
+
 TEST_F(ReportViewerTest, F1ListsTheKeysUntilAKeyIsPressed) {
   View({Key::Function(1)});
   EXPECT_GE(screen.FindRow("Keys of the report viewer"), 0);

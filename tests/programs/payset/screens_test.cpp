@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/mbf.h"
 #include "ledger/chart.h"
 #include "tests/programs/payset/payset_fixture.h"
+#include "tests/programs/payset/screen_grid.h"
 
 namespace kp::payroll::test {
 namespace {
@@ -117,6 +120,40 @@ TEST_F(PaysetScreens, TaxBracketsStayInAscendingOrder) {
             "2100        ");
 }
 
+// F1 at the validation of a table goes back to its rows with the entries
+// kept: a further change is made and both are saved.
+TEST_F(PaysetScreens, RedoAtATaxTableKeepsItsEntries) {
+  service.Reply("3").Reply("NW").Reply("9");
+  service.Reply("8").Reply("50000").Reply("11000").Reply("40");
+  service.Reply("").Reply("@");  // done, F1: redo
+  service.Reply("16").Reply("2110");
+  service.Reply("").Reply("");  // done, validated
+  service.Reply("").Reply("8");
+  Run();
+  const std::vector<std::uint8_t> tax = File("CNW88.PR3");
+  const std::uint8_t* row8 = tax.data() + 8 * 120;
+  EXPECT_EQ(FromMbfSingle(row8 + 4 * 24), 50000.0f);
+  EXPECT_EQ(FromMbfSingle(row8 + 4 * 25), 11000.0f);
+  EXPECT_EQ(FromMbfSingle(row8 + 4 * 26), 0.4f);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 16 * 120 + 96), 12),
+            "2110        ");
+}
+
+// F1 at the description or the account of a table is a command, not text.
+TEST_F(PaysetScreens, ACommandKeyIsNoTaxTableText) {
+  service.Reply("3").Reply("NW").Reply("9");
+  service.Reply("0").Reply("@").Reply("");
+  service.Reply("16").Reply("@").Reply("2110");
+  service.Reply("").Reply("");  // done, validated
+  service.Reply("").Reply("8");
+  Run();
+  const std::vector<std::uint8_t> tax = File("CNW88.PR3");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 96), 12), "Fed. -Single");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 16 * 120 + 96), 12),
+            "2110        ");
+  EXPECT_EQ(InvalidSignals(), 2);
+}
+
 // Another station changes table 1 while this one changes table 9: both
 // changes stand, though they share the records.
 TEST_F(PaysetScreens, ATaxTableChangeKeepsTheOtherTablesOfItsRecords) {
@@ -167,6 +204,62 @@ TEST_F(PaysetScreens, CodesByLineAndByLetter) {
   const std::uint8_t* futa = codes.data() + 10 * 50;
   EXPECT_EQ(FromMbfSingle(futa + 35), 0.6f);
   EXPECT_EQ(InvalidSignals(), 1);
+}
+
+// The list of the code file shows each of its 37 records once, none drawn
+// over another, above the prompt.
+TEST_F(PaysetScreens, TheCodeListShowsEveryLineAndLetter) {
+  GridService grid(data.path(), programs.path());
+  grid.Reply("4").Reply("NW").Reply("H");
+  grid.Reply("1").Reply("E").Reply("2").Reply("Holiday Pay").Reply("").Reply("");
+  grid.Reply("").Reply("8");
+  Payset payset(grid);
+  payset.Run();
+  std::vector<std::string> cells;
+  for (int row = 2; row <= 20; ++row) {
+    const std::string line = grid.Row(row);
+    std::string left = line.substr(0, std::min<std::size_t>(40, line.size()));
+    left.erase(left.find_last_not_of(' ') + 1);
+    cells.push_back(left);
+    if (line.size() > 40) cells.push_back(line.substr(40));
+  }
+  for (int record = 1; record <= kCodeRecords; ++record) {
+    std::string name = CodeName(record);
+    name.resize(3, ' ');
+    int found = 0;
+    for (const std::string& cell : cells) found += cell.rfind(name, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(found, 1) << CodeName(record);
+  }
+  auto has = [&cells](const std::string& text) {
+    return std::find(cells.begin(), cells.end(), text) != cells.end();
+  };
+  EXPECT_TRUE(has("H  E Holiday Pay"));
+  EXPECT_TRUE(has("Z  N"));
+  EXPECT_EQ(grid.Row(21).rfind("Line (1 to 11) or code letter (A to Z) to change", 0), 0u);
+}
+
+// A label is followed by a blank before its value, and a value shown wider
+// than its entry goes whole while the entry is typed.
+TEST_F(PaysetScreens, FormFieldsShowLabelValueAndEntryApart) {
+  GridService grid(data.path(), programs.path());
+  grid.Reply("2").Reply("NW").Reply("7").Reply("2").Reply("").Reply("");
+  grid.Reply("4").Reply("1").Reply("2").Reply("2140").Reply("").Reply("").Reply("");
+  grid.Reply("5").Reply("1").Reply("").Reply("").Reply("8");
+  Payset payset(grid);
+  payset.Run();
+  auto anyRow = [&grid](std::size_t row, const std::string& text) {
+    for (const auto& screen : grid.atEntry) {
+      if (screen[row].find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  // Paycheck form: "1 (8x11 paper)" is shown at the field number prompt
+  // (the first entry), and is gone, whole, at the entry of the field.
+  ASSERT_GE(grid.atEntry.size(), 2u);
+  EXPECT_NE(grid.atEntry[0][8].find("1 (8x11 paper)"), std::string::npos);
+  EXPECT_EQ(grid.atEntry[1][8].find("paper"), std::string::npos) << grid.atEntry[1][8];
+  EXPECT_TRUE(anyRow(3, "Accrual (liability) G/L account 2140"));
+  EXPECT_TRUE(anyRow(3, "Linked code letter (NONE for none) (none)"));
 }
 
 TEST_F(PaysetScreens, AccountCodesAreCreatedThenChanged) {

@@ -203,6 +203,21 @@ TEST_F(PaysetTest, AnExistingPayrollChangesNothingAndTheClientIsAskedAgain) {
   EXPECT_EQ(service.CallsOf(kReadClientCode).size(), 3u);
 }
 
+// The client prompt of a start stands "??" in for the session's client; no
+// answer (ENTER, Esc, Ctrl+C, after an F1 too) puts the client back.
+TEST_F(PaysetTest, NoNewClientLeavesTheSessionsClientAsItWas) {
+  for (const char* way : {"enter", "esc", "ctrl-c"}) {
+    kp::test::ScriptedService s(data.path(), programs.path());
+    s.Reply("7").Reply("@");  // F1: asked again
+    if (std::string(way) == "enter") s.Reply("").Reply("8");
+    if (std::string(way) == "esc") s.Escape().Reply("8");
+    if (std::string(way) == "ctrl-c") s.CtrlC();
+    Payset payset(s);
+    payset.Run();
+    EXPECT_EQ(s.ValueText(kValClientCode), "AB") << way;
+  }
+}
+
 TEST_F(PaysetTest, AMasterFileShorterThanARecordIsNeverWrittenOver) {
   const Bytes damaged(100, 'x');
   kp::test::WriteBytes(data / "CDX88.PR1", damaged);
