@@ -21,9 +21,14 @@ std::uintmax_t SizeOf(const std::string& path) {
 }  // namespace
 
 void Payset::StartFromScratch() {
+  // The session's client stands for "??" while the new one is asked for; it
+  // comes back when none is given (ENTER, Esc, Ctrl+C), so the session is
+  // never left with "??" as its client.
+  kv().GetSharedValue(kValClientCode);
+  const std::string before = kv().text();
   for (;;) {
     if (programNameAnswer() == 1) return;
-    if (!AskNewClient()) continue;
+    if (!AskNewClient(before)) continue;
     // A master file that holds records belongs to a client already.
     const std::string masterPath = PathOf(PayrollFile::kMaster);
     const std::uintmax_t size = SizeOf(masterPath);
@@ -57,7 +62,7 @@ void Payset::StartFromScratch() {
   MasterData();
 }
 
-bool Payset::AskNewClient() {
+bool Payset::AskNewClient(const std::string& before) {
   SetPayrollLoaded(false);
   kv().PutSharedValue(kValClientCode, "??");
   if (clientFixed()) {
@@ -65,10 +70,18 @@ bool Payset::AskNewClient() {
     return true;
   }
   kv().ReadClientCode(2, "");
-  TakeReply();
+  try {
+    TakeReply();
+  } catch (...) {
+    kv().PutSharedValue(kValClientCode, before);
+    throw;
+  }
   const std::string code = text::Upper(TrimRight(reply()));
   if (code == "@" || code == "*") return false;  // F1 or F2: ask again
-  if (code.empty() || code == "??") throw BackToMenu{};
+  if (code.empty() || code == "??") {
+    kv().PutSharedValue(kValClientCode, before);
+    throw BackToMenu{};
+  }
   if (!IsPlainFileName("C" + code) || code.find('.') != std::string::npos) {
     SignalInvalid();
     return false;
