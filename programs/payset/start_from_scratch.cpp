@@ -26,28 +26,13 @@ void Payset::StartFromScratch() {
   // never left with "??" as its client.
   kv().GetSharedValue(kValClientCode);
   const std::string before = kv().text();
+  // A refused designation asks for another; a fixed client has no other,
+  // so it goes back to the menu.
   for (;;) {
     if (programNameAnswer() == 1) return;
     if (!AskNewClient(before)) continue;
-    // A master file that holds records belongs to a client already.
-    const std::string masterPath = PathOf(PayrollFile::kMaster);
-    const std::uintmax_t size = SizeOf(masterPath);
-    if (size > 0 && size < static_cast<std::uintmax_t>(kMasterLength)) {
-      Tell(FileName(PayrollFile::kMaster) +
-           " is damaged (shorter than one record).  It is left as it is.");
-      continue;
-    }
-    if (size >= static_cast<std::uintmax_t>(kMasterLength)) {
-      OpenFile(PayrollFile::kMaster);
-      files().Read(1, 1);
-      const MasterRecord existing(MasterBytes::From(files().Buffer(1).data()));
-      files().Close(1);
-      MessageReply("{12}>>> Payroll files already exist for " + existing.companyName() +
-                   "  You must use a NEW designation.");
-      continue;
-    }
-    if (!YearFilesFree()) continue;
-    break;
+    if (NewClientFree()) break;
+    if (clientFixed()) return;
   }
   CreateFiles();
 
@@ -88,6 +73,27 @@ bool Payset::AskNewClient(const std::string& before) {
   }
   SetClientCode(code);
   return true;
+}
+
+bool Payset::NewClientFree() {
+  // A master file that holds records belongs to a client already.
+  const std::string masterPath = PathOf(PayrollFile::kMaster);
+  const std::uintmax_t size = SizeOf(masterPath);
+  if (size > 0 && size < static_cast<std::uintmax_t>(kMasterLength)) {
+    Tell(FileName(PayrollFile::kMaster) +
+         " is damaged (shorter than one record).  It is left as it is.");
+    return false;
+  }
+  if (size >= static_cast<std::uintmax_t>(kMasterLength)) {
+    OpenFile(PayrollFile::kMaster);
+    files().Read(1, 1);
+    const MasterRecord existing(MasterBytes::From(files().Buffer(1).data()));
+    files().Close(1);
+    MessageReply("{12}>>> Payroll files already exist for " + existing.companyName() +
+                 "  You must use a NEW designation.");
+    return false;
+  }
+  return YearFilesFree();
 }
 
 bool Payset::YearFilesFree() {
