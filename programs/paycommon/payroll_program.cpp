@@ -165,7 +165,8 @@ void PayrollProgram::AskField(const FormPage& page, std::size_t i) {
     ClearValue(page, i);
     const std::string typed = f.secret ? ReadSecret(column, FieldRow(page, i), f.width)
                                        : TrimRight(ReadField(column, FieldRow(page, i), f.width));
-    if (typed.empty() || f.take(typed)) break;
+    // A function key's character (F1 "@") is a command, never a value.
+    if (typed.empty() || (!IsCommandKey(typed) && f.take(typed))) break;
     SignalInvalid();
   }
   ShowValue(page, i);

@@ -200,7 +200,8 @@ std::vector<FormPage> Payemp::Pages(Employee& e) {
 
 void Payemp::ShowAccumulators(const Employee& e) {
   ScreenTitle("Employee " + std::to_string(e.master.number()) + ": Pay to Date");
-  PrintAt(0, 2, "                     Month to date  Quarter to date    Year to date");
+  // Each heading ends where the amounts under it end.
+  PrintAt(0, 2, "                   Month to date Quarter to date    Year to date");
   int row = 3;
   for (AccumulatorGroup g : kAccumulatorGroups) {
     const Accumulator a = e.data.group(g);

@@ -1,4 +1,6 @@
 // "Print Employee Listing" and "Print Time-Card Labels".
+#include <iterator>
+
 #include "core/basic_forms.h"
 #include "programs/payemp/payemp.h"
 
@@ -39,20 +41,25 @@ void Payemp::Listing() {
 void Payemp::Labels() {
   EmployeeFiles& emp = Employees();
   StartReport("Time-Card Labels");
-  // Six lines to a label: one blank, four printed, one blank.
+  // Six lines to a label: one blank, four printed, one blank. A label is
+  // paced as one block, so a page never breaks inside it.
   for (long r = kFirstEmployeeRecord; r <= emp.Count(); ++r) {
     const Employee e = emp.Read(r);
     const EmployeeRecord& m = e.master;
     if (m.status() != 'A') continue;
-    PrintBlank();
-    PrintLine(NewLine().At(0, TrimRight(m.name())));
-    PrintLine(NewLine()
-                  .At(0, "Emp. No. " + std::to_string(m.number()))
-                  .At(18, "SSN " + TrimRight(m.ssn())));
-    PrintLine(NewLine().At(0, std::string(PayTypeName(m.payType())) + ", " +
-                                  std::to_string(m.regularHours()) + " regular hours"));
-    PrintLine(NewLine().At(0, "Period ending ________"));
-    PrintBlank();
+    const Line label[] = {
+        NewLine(),
+        NewLine().At(0, TrimRight(m.name())),
+        NewLine()
+            .At(0, "Emp. No. " + std::to_string(m.number()))
+            .At(18, "SSN " + TrimRight(m.ssn())),
+        NewLine().At(0, std::string(PayTypeName(m.payType())) + ", " +
+                            std::to_string(m.regularHours()) + " regular hours"),
+        NewLine().At(0, "Period ending ________"),
+        NewLine(),
+    };
+    for (const Line& line : label) printer().Line(TrimRight(line.str()));
+    LinePrinted(static_cast<int>(std::size(label)));
   }
   EndReport();
 }

@@ -68,16 +68,23 @@ void Payset::ShowTaxTable(int table) {
 
 bool Payset::EditTaxRow(int table, int row) {
   const int screenRow = kFirstBracketRow + row - 1;
+  // A function key's character (F1 "@") is a command, never a text.
   if (row == 0) {
-    const std::string typed = ReadField(18, 2, 12);
-    if (!typed.empty()) tax_.setDescription(table, typed);
-    return true;
+    for (;;) {
+      const std::string typed = ReadField(18, 2, 12);
+      if (typed.empty()) return true;
+      if (!IsCommandKey(typed)) {
+        tax_.setDescription(table, typed);
+        return true;
+      }
+      SignalInvalid();
+    }
   }
   if (row == 16) {
     for (;;) {
       const std::string typed = TrimRight(ReadField(38, kAccountRow, 10));
       if (typed.empty()) return true;
-      if (AccountAllowed(typed)) {
+      if (!IsCommandKey(typed) && AccountAllowed(typed)) {
         tax_.setAccount(table, typed);
         return true;
       }
@@ -117,28 +124,29 @@ bool Payset::EditTaxRow(int table, int row) {
 
 void Payset::EditTaxTable(int table) {
   const TaxTable saved = tax_;
+  // F1 at the validation goes back to the rows with the entries kept; Esc
+  // leaves them unsaved.
   for (;;) {
-    ShowTaxTable(table);
-    PrintAt(0, 22,
-            "Row to change (0 description, 1-15 brackets, 16 G/L account), ENTER when done :");
-    const std::string typed = TrimRight(ReadField(0, 23, 3));
-    if (typed.empty()) break;
-    const std::optional<int> row = ParseWholeIn(typed, 0, 16);
-    if (!row) {
-      SignalInvalid();
-      continue;
+    for (;;) {
+      ShowTaxTable(table);
+      PrintAt(0, 22,
+              "Row to change (0 description, 1-15 brackets, 16 G/L account), ENTER when done :");
+      const std::string typed = TrimRight(ReadField(0, 23, 3));
+      if (typed.empty()) break;
+      const std::optional<int> row = ParseWholeIn(typed, 0, 16);
+      if (!row) {
+        SignalInvalid();
+        continue;
+      }
+      while (!EditTaxRow(table, *row)) ShowTaxTable(table);
     }
-    while (!EditTaxRow(table, *row)) ShowTaxTable(table);
+    if (tax_.rows == saved.rows) return;
+    if (Validate()) break;
   }
   std::vector<int> changed;
   for (int row = 0; row < kTaxRows; ++row) {
     if (tax_.rows[static_cast<std::size_t>(row)] != saved.rows[static_cast<std::size_t>(row)])
       changed.push_back(row);
-  }
-  if (changed.empty()) return;
-  if (!Validate()) {
-    tax_ = saved;
-    return;
   }
   WriteTaxRows(table, changed);
 }

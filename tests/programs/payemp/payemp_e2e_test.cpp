@@ -86,6 +86,71 @@ TEST(PayrollDemo, PayempListsTheDemoEmployeesOnAFreshSetUp) {
   tm({"kill-server"});
 }
 
+// Forty labels fill several pages; a page breaks between labels, never
+// inside one.
+TEST(PayrollDemo, ATimeCardLabelIsNeverSplitByAPageBreak) {
+  TempDir dir;
+  const fs::path home = dir / "home", data = dir / "data", out = dir / "out";
+  fs::create_directories(data);
+  std::string text;
+  for (int i = 1; i <= 40; ++i) {
+    text += std::to_string(i) + " | Name " + std::to_string(i) +
+            " | 111-11-1111 | 1 Main St | Town, ST 00000 | M | A | H | 26 | 0 | 1 | 1 | 0 | "
+            "01/01/26 | 10.00 | 1 | S | 0 |\n";
+  }
+  WriteText(dir / "staff.txt", text);
+  std::string log;
+  ASSERT_EQ(RunProgram({(kBin / "payimport").string(), (dir / "staff.txt").string(), "--client",
+                        "LB", "--period", "0626", "--to", data.string(), "--company", "Labels"},
+                       &log),
+            0)
+      << log;
+  ASSERT_EQ(RunProgram({(kBin / "kv").string(), "setup", "--home", home.string(), "--data",
+                        data.string(), "--programs", kBin.string(), "--client", "LB", "--date",
+                        "06/30/26"},
+                       &log),
+            0)
+      << log;
+  auto report = [&](const std::string& option) {
+    fs::remove_all(out);
+    EXPECT_EQ(RunProgram({(kBin / "kv").string(), "run", "payemp", "--home", home.string(),
+                          "--client", "LB", "--choose", option, "--output",
+                          "text:" + out.string() + "/"},
+                         &log),
+              0)
+        << log;
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      std::string line;
+      for (char c : ReadText(entry.path())) {
+        if (c == '\n') {
+          lines.push_back(line);
+          line.clear();
+        } else if (c != '\r' && c != '\f') {
+          line += c;
+        }
+      }
+    }
+    return lines;
+  };
+  const std::vector<std::string> lines = report("6");
+  int pages = 0, labels = 0;
+  bool inLabel = false;
+  for (const std::string& line : lines) {
+    if (line.find("Page ") != std::string::npos) {
+      ++pages;
+      EXPECT_FALSE(inLabel) << "a page starts inside a label";
+    }
+    if (line.find("Name ") != std::string::npos) {
+      inLabel = true;
+      ++labels;
+    }
+    if (line.find("Period ending") != std::string::npos) inLabel = false;
+  }
+  EXPECT_EQ(labels, 40);
+  EXPECT_GE(pages, 4);
+}
+
 TEST(PayrollDemo, PayimportWritesNothingWhenTheFileHasErrors) {
   TempDir dir;
   std::string out;
@@ -104,6 +169,16 @@ TEST(PayrollDemo, PayimportWritesNothingWhenTheFileHasErrors) {
             1);
   EXPECT_NE(out.find("bad.txt:1: pay periods \"25\" is not accepted"), std::string::npos) << out;
   EXPECT_EQ(ReadBytes(dir / "CDM26.PR1"), master);
+  // A period whose month is not 01 to 12 is refused: nothing is written.
+  for (const char* period : {"2606", "0026", "1326"}) {
+    EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "PX", "--period",
+                          period, "--to", dir.path().string()},
+                         &out),
+              2)
+        << period;
+    EXPECT_NE(out.find("the period is MMYY"), std::string::npos) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "CPX.PR4"));
   // Run again, the employees on file already are left as they are.
   EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626",
                         "--to", dir.path().string()},

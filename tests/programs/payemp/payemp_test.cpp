@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <functional>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include "core/mbf.h"
 #include "programs/payset/payset.h"
+#include "tests/programs/payset/screen_grid.h"
 #include "tests/support/scripted_service.h"
 #include "tests/support/test_files.h"
 
@@ -196,6 +198,26 @@ TEST_F(PayempTest, ChangeFindsByNumberShowsNearMatchesAndSetsALeaverInactive) {
   EXPECT_EQ(Master().size(), 4u * kMasterLength);  // never deleted
 }
 
+// A function key (F1 "@", F2 "*") at a field is a command, not data: it is
+// refused and the field asked again, in a text field too.
+TEST_F(PayempTest, ACommandKeyIsNoFieldEntry) {
+  service.Reply("2").Reply("NW");
+  Page personal = {"@", "Adams", "*", "111-22-3333"};
+  personal.resize(16 + 2);  // two entries refused
+  AddReplies("10", personal);
+  service.Escape();
+  service.Reply("3").Reply("10");
+  service.Reply("3").Reply("@").Reply("1 Main St").Reply("");  // page 1: street
+  service.Reply("").Reply("").Reply("");
+  service.Reply("");
+  service.Escape().Reply("7");
+  Run();
+  EXPECT_EQ(EmployeeAt(2).name().substr(0, 6), "Adams ");
+  EXPECT_EQ(EmployeeAt(2).ssn(), "111-22-3333");
+  EXPECT_EQ(EmployeeAt(2).street().substr(0, 10), "1 Main St ");
+  EXPECT_EQ(InvalidSignals(), 3);
+}
+
 TEST_F(PayempTest, InquiryShowsAnEmployeeAndItsPayToDateAndChangesNothing) {
   service.Reply("2").Reply("NW");
   AddReplies("10", {"Adams"}, {"15.75"});
@@ -219,6 +241,30 @@ TEST_F(PayempTest, InquiryShowsAnEmployeeAndItsPayToDateAndChangesNothing) {
   EXPECT_NE(shown.find("1,234.56"), std::string::npos);
   EXPECT_EQ(Master(), before);
   EXPECT_EQ(ReadBytes(data / "CNW88.PR2"), data2);
+
+  // On the pay-to-date screen the headings end where the amounts under them
+  // end.
+  payroll::test::GridService grid(data.path(), {});
+  grid.Reply("4").Reply("NW").Reply("10");
+  for (int page = 0; page < 5; ++page) grid.Reply("");
+  grid.Escape().Reply("7");
+  Payemp payemp(grid);
+  payemp.Run();
+  std::string heading, gross;
+  for (const auto& screen : grid.atEntry) {
+    if (screen[2].find("Month to date") == std::string::npos) continue;
+    heading = screen[2];
+    gross = screen[3];
+  }
+  std::vector<std::size_t> ends;
+  for (std::size_t i = 1; i < gross.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(gross[i - 1])) && gross[i] == ' ')
+      ends.push_back(i);
+  }
+  ASSERT_EQ(ends.size(), 3u) << gross;
+  EXPECT_EQ(heading.find("Month to date") + 13, ends[0]) << heading << "\n" << gross;
+  EXPECT_EQ(heading.find("Quarter to date") + 15, ends[1]) << heading << "\n" << gross;
+  EXPECT_EQ(heading.find("Year to date") + 12, ends[2]) << heading << "\n" << gross;
 }
 
 // Multi-user mode: an employee another station holds is refused with a

@@ -26,12 +26,12 @@ class GridService : public kp::test::ScriptedService {
     return s;
   }
 
-  // The screen as it stood at each field entry (ReadField), row by row.
+  // The screen as it stood at each entry (ReadField, ReadLine), row by row.
   std::vector<std::array<std::string, 25>> atEntry;
 
   void Call(ServiceBlock& block, std::string& text) override {
     if (block.Code() == kClearScreen || block.Code() == kShowScreenTitle) Clear();
-    if (block.Code() == kReadField) atEntry.push_back(rows_);
+    if (block.Code() == kReadField || block.Code() == kReadLine) atEntry.push_back(rows_);
     ScriptedService::Call(block, text);
   }
   void Locate(int row, int column) override {

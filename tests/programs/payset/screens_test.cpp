@@ -120,6 +120,40 @@ TEST_F(PaysetScreens, TaxBracketsStayInAscendingOrder) {
             "2100        ");
 }
 
+// F1 at the validation of a table goes back to its rows with the entries
+// kept: a further change is made and both are saved.
+TEST_F(PaysetScreens, RedoAtATaxTableKeepsItsEntries) {
+  service.Reply("3").Reply("NW").Reply("9");
+  service.Reply("8").Reply("50000").Reply("11000").Reply("40");
+  service.Reply("").Reply("@");  // done, F1: redo
+  service.Reply("16").Reply("2110");
+  service.Reply("").Reply("");  // done, validated
+  service.Reply("").Reply("8");
+  Run();
+  const std::vector<std::uint8_t> tax = File("CNW88.PR3");
+  const std::uint8_t* row8 = tax.data() + 8 * 120;
+  EXPECT_EQ(FromMbfSingle(row8 + 4 * 24), 50000.0f);
+  EXPECT_EQ(FromMbfSingle(row8 + 4 * 25), 11000.0f);
+  EXPECT_EQ(FromMbfSingle(row8 + 4 * 26), 0.4f);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 16 * 120 + 96), 12),
+            "2110        ");
+}
+
+// F1 at the description or the account of a table is a command, not text.
+TEST_F(PaysetScreens, ACommandKeyIsNoTaxTableText) {
+  service.Reply("3").Reply("NW").Reply("9");
+  service.Reply("0").Reply("@").Reply("");
+  service.Reply("16").Reply("@").Reply("2110");
+  service.Reply("").Reply("");  // done, validated
+  service.Reply("").Reply("8");
+  Run();
+  const std::vector<std::uint8_t> tax = File("CNW88.PR3");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 96), 12), "Fed. -Single");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tax.data() + 16 * 120 + 96), 12),
+            "2110        ");
+  EXPECT_EQ(InvalidSignals(), 2);
+}
+
 // Another station changes table 1 while this one changes table 9: both
 // changes stand, though they share the records.
 TEST_F(PaysetScreens, ATaxTableChangeKeepsTheOtherTablesOfItsRecords) {
@@ -154,7 +188,9 @@ TEST_F(PaysetScreens, CodesByLineAndByLetter) {
   service.Reply("1").Reply("X").Reply("D");  // type X refused, then D
   service.Reply("2").Reply("Union Dues").Reply("").Reply("");
   service.Reply("11");  // FUTA
-  service.Reply("4").Reply("0.6").Reply("").Reply("");
+  service.Reply("4").Reply("0.6");
+  service.Reply("3").Reply("1500000").Reply("9000");  // too wide to show: refused
+  service.Reply("").Reply("");
   service.Reply("");
   service.Reply("8");
   Run();
@@ -169,7 +205,8 @@ TEST_F(PaysetScreens, CodesByLineAndByLetter) {
   EXPECT_EQ(codes[(CodeRecordOf('Z') - 1) * 50], 'N');
   const std::uint8_t* futa = codes.data() + 10 * 50;
   EXPECT_EQ(FromMbfSingle(futa + 35), 0.6f);
-  EXPECT_EQ(InvalidSignals(), 1);
+  EXPECT_EQ(FromMbfSingle(futa + 31), 9000.0f);
+  EXPECT_EQ(InvalidSignals(), 2);
 }
 
 // The list of the code file shows each of its 37 records once, none drawn

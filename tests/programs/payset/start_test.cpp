@@ -203,6 +203,39 @@ TEST_F(PaysetTest, AnExistingPayrollChangesNothingAndTheClientIsAskedAgain) {
   EXPECT_EQ(service.CallsOf(kReadClientCode).size(), 3u);
 }
 
+// The client prompt of a start stands "??" in for the session's client; no
+// answer (ENTER, Esc, Ctrl+C, after an F1 too) puts the client back.
+TEST_F(PaysetTest, NoNewClientLeavesTheSessionsClientAsItWas) {
+  for (const char* way : {"enter", "esc", "ctrl-c"}) {
+    kp::test::ScriptedService s(data.path(), programs.path());
+    s.Reply("7").Reply("@");  // F1: asked again
+    if (std::string(way) == "enter") s.Reply("").Reply("8");
+    if (std::string(way) == "esc") s.Escape().Reply("8");
+    if (std::string(way) == "ctrl-c") s.CtrlC();
+    Payset payset(s);
+    payset.Run();
+    EXPECT_EQ(s.ValueText(kValClientCode), "AB") << way;
+  }
+}
+
+// With the client fixed there is no other designation to give: a client
+// whose payroll exists gets the message once and the menu.
+TEST_F(PaysetTest, AFixedClientWithAPayrollGetsTheMessageOnce) {
+  service.SetCell(kCellFixedClientFlag, 1);
+  service.SetCell(kCellFixedClient1, 'F');
+  service.SetCell(kCellFixedClient2, 'X');
+  service.Reply("7").Reply("").Reply("").Reply("").Reply("");  // started, master data as it is
+  service.Reply("7").Reply("");                                // again: the message
+  service.Reply("8");
+  Run();
+  EXPECT_EQ(File("CFX88.PR1").size(), 240u);
+  const std::string shown = service.Shown();
+  const std::string message = ">>> Payroll files already exist for";
+  ASSERT_NE(shown.find(message), std::string::npos);
+  EXPECT_EQ(shown.find(message, shown.find(message) + 1), std::string::npos);
+  EXPECT_EQ(service.RepliesLeft(), 0u);
+}
+
 TEST_F(PaysetTest, AMasterFileShorterThanARecordIsNeverWrittenOver) {
   const Bytes damaged(100, 'x');
   kp::test::WriteBytes(data / "CDX88.PR1", damaged);
