@@ -143,9 +143,11 @@ Key ReportViewer::NextKey() {
 }
 
 void ReportViewer::Resized() {
+  // A view where it started starts anew at the new width.
+  const bool atStart = left_ == StartLeft();
   Measure();
   top_ = std::min(top_, lastTop_);
-  left_ = std::min(left_, lastLeft_);
+  left_ = atStart ? StartLeft() : std::min(left_, lastLeft_);
   Draw();
 }
 

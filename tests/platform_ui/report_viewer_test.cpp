@@ -452,6 +452,19 @@ TEST_F(ReportViewerTest, AResizeRedrawsAtTheNewSize) {
   }
 }
 
+// The report a blank margin too wide for 80 columns, on a wider terminal
+// made 80 columns wide: the view moves past the margin as it would start.
+TEST_F(ReportViewerTest, AResizeToTooNarrowStartsPastTheMargin) {
+  for (std::string& line : lines) line = "  " + line;
+  lines[3] = "  " + std::string(72, ' ') + "$45.25-";  // 81 columns
+  LargeTerminal term(40, 132);
+  ReportViewer v(term, colours);
+  term.PushKey(K(Key::kResize));
+  term.ResizeTo(25, 80);
+  EXPECT_THROW(v.Show("Check Register", lines, search), NoMoreKeys);
+  EXPECT_EQ(term.WholeRow(4).substr(73), "$45.25-");
+}
+
 TEST_F(ReportViewerTest, TheWholeTerminalIsGivenBackOnLeaving) {
   LargeTerminal big(40, 132);
   ReportViewer v(big, colours);
