@@ -92,7 +92,10 @@ int ParseArguments(int argc, char** argv, Options& o) {
       o.client.find('.') != std::string::npos) {
     return Usage("the client code is one or two letters or digits");
   }
-  if (o.period.size() != 4 || o.period.find_first_not_of("0123456789") != std::string::npos) {
+  // A month out of 01 to 12 is a period typed the wrong way round ("2606"):
+  // its year digits would name another year's files.
+  if (o.period.size() != 4 || o.period.find_first_not_of("0123456789") != std::string::npos ||
+      o.period.substr(0, 2) < "01" || o.period.substr(0, 2) > "12") {
     return Usage("the period is MMYY");
   }
   if (o.company.size() > 25) return Usage("the company name has 25 characters at most");

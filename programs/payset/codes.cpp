@@ -52,7 +52,8 @@ FormPage Payset::CodePage(int record, CodeRecord& c) {
          account([&c](const std::string& t) { c.setAccount(t); })},
         {"Limit (wage base, dollars)", 10, [&c] { return Dollars(c.limit()); },
          [&c](const std::string& t) {
-           const std::optional<double> v = ParseNumberIn(t, 0, 9999999);
+           // As high as the screen's and the listing's "###,###.##" shows.
+           const std::optional<double> v = ParseNumberIn(t, 0, 999999.99);
            if (v) c.setLimit(static_cast<float>(*v));
            return v.has_value();
          }},

@@ -36,7 +36,12 @@ class Payset : public PayrollProgram {
  private:
   // start_from_scratch.cpp
   void StartFromScratch();
-  bool AskNewClient();
+  // The new client's code; `before` is the session's client, put back when
+  // none is given.
+  bool AskNewClient(const std::string& before);
+  // Whether the new client's payroll files may be made: no master file with
+  // records, no year file; a message when not.
+  bool NewClientFree();
   // Whether a year file of the new client already holds records.
   bool YearFilesFree();
   void CreateFiles();

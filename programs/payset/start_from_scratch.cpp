@@ -21,28 +21,18 @@ std::uintmax_t SizeOf(const std::string& path) {
 }  // namespace
 
 void Payset::StartFromScratch() {
+  // The session's client stands for "??" while the new one is asked for; it
+  // comes back when none is given (ENTER, Esc, Ctrl+C), so the session is
+  // never left with "??" as its client.
+  kv().GetSharedValue(kValClientCode);
+  const std::string before = kv().text();
+  // A refused designation asks for another; a fixed client has no other,
+  // so it goes back to the menu.
   for (;;) {
     if (programNameAnswer() == 1) return;
-    if (!AskNewClient()) continue;
-    // A master file that holds records belongs to a client already.
-    const std::string masterPath = PathOf(PayrollFile::kMaster);
-    const std::uintmax_t size = SizeOf(masterPath);
-    if (size > 0 && size < static_cast<std::uintmax_t>(kMasterLength)) {
-      Tell(FileName(PayrollFile::kMaster) +
-           " is damaged (shorter than one record).  It is left as it is.");
-      continue;
-    }
-    if (size >= static_cast<std::uintmax_t>(kMasterLength)) {
-      OpenFile(PayrollFile::kMaster);
-      files().Read(1, 1);
-      const MasterRecord existing(MasterBytes::From(files().Buffer(1).data()));
-      files().Close(1);
-      MessageReply("{12}>>> Payroll files already exist for " + existing.companyName() +
-                   "  You must use a NEW designation.");
-      continue;
-    }
-    if (!YearFilesFree()) continue;
-    break;
+    if (!AskNewClient(before)) continue;
+    if (NewClientFree()) break;
+    if (clientFixed()) return;
   }
   CreateFiles();
 
@@ -57,7 +47,7 @@ void Payset::StartFromScratch() {
   MasterData();
 }
 
-bool Payset::AskNewClient() {
+bool Payset::AskNewClient(const std::string& before) {
   SetPayrollLoaded(false);
   kv().PutSharedValue(kValClientCode, "??");
   if (clientFixed()) {
@@ -65,16 +55,45 @@ bool Payset::AskNewClient() {
     return true;
   }
   kv().ReadClientCode(2, "");
-  TakeReply();
+  try {
+    TakeReply();
+  } catch (...) {
+    kv().PutSharedValue(kValClientCode, before);
+    throw;
+  }
   const std::string code = text::Upper(TrimRight(reply()));
   if (code == "@" || code == "*") return false;  // F1 or F2: ask again
-  if (code.empty() || code == "??") throw BackToMenu{};
+  if (code.empty() || code == "??") {
+    kv().PutSharedValue(kValClientCode, before);
+    throw BackToMenu{};
+  }
   if (!IsPlainFileName("C" + code) || code.find('.') != std::string::npos) {
     SignalInvalid();
     return false;
   }
   SetClientCode(code);
   return true;
+}
+
+bool Payset::NewClientFree() {
+  // A master file that holds records belongs to a client already.
+  const std::string masterPath = PathOf(PayrollFile::kMaster);
+  const std::uintmax_t size = SizeOf(masterPath);
+  if (size > 0 && size < static_cast<std::uintmax_t>(kMasterLength)) {
+    Tell(FileName(PayrollFile::kMaster) +
+         " is damaged (shorter than one record).  It is left as it is.");
+    return false;
+  }
+  if (size >= static_cast<std::uintmax_t>(kMasterLength)) {
+    OpenFile(PayrollFile::kMaster);
+    files().Read(1, 1);
+    const MasterRecord existing(MasterBytes::From(files().Buffer(1).data()));
+    files().Close(1);
+    MessageReply("{12}>>> Payroll files already exist for " + existing.companyName() +
+                 "  You must use a NEW designation.");
+    return false;
+  }
+  return YearFilesFree();
 }
 
 bool Payset::YearFilesFree() {

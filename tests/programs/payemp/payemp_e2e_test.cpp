@@ -169,6 +169,16 @@ TEST(PayrollDemo, PayimportWritesNothingWhenTheFileHasErrors) {
             1);
   EXPECT_NE(out.find("bad.txt:1: pay periods \"25\" is not accepted"), std::string::npos) << out;
   EXPECT_EQ(ReadBytes(dir / "CDM26.PR1"), master);
+  // A period whose month is not 01 to 12 is refused: nothing is written.
+  for (const char* period : {"2606", "0026", "1326"}) {
+    EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "PX", "--period",
+                          period, "--to", dir.path().string()},
+                         &out),
+              2)
+        << period;
+    EXPECT_NE(out.find("the period is MMYY"), std::string::npos) << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "CPX.PR4"));
   // Run again, the employees on file already are left as they are.
   EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "DM", "--period", "0626",
                         "--to", dir.path().string()},

@@ -188,7 +188,9 @@ TEST_F(PaysetScreens, CodesByLineAndByLetter) {
   service.Reply("1").Reply("X").Reply("D");  // type X refused, then D
   service.Reply("2").Reply("Union Dues").Reply("").Reply("");
   service.Reply("11");  // FUTA
-  service.Reply("4").Reply("0.6").Reply("").Reply("");
+  service.Reply("4").Reply("0.6");
+  service.Reply("3").Reply("1500000").Reply("9000");  // too wide to show: refused
+  service.Reply("").Reply("");
   service.Reply("");
   service.Reply("8");
   Run();
@@ -203,7 +205,8 @@ TEST_F(PaysetScreens, CodesByLineAndByLetter) {
   EXPECT_EQ(codes[(CodeRecordOf('Z') - 1) * 50], 'N');
   const std::uint8_t* futa = codes.data() + 10 * 50;
   EXPECT_EQ(FromMbfSingle(futa + 35), 0.6f);
-  EXPECT_EQ(InvalidSignals(), 1);
+  EXPECT_EQ(FromMbfSingle(futa + 31), 9000.0f);
+  EXPECT_EQ(InvalidSignals(), 2);
 }
 
 // The list of the code file shows each of its 37 records once, none drawn

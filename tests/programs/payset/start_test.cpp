@@ -218,6 +218,24 @@ TEST_F(PaysetTest, NoNewClientLeavesTheSessionsClientAsItWas) {
   }
 }
 
+// With the client fixed there is no other designation to give: a client
+// whose payroll exists gets the message once and the menu.
+TEST_F(PaysetTest, AFixedClientWithAPayrollGetsTheMessageOnce) {
+  service.SetCell(kCellFixedClientFlag, 1);
+  service.SetCell(kCellFixedClient1, 'F');
+  service.SetCell(kCellFixedClient2, 'X');
+  service.Reply("7").Reply("").Reply("").Reply("").Reply("");  // started, master data as it is
+  service.Reply("7").Reply("");                                // again: the message
+  service.Reply("8");
+  Run();
+  EXPECT_EQ(File("CFX88.PR1").size(), 240u);
+  const std::string shown = service.Shown();
+  const std::string message = ">>> Payroll files already exist for";
+  ASSERT_NE(shown.find(message), std::string::npos);
+  EXPECT_EQ(shown.find(message, shown.find(message) + 1), std::string::npos);
+  EXPECT_EQ(service.RepliesLeft(), 0u);
+}
+
 TEST_F(PaysetTest, AMasterFileShorterThanARecordIsNeverWrittenOver) {
   const Bytes damaged(100, 'x');
   kp::test::WriteBytes(data / "CDX88.PR1", damaged);
