@@ -163,7 +163,14 @@ void Program::MenuLoop() {
       }
       switch (keyClass) {
         case 1:
-        case 2: ReadDates(); break;
+        case 2: {
+          // A client loaded for another period holds that period's figures:
+          // the next option loads it again.
+          const std::string before = periodSettings_;
+          ReadDates();
+          if (periodSettings_ != before) clientState_ = 0;
+          break;
+        }
         case 3: showMenu = false; break;
         case 4:
         case 5: LeaveTo(reply_);

@@ -1,6 +1,7 @@
 // "Compute All Amounts": the bypass question, the input lines (asked, or
 // verified and redone), the passes over the report in memory, and the
 // write-back that replaces the report file whole.
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/basic_forms.h"
@@ -14,6 +15,10 @@ namespace kp {
 namespace {
 
 constexpr std::string_view kVerifyMask = "$$#####,###.##-";
+// The verification screen is placed by the report margin, as far as its
+// widest row (the two amounts, 30 columns from margin + 42) stays on the
+// 80 columns: a wider margin would wrap the amounts onto the next row.
+constexpr int kVerifyMarginLimit = 80 - 42 - 2 * static_cast<int>(kVerifyMask.size());
 
 }  // namespace
 
@@ -93,6 +98,16 @@ void Fincus::ComputeAllAmounts() {
   SetClientState(kComputed);
 }
 
+double Fincus::ReadAmount() {
+  // A function key is a command, never an amount: it is refused and the
+  // amount asked again.
+  do {
+    ReadLine();
+  } while (RefuseCommandKey());
+  LineBreak();
+  return ReplyValue(reply()) / 100;
+}
+
 void Fincus::AskAmounts(long record) {
   CustomRecord& r = report_.Record(record);
   for (;;) {
@@ -103,13 +118,9 @@ void Fincus::AskAmounts(long record) {
     Print("(use a minus sign for a credit)");
     LineBreak();
     Print("What is the current period amount ?");
-    ReadLine();
-    LineBreak();
-    const double current = ReplyValue(reply()) / 100;
+    const double current = ReadAmount();
     Print("What is the year-to-date amount ?");
-    ReadLine();
-    LineBreak();
-    const double ytd = ReplyValue(reply()) / 100;
+    const double ytd = ReadAmount();
     try {
       r.SetAmounts(current, ytd);
       return;
@@ -119,14 +130,17 @@ void Fincus::AskAmounts(long record) {
   }
 }
 
+int Fincus::VerifyMargin() const { return std::min(reportMargin(), kVerifyMarginLimit); }
+
 void Fincus::VerifyHeading() {
   // Drawn on a clear screen, again after a line is redone on its own screen.
   kv().ClearScreen();
   Home();
   LineBreak();
-  PrintAt(reportMargin() + 14, 1, "Please Verify The Following Input Data :");
-  PrintAt(reportMargin() + 43, 3, "** Current **");
-  PrintAt(reportMargin() + 58, 3, "*** Y-T-D ***");
+  const int margin = VerifyMargin();
+  PrintAt(margin + 14, 1, "Please Verify The Following Input Data :");
+  PrintAt(margin + 43, 3, "** Current **");
+  PrintAt(margin + 58, 3, "*** Y-T-D ***");
 }
 
 void Fincus::VerifyInput() {
@@ -138,7 +152,7 @@ void Fincus::VerifyInput() {
       headed = true;
       const CustomRecord& r = report_.Record(i);
       PrintAt(0, 4, Field(r.PrintedDescription(), 40));
-      PrintAt(reportMargin() + 42, 4,
+      PrintAt(VerifyMargin() + 42, 4,
               FormatUsing(kVerifyMask, r.currentAmount()) +
                   FormatUsing(kVerifyMask, r.ytdAmount()));
       StatusText("Press ENTER if this is correct (F1 to redo) :", 2);

@@ -60,8 +60,11 @@ class Fincus : public LedgerClientProgram {
   // --- computation (compute_option.cpp) --------------------------------------
   void ComputeAllAmounts();
   void AskAmounts(long record);
+  // An entry in cents ("12345" is 123.45), by its leading number.
+  double ReadAmount();
   void VerifyInput();
   void VerifyHeading();
+  int VerifyMargin() const;
   void WriteBack();
 
   // --- printing (printing.cpp) ---------------------------------------------

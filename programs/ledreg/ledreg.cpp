@@ -80,6 +80,7 @@ class Ledreg::Scan : public TransactionVisitor {
 Ledreg::FileStamp Ledreg::StampOf(const std::string& path) {
   FileStamp stamp;
   if (path.empty()) return stamp;
+  stamp.path = path;
   std::error_code ec;
   stamp.size = std::filesystem::file_size(path, ec);
   if (ec) stamp.size = 0;
@@ -150,11 +151,21 @@ bool Ledreg::OpenLedgerFiles() {
   }
   files_.accounts = AccountIndex(Accounts().accounts);
   files_.blocks = static_cast<long>(files_.gl2.size() / kBlockSize);
+  if (const std::size_t rest = files_.gl2.size() % kBlockSize; rest != 0)
+    WarnTornFile(gl2Path.filename().string(), files_.blocks + 1, rest);
   if (files_.blocks == 0) {
     NoTransactions();
     return false;
   }
   return true;
+}
+
+void Ledreg::WarnTornFile(const std::string& name, long block, std::size_t bytes) {
+  // Cut short by a copy or a posting that did not finish: what the whole
+  // blocks hold prints, and the user knows what is missing.
+  MessageReply("The transaction file " + name + " is damaged:|it ends " + std::to_string(bytes) +
+               " bytes into block " + std::to_string(block) + ", which is not read.|" +
+               "The report leaves out what those bytes hold.");
 }
 
 void Ledreg::NoTransactions() {

@@ -43,8 +43,11 @@ class Ledreg : public LineReportProgram {
     AccountNumber account;
   };
 
-  // Which version of a file an index was built from.
+  // Which file, and which version of it, an index was built from: the path
+  // too, since a date changed at the menu (F2) selects another period's
+  // files, which a posting writes with the same size and time.
   struct FileStamp {
+    std::string path;
     std::uintmax_t size = 0;
     std::filesystem::file_time_type written{};
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
@@ -65,6 +68,8 @@ class Ledreg : public LineReportProgram {
   // Opens the chart and the transaction file and reads both. False (after
   // the message) when there are no transactions.
   bool OpenLedgerFiles();
+  // The note on a transaction file that ends inside a block.
+  void WarnTornFile(const std::string& name, long block, std::size_t bytes);
   void NoTransactions();
   void CloseLedgerFiles();
 

@@ -110,6 +110,13 @@ void Ledytd::TakeLock(FileSetLock& lock, LockMode mode, bool wait) {
 
 void Ledytd::CreateFiles() {
   EnsureChart();
+  // A date changed at the menu (F2) may name a period without a chart: the
+  // year is not built from no chart; loading the client again offers the
+  // client and date dialog.
+  while (CurrentChart().empty()) {
+    ForgetChart();
+    EnsureChart();
+  }
   Home();
   kv().HeadingTextMode();
   LineBreak();
@@ -126,11 +133,16 @@ void Ledytd::CreateFiles() {
     MessageReply("Returning to the Menu ...");
     return;
   }
-  BuildAndReplace();
+  // Told once the files are replaced and the lock is given up.
+  for (const std::string& torn : BuildAndReplace()) {
+    MessageReply("The transaction file " + torn + " is damaged:|" +
+                 "it ends inside a block, which is not read.|" +
+                 "The Y-T-D General Ledger leaves out what that block holds.");
+  }
   ShowCompleted();
 }
 
-void Ledytd::BuildAndReplace() {
+std::vector<std::string> Ledytd::BuildAndReplace() {
   FileSetLock lock;
   TakeLock(lock, LockMode::kExclusive, false);
 
@@ -138,6 +150,10 @@ void Ledytd::BuildAndReplace() {
   // into the index as stored.
   const std::vector<std::uint8_t> currentFile = ChartBytesOf(PeriodCode());
   const ChartRead current = ReadChart(currentFile);
+  if (current.empty()) {
+    // Gone since the question: the files there are stay as they are.
+    throw RunError(kErrFileNotFound, CurrentChartName(), "the chart of accounts is missing");
+  }
   const std::string period = PeriodCode();
   const int month = Digits(period, 0);
   const int year = Digits(period, 2);
@@ -155,7 +171,9 @@ void Ledytd::BuildAndReplace() {
   // The line file is written as it is built; the index, which its chains
   // fill in, after it.
   std::vector<std::uint8_t> index;
+  std::vector<std::string> torn;
   const auto buildLines = [&](YtdLineSink& sink) {
+    torn.clear();
     try {
       YtdBuilder builder(current.chart, currentFile);
       builder.SetBeginningBalances(ChartBytesOf(months.front()));
@@ -166,6 +184,7 @@ void Ledytd::BuildAndReplace() {
         const std::optional<std::vector<std::uint8_t>> bytes = ReadFileBytes(path);
         if (!bytes) continue;
         if (bytes->empty()) continue;
+        if (bytes->size() % kBlockSize != 0) torn.push_back(path.filename().string());
         builder.AddMonth(*bytes, &progress);
       }
       builder.FinishLines();
@@ -187,6 +206,7 @@ void Ledytd::BuildAndReplace() {
                       &lock)) {
     throw BackToMenu{};
   }
+  return torn;
 }
 
 void Ledytd::ShowCompleted() {

@@ -27,7 +27,8 @@ class Ledytd : public LineReportProgram {
   class Progress;
 
   void CreateFiles();
-  void BuildAndReplace();
+  // The names of the months' transaction files that end inside a block.
+  std::vector<std::string> BuildAndReplace();
   void ShowCompleted();
   void PrintLedger();
   // Tells the user, after a report, that chains were cut or the files end

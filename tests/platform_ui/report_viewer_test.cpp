@@ -281,7 +281,7 @@ TEST_F(ReportViewerTest, WideLinesScrollSidewaysAndTabsAreExpanded) {
 // it so, and Left shows the margin.
 TEST_F(ReportViewerTest, AReportJustTooWideStartsPastItsBlankMargin) {
   for (std::string& line : lines) line = "  " + line;
-  lines[2] = " ";  // a blank line does not count
+  lines[2] = " ";                                      // a blank line does not count
   lines[3] = "  " + std::string(72, ' ') + "$45.25-";  // 81 columns
   View();
   EXPECT_EQ(screen.RowText(4).substr(73), "$45.25-");

@@ -230,6 +230,24 @@ TEST_F(GroupingTest, AnAccountOnALineNoGroupPrintsIsNamedBeforePrinting) {
   EXPECT_TRUE(ScreenShows("Layout: line 90 lies above the last group and is never printed."));
 }
 
+// A layout that misses a range leaves many lines out of the statement of
+// changes: named in one warning, so the window still shows the others.
+TEST_F(GroupingTest, ManyLinesOfOneLayoutProblemAreNamedInOneWarning) {
+  GroupingFile grouping = DefaultGrouping();
+  grouping.ranges[kRangeComponents2 - 1] = {};  // the current liabilities, lines 30 to 39
+  WriteClientGrouping(grouping);
+  WriteChart({{"1000", "Cash", 1, -250, 0}, {"1099", "Suspense", 0, 250, 0}});
+  StatementReplies("3");
+  kv.Reply("");  // the warnings
+  kv.Reply("");  // output choice
+  EndReplies();
+  ASSERT_EQ(Run(), 0);
+  EXPECT_TRUE(ScreenShows("1 account with amounts but no F/S line number (example: 1099)"));
+  EXPECT_TRUE(ScreenShows(
+      "Layout: lines 30-37: each is in none of ranges 5, 6, 8, 9 and 10 (statement of changes)."));
+  EXPECT_FALSE(ScreenShows("Layout: line 31 ")) << kv.Shown();
+}
+
 TEST_F(GroupingTest, ScheduleOfALineWithinHalfACentPrintsNothing) {
   WriteChart(
       {{"1000", "Cash", 1, -0.004, -0.004}, {"1400", "Notes from officers", 5, 0.004, 0.004}});

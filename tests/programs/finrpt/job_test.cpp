@@ -1,6 +1,7 @@
 // FINRPT on the real KV service and a virtual terminal: "All F/S Lines" asks
 // for the output once and writes one file holding every schedule in order.
 #include <filesystem>
+#include <map>
 
 #include "platform/console.h"
 #include "platform/kv_service.h"
@@ -118,6 +119,47 @@ TEST_F(FinrptTest, TheGroupingSubMenusComeOnAClearScreen) {
     for (const std::string& text : leftovers)
       EXPECT_EQ(screen.find(text), std::string::npos) << text << "\n" << screen;
   }
+}
+
+
+// A new statement date from the menu (F2) is a new period: the next
+// statement loads that period's chart, not the figures of the one before.
+TEST_F(FinrptTest, ADateChangedFromTheMenuPrintsThatPeriodsFigures) {
+  std::vector<FixtureAccount> february = SmallBusinessLedger();
+  for (FixtureAccount& a : february) {
+    if (a.number == "1500") a.balance = 25000.00;
+    if (a.number == "1000") a.balance -= 5000.00;
+  }
+  WriteChart(february);
+  fs::rename(data / "CAB0388.GL1", data / "CAB0288.GL1");
+  WriteChart(SmallBusinessLedger());
+  const fs::path home = MakeHome(root.path(), data, program);
+  platform::VirtualConsole console;
+  const std::string balanceSheet = "3\r\r\r\r\r 2 ";  // client, memo lines, message, file
+  console.PushKeys(balanceSheet);
+  console.PushKey({platform::Key::kFunction, 2});  // the menu's date change
+  console.PushKeys("02/29/88\r");
+  console.PushKeys(balanceSheet);
+  console.PushKeys("6");
+  platform::KvServiceOptions options;
+  options.lpPath = "";
+  options.exec = [](const std::string&) { return true; };
+  platform::KvService service(console, home, options);
+  Finrpt finrpt(service);
+  EXPECT_NO_THROW(finrpt.Run()) << console.ScreenText();
+
+  // The equipment line of the balance sheet of each date.
+  std::map<std::string, std::string> equipment;
+  for (const auto& e : fs::directory_iterator(home / "reports")) {
+    const std::string text = ReadText(e.path());
+    const std::size_t date = text.find("As of ");
+    const std::size_t at = text.find("Machinery and equipment");
+    if (date == std::string::npos || at == std::string::npos) continue;
+    equipment[text.substr(date + 6, 8)] = text.substr(at, text.find('\n', at) - at);
+  }
+  ASSERT_EQ(equipment.size(), 2u);
+  EXPECT_NE(equipment["03/31/88"].find("20,000.00"), std::string::npos) << equipment["03/31/88"];
+  EXPECT_NE(equipment["02/29/88"].find("25,000.00"), std::string::npos) << equipment["02/29/88"];
 }
 
 }  // namespace

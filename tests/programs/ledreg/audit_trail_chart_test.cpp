@@ -43,6 +43,41 @@ TEST_F(AuditTrail, ChartRewrittenAfterTheLoadIsWhatTheNextReportPrints) {
   EXPECT_EQ(CountOnScreen("***** Loading File Records *****"), 2);
 }
 
+// F2 at the menu changes the date, and so the period's files, without
+// option 1: the index of the other period's file is not reused, even when
+// the two files have the same size and time (as a posting writes them).
+TEST_F(AuditTrail, ADateChangedAtTheMenuIndexesTheNewPeriodsFile) {
+  Sample();
+  std::vector<PostedEntry> april = entries;
+  for (PostedEntry& e : april) {
+    std::string text = TrimRight(e.description.str());
+    text.replace(0, std::min<std::size_t>(text.size(), 3), "Apr");
+    e.description = FixedText<20>::From(text);
+  }
+  SaveChart(dir / "CAB0488.GL1", chart);
+  WriteBytes(dir / "CAB0488.GL2", WriteTransactionFile(april));
+  const auto when = std::filesystem::last_write_time(ChartPath());
+  for (const char* name : {"CAB0388.GL1", "CAB0388.GL2", "CAB0488.GL1", "CAB0488.GL2"})
+    std::filesystem::last_write_time(dir / name, when);
+  ASSERT_EQ(std::filesystem::file_size(Gl2Path()), std::filesystem::file_size(dir / "CAB0488.GL2"));
+
+  StartWith("2");
+  kv.Reply("1").Reply("3");
+  kv.beforeMenuChoice = [&](int n) {
+    if (n != 2) return;
+    kv.SetValue(kValStatementDate, "04/30/88");
+    kv.SetValue(kValPeriodSettings, "0488");
+  };
+  kv.Reply("", 2);  // F2: the new date
+  kv.Reply("2").Reply("1").Reply("3").Reply("6");
+  Run();
+  EXPECT_EQ(CountOnScreen("***** Loading File Records *****"), 2);
+  const std::size_t second = kv.printed.find("Apr");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_NE(kv.printed.find("Aprt check"), std::string::npos);
+  EXPECT_EQ(kv.printed.find("Rent check", second), std::string::npos);
+}
+
 TEST_F(AuditTrail, AccountMissingFromTheChartStopsTheReportUntilTheIndexIsRebuilt) {
   Sample();
   Post(5, 0, "Stray", kDate, {{"7777", 1}, {"9000", -1}});

@@ -169,6 +169,34 @@ TEST_F(Registers, NoTransactionFileShowsTheMessage) {
   EXPECT_TRUE(kv.printed.empty());
 }
 
+// A transaction file that ends inside a block (a copy or a posting cut
+// short) is not taken as it stands: the user is told what is not read before
+// the report prints the whole blocks; Esc at the note prints nothing.
+TEST_F(Registers, ATornTransactionFileIsNamedBeforeTheReport) {
+  Sample();
+  std::vector<std::uint8_t> torn = Gl2Bytes();
+  torn.resize(torn.size() + 44, 0x20);
+  WriteBytes(Gl2Path(), torn);
+  StartWith("4");
+  kv.Reply("").Reply("3").Reply("6");
+  Run();
+  const auto boxes = kv.CallsOf(kMessageBox);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front().sub, 3);
+  EXPECT_NE(boxes.front().text.find("CAB0388.GL2 is damaged"), std::string::npos);
+  EXPECT_NE(boxes.front().text.find("44 bytes"), std::string::npos);
+  EXPECT_EQ(kv.PrintedLines(), kGeneralJournal);
+
+  kv.printed.clear();
+  kv.calls.clear();
+  kv.printedAt.clear();
+  StartWith("4");
+  kv.Escape().Reply("6");
+  Run();
+  EXPECT_TRUE(kv.CallsOf(kChooseOutput).empty());
+  EXPECT_TRUE(kv.printed.empty());
+}
+
 TEST_F(Registers, EscAtTheCodeQuestionAndAnEmptyChoiceReturnToTheMenu) {
   Sample();
   StartWith("5");

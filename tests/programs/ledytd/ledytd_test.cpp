@@ -118,6 +118,60 @@ TEST_F(LedytdTest, IndexFromTheCurrentChartWithBeginningBalancesFromTheFirstMont
   EXPECT_FALSE(std::filesystem::exists(dir / "CAB0388.GL2"));
 }
 
+// A month's transaction file that ends inside a block is named to the user
+// when the files are made: the whole blocks go in, the torn end cannot.
+TEST_F(LedytdTest, AMonthThatEndsInsideABlockIsNamed) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "January", {{"1010", 1}})});
+  std::vector<std::uint8_t> torn =
+      WriteTransactionFile(std::vector{Entry(5, "February", {{"1010", 2}})});
+  torn.resize(torn.size() + 100, 0x20);
+  WriteBytes(dir / "CAB0288.GL2", torn);
+  service.Reply("2").Reply("AB").Reply("Y").Reply("").Reply("").Reply("4");
+  Ledytd program(service);
+  program.Run();
+  EXPECT_NE(service.Shown().find("CAB0288.GL2 is damaged"), std::string::npos);
+  EXPECT_EQ(service.Shown().find("CAB0188.GL2 is damaged"), std::string::npos);
+  EXPECT_NE(service.Shown().find("The YTD General Ledger file has been created."),
+            std::string::npos);
+  EXPECT_EQ(ChainDescriptions(Files(), 1), (std::vector<std::string>{"January", "February"}));
+}
+
+// The date changed at the menu (F2) to a period without a chart: option 2
+// does not build the year from no chart over the files there are; the chart
+// is loaded again, which offers the client and date dialog.
+TEST_F(LedytdTest, ADateWithoutAChartDoesNotReplaceTheFiles) {
+  StandardChart();
+  WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
+  Build();
+  const std::vector<std::uint8_t> index = ReadBytes(dir / "CAB.AA1");
+  const std::vector<std::uint8_t> lines = ReadBytes(dir / "CAB.AA2");
+
+  // Before the second menu choice the session's date moves to May 1989.
+  class DateMoves : public ScriptedService {
+   public:
+    using ScriptedService::ScriptedService;
+    void Call(ServiceBlock& block, std::string& text) override {
+      if (block.Code() == kReadMenuChoice && ++choices_ == 2) {
+        SetValue(kValStatementDate, "05/31/89");
+        SetValue(kValPeriodSettings, "0589");
+      }
+      ScriptedService::Call(block, text);
+    }
+
+   private:
+    int choices_ = 0;
+  } s(dir.path());
+  s.Reply("3").Reply("AB").Escape();  // the chart loaded, nothing printed
+  s.Reply("", 2);                     // F2: the new date
+  s.Reply("2").Reply("AB").CtrlC();   // at the dialog the missing chart offers
+  Ledytd program(s);
+  program.Run();
+  EXPECT_EQ(s.CallsOf(kClientDateDialog).size(), 1U);
+  EXPECT_EQ(ReadBytes(dir / "CAB.AA1"), index);
+  EXPECT_EQ(ReadBytes(dir / "CAB.AA2"), lines);
+}
+
 TEST_F(LedytdTest, WithoutABackupNothingChanges) {
   StandardChart();
   WriteMonth("0188", {Entry(5, "Old", {{"1010", 1}})});
