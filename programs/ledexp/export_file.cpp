@@ -85,6 +85,15 @@ ExportName CheckExportName(std::string_view typed) {
   const std::size_t extension = dot == std::string::npos ? 0 : typed.size() - dot - 1;
   if (base == 0 || (dot != std::string::npos && extension == 0)) return {};
   result.kind = base > 8 || extension > 3 ? ExportName::kTooLong : ExportName::kName;
+  static constexpr std::string_view kDataExtensions[] = {"GL1", "GL2", "GL3", "GL5", "AA1",
+                                                         "AA2", "PR0", "PR1", "PR2", "PR3",
+                                                         "PR4", "PR5", "LCK", "SET"};
+  if (result.kind == ExportName::kName && dot != std::string::npos) {
+    const std::string_view ext = std::string_view(result.name).substr(dot + 1);
+    for (std::string_view data : kDataExtensions) {
+      if (ext == data) result.kind = ExportName::kDataFile;
+    }
+  }
   return result;
 }
 

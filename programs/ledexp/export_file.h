@@ -63,7 +63,10 @@ inline constexpr char kExportEndMark = 26;
 // optional extension of 1 to 3 after a "."; letters (made upper case),
 // digits and the DOS name characters only, so never a path.
 struct ExportName {
-  enum Kind { kName, kTooLong, kInvalid } kind = kInvalid;
+  // kDataFile: the extension of one of the suite's own files (a chart, a
+  // transaction or year-to-date file, a payroll file, a lock), which an
+  // export must never replace.
+  enum Kind { kName, kTooLong, kInvalid, kDataFile } kind = kInvalid;
   std::string name;  // upper case, for kName
 };
 ExportName CheckExportName(std::string_view typed);

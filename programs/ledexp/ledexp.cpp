@@ -67,6 +67,12 @@ int Ledexp::TakeAnswer(int row, const std::string& answer, ExportOptions& o, std
           SignalInvalid();
           return row;
         }
+        if (typed.kind == ExportName::kDataFile) {
+          MessageReply("The name " + typed.name + " is a file of the suite's own kind:|" +
+                       "an export must not replace a ledger or payroll file.|" +
+                       "Please type another name.");
+          return row;
+        }
         if (typed.kind == ExportName::kTooLong) {
           MessageReply("The file name " + answer +
                        " is too long: a name has 1 to 8 characters,|"

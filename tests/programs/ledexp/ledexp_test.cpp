@@ -82,7 +82,13 @@ TEST(CheckExportName, DosNamesOnlyAndNeverAPath) {
         Case{"A/B", ExportName::kInvalid, ""}, Case{"A\\B", ExportName::kInvalid, ""},
         Case{".PRN", ExportName::kInvalid, ""}, Case{"A.B.C", ExportName::kInvalid, ""},
         Case{"A.", ExportName::kInvalid, ""}, Case{"A B", ExportName::kInvalid, ""},
-        Case{"A^B", ExportName::kInvalid, ""}, Case{"~/X", ExportName::kInvalid, ""}}) {
+        Case{"A^B", ExportName::kInvalid, ""}, Case{"~/X", ExportName::kInvalid, ""},
+        // The kinds of the suite's own files: never written over by an export.
+        Case{"CAB0388.GL1", ExportName::kDataFile, ""},
+        Case{"cab0388.gl2", ExportName::kDataFile, ""},
+        Case{"FIELDING.GL5", ExportName::kDataFile, ""}, Case{"CAB.AA1", ExportName::kDataFile, ""},
+        Case{"CAB88.PR1", ExportName::kDataFile, ""}, Case{"CABGL.LCK", ExportName::kDataFile, ""},
+        Case{"CLN.GL3", ExportName::kDataFile, ""}, Case{"CAB.PR0", ExportName::kDataFile, ""}}) {
     const ExportName n = CheckExportName(c.typed);
     EXPECT_EQ(n.kind, c.kind) << c.typed;
     if (c.kind == ExportName::kName) {
@@ -273,6 +279,22 @@ TEST_F(LedexpTest, TypedNamesForLotus) {
     EXPECT_EQ(files, 1) << c.file;
     EXPECT_FALSE(std::filesystem::exists(d.path().parent_path() / "X.PRN"));
   }
+}
+
+// A typed name that is one of the client's ledger files (without Lotus any
+// extension is taken) is refused with a message: the chart is not replaced
+// by the export.
+TEST_F(LedexpTest, TheNameOfALedgerFileIsRefused) {
+  const std::vector<std::uint8_t> chart = test::ReadBytes(dir / "CAB0388.GL1");
+  service.Reply("2").Reply("AB").Reply("Y").Reply("Y").Reply("N");
+  service.Reply("cab0388.gl1").Reply("");  // refused; the message waits for ENTER
+  service.Reply("SAFE.TXT").Reply("N").Reply("Y").Reply("Y").Reply("N");
+  service.Reply("").Reply("").Reply("3");
+  Ledexp program(service);
+  program.Run();
+  EXPECT_EQ(test::ReadBytes(dir / "CAB0388.GL1"), chart);
+  EXPECT_NE(service.Shown().find("The name CAB0388.GL1 is a file of the suite"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "SAFE.TXT"));
 }
 
 TEST_F(LedexpTest, EscAtAQuestionWritesNothing) {
