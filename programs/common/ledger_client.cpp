@@ -28,13 +28,25 @@ ChartRead LedgerClientProgram::CurrentChart() {
 
 void LedgerClientProgram::LoadClient() {
   chartLoaded_ = false;
-  AskClientCode();
-  for (;;) {
-    chartBytes_ = ChartBytesOf(PeriodCode());
-    chart_ = ReadChart(chartBytes_);
-    if (!chart_.empty()) break;
-    // The dialog asks for another client itself when the user wants one.
-    ClientDateDialog();
+  // A code given up at the dialog (Esc, Ctrl+C) is no client: the session's
+  // client stays, not a code without a chart beside the old company's name.
+  kv().GetSharedValue(kValClientCode);
+  const std::string sessionClient = TrimRight(kv().text());
+  try {
+    AskClientCode();
+    for (;;) {
+      chartBytes_ = ChartBytesOf(PeriodCode());
+      chart_ = ReadChart(chartBytes_);
+      if (!chart_.empty()) break;
+      // The dialog asks for another client itself when the user wants one.
+      ClientDateDialog();
+    }
+  } catch (const BackToMenu&) {
+    SetClientCode(sessionClient);
+    throw;
+  } catch (const EmergencyStop&) {
+    SetClientCode(sessionClient);
+    throw;
   }
   // Accounts behind an empty slot are left out by rule; a torn record is
   // damage that would make every total wrong.

@@ -158,7 +158,13 @@ FormPage Payemp::CodesPage(Employee& e) {
                                d.setCode(slot, {' ', 0});
                                return true;
                              }
-                             if (u.size() != 1 || !CodeUsable(u[0])) return false;
+                             if (u.size() != 1) return false;
+                             if (codes_.empty()) {
+                               Tell(FileName(PayrollFile::kCode) +
+                                    " holds no codes: set them up in the payroll set-up.");
+                               return false;
+                             }
+                             if (!CodeUsable(u[0])) return false;
                              c.letter = u[0];
                              d.setCode(slot, c);
                              return true;

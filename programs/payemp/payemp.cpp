@@ -1,5 +1,8 @@
 #include "programs/payemp/payemp.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/basic_forms.h"
 
 namespace kp::payroll {
@@ -50,6 +53,10 @@ bool Payemp::Failed(const FileStatus& s) {
 
 void Payemp::LoadCodes() {
   codes_.clear();
+  // A code file that is not there is not made here (an empty one would
+  // stand for the client's codes); the codes page says why no code is taken.
+  std::error_code ec;
+  if (std::filesystem::file_size(PathOf(PayrollFile::kCode), ec) == 0 || ec) return;
   OpenFile(PayrollFile::kCode);
   for (long r = 1; r <= files().Count(4); ++r) {
     files().Read(4, r);

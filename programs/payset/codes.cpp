@@ -12,13 +12,17 @@ constexpr int kCodeListRows = 19;
 
 void Payset::LoadCodes() {
   OpenFile(PayrollFile::kCode);
-  const long count = files().Count(4);
-  if (count == 0) {
+  if (files().Count(4) == 0) {
+    // The code file serves every year, so a start from scratch (refused for
+    // a payroll that exists) cannot make it again: it is made here, from the
+    // template or the defaults, as a start would have made it.
     files().Close(4);
+    CreateCodeFile();
     Tell(FileName(PayrollFile::kCode) +
-         " holds no codes.  Start the client's payroll with option 7.");
-    throw BackToMenu{};
+         " held no codes: the codes a new payroll starts with are written.");
+    OpenFile(PayrollFile::kCode);
   }
+  const long count = files().Count(4);
   codes_.assign(static_cast<std::size_t>(count), CodeRecord{});
   for (long r = 1; r <= count; ++r) {
     files().Read(4, r);

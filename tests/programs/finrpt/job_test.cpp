@@ -162,5 +162,23 @@ TEST_F(FinrptTest, ADateChangedFromTheMenuPrintsThatPeriodsFigures) {
   EXPECT_NE(equipment["02/29/88"].find("25,000.00"), std::string::npos) << equipment["02/29/88"];
 }
 
+// A client code with no chart, given up at the client and date dialog,
+// leaves the session's client: the code typed is no client of the session.
+TEST_F(FinrptTest, AClientWithoutAChartGivenUpLeavesTheSessionsClient) {
+  WriteChart(SmallBusinessLedger());
+  for (const bool ctrlC : {false, true}) {
+    kv.SetValue(kValClientCode, "AB");
+    kv.Reply("1").Reply("ZZ");  // option 1: a client without a chart
+    if (ctrlC) {
+      kv.CtrlC();  // the dialog: the emergency stop
+    } else {
+      kv.Escape();  // the dialog: Esc, back to the menu
+      EndReplies();
+    }
+    Run();
+    EXPECT_EQ(kv.ValueText(kValClientCode), "AB") << (ctrlC ? "Ctrl+C" : "Esc");
+  }
+}
+
 }  // namespace
 }  // namespace kp::test

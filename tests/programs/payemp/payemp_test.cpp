@@ -218,6 +218,22 @@ TEST_F(PayempTest, ACommandKeyIsNoFieldEntry) {
   EXPECT_EQ(InvalidSignals(), 3);
 }
 
+// Without a code file no code is taken, the user is told why, and no empty
+// code file is left behind.
+TEST_F(PayempTest, AMissingCodeFileIsToldAndNotMade) {
+  std::filesystem::remove(data / "CNW.PR4");
+  service.Reply("2").Reply("NW");
+  Page codes = {"B", "", ""};  // refused: ENTER at the message, then no letter
+  codes.resize(20 + 2);
+  AddReplies("10", {"Adams"}, {}, codes);
+  service.Escape().Reply("7");
+  Run();
+  EXPECT_EQ(EmployeeAt(2).number(), 10);
+  EXPECT_NE(service.Shown().find("CNW.PR4 holds no codes"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(data / "CNW.PR4"));
+  EXPECT_EQ(InvalidSignals(), 1);
+}
+
 TEST_F(PayempTest, InquiryShowsAnEmployeeAndItsPayToDateAndChangesNothing) {
   service.Reply("2").Reply("NW");
   AddReplies("10", {"Adams"}, {"15.75"});

@@ -209,6 +209,17 @@ TEST_F(PaysetScreens, CodesByLineAndByLetter) {
   EXPECT_EQ(InvalidSignals(), 2);
 }
 
+// A code file that is missing (or empty) is made again with the codes a new
+// payroll starts with, and the user is told so.
+TEST_F(PaysetScreens, AMissingCodeFileIsMadeAgain) {
+  const std::vector<std::uint8_t> made = File("CNW.PR4");
+  std::filesystem::remove(data / "CNW.PR4");
+  service.Reply("4").Reply("NW").Reply("").Reply("").Reply("8");  // message, no change
+  Run();
+  EXPECT_NE(service.Shown().find("CNW.PR4 held no codes"), std::string::npos);
+  EXPECT_EQ(File("CNW.PR4"), made);
+}
+
 // The list of the code file shows each of its 37 records once, none drawn
 // over another, above the prompt.
 TEST_F(PaysetScreens, TheCodeListShowsEveryLineAndLetter) {
