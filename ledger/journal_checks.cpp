@@ -265,8 +265,15 @@ AccountOrError ReadAccountDirective(int n, std::string_view rest, Cp437Lookup lo
   if (!name437) return Refused("the account name " + why);
   if (name437->size() > 30)
     return Refused("the account name \"" + Excerpt(name) + "\" is longer than 30 characters");
-  if (!lineTag)
+  if (!lineTag) {
+    // "account 4010 Sales ; line: 50": one space leaves the comment in the name.
+    if (after.empty() && journalName.find(" ;") != std::string_view::npos) {
+      return Refused("\"" + Excerpt(journalName) +
+                     "\": the comment must follow the account name after two spaces or a tab "
+                     "(one space makes it part of the name)");
+    }
     return Refused("the account has no statement line (\"line: N\" in its comment, 0 for none)");
+  }
   const std::optional<int> line = SmallNumber(*lineTag);
   if (!line || *line < 0 || *line > 99) {
     return Refused("the statement line \"" + Excerpt(*lineTag) + "\" is not a number 0 to 99");

@@ -99,11 +99,14 @@ int Export(const std::string& from, const std::string& to, const std::string& cl
                                   exported.text.size()));
   }
   if (!quiet) {
-    std::fprintf(stderr,
-                 "glexport: client %s, %s to %s: %zu months, %zu accounts, %zu transactions%s%s\n",
-                 client.c_str(), MonthText(months.front().month).c_str(),
-                 MonthText(months.back().month).c_str(), months.size(), exported.accounts,
-                 exported.transactions, to.empty() ? "" : " written to ", to.c_str());
+    const auto plural = [](std::size_t n) { return n == 1 ? "" : "s"; };
+    std::fprintf(
+        stderr,
+        "glexport: client %s, %s to %s: %zu month%s, %zu account%s, %zu transaction%s%s%s\n",
+        client.c_str(), MonthText(months.front().month).c_str(),
+        MonthText(months.back().month).c_str(), months.size(), plural(months.size()),
+        exported.accounts, plural(exported.accounts), exported.transactions,
+        plural(exported.transactions), to.empty() ? "" : " written to ", to.c_str());
   }
   return 0;
 }

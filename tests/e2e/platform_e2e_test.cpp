@@ -391,6 +391,13 @@ TEST_F(PlatformE2eTest, GlpostCountsTheSameWayWhenCheckingAndPosting) {
   EXPECT_NE(check.out.find(counts), std::string::npos) << check.out;
   EXPECT_NE(post.out.find(counts), std::string::npos) << post.out;
   EXPECT_NE(post.out.find(": 1 month, "), std::string::npos) << post.out;
+  // glexport counts as glpost does: one month is "1 month".
+  const Outcome exported = Exec({(kBin / "glexport").string(), "--from", data.string(), "--single",
+                                 "--to", (dir / "out.journal").string()});
+  ASSERT_EQ(exported.code, 0) << exported.out;
+  EXPECT_NE(exported.out.find(": 1 month, 56 accounts, 45 transactions written to "),
+            std::string::npos)
+      << exported.out;
 }
 
 // The entries all waiting on disk (--memory 0) or all in memory make the

@@ -145,6 +145,8 @@ TEST(Journal, ErrorsNameTheirLine) {
       {"account 1010 Cash  ; number: 1020, line: 1\n", 10,
        "\"1010 Cash\" is declared already on line 5"},
       {"account 3000 Equity\n", 10, "no statement line"},
+      {"account 3000 Equity ; line: 45\n", 10,
+       "\"3000 Equity ; line: 45\": the comment must follow the account name after two spaces"},
       {"account 3000 Equity  ; line: 100\n", 10, "0 to 99"},
       {"account 3000 Equity  ; line: 45, side: X\n", 10, "D (detail) or S"},
       {"account 12345678901 Too long  ; line: 1\n", 10, "1 to 10 characters"},

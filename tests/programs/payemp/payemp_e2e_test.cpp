@@ -105,19 +105,19 @@ TEST(PayrollDemo, ATimeCardLabelIsNeverSplitByAPageBreak) {
                        &log),
             0)
       << log;
-  ASSERT_EQ(RunProgram({(kBin / "kv").string(), "setup", "--home", home.string(), "--data",
-                        data.string(), "--programs", kBin.string(), "--client", "LB", "--date",
-                        "06/30/26"},
-                       &log),
-            0)
+  ASSERT_EQ(
+      RunProgram({(kBin / "kv").string(), "setup", "--home", home.string(), "--data", data.string(),
+                  "--programs", kBin.string(), "--client", "LB", "--date", "06/30/26"},
+                 &log),
+      0)
       << log;
   auto report = [&](const std::string& option) {
     fs::remove_all(out);
-    EXPECT_EQ(RunProgram({(kBin / "kv").string(), "run", "payemp", "--home", home.string(),
-                          "--client", "LB", "--choose", option, "--output",
-                          "text:" + out.string() + "/"},
-                         &log),
-              0)
+    EXPECT_EQ(
+        RunProgram({(kBin / "kv").string(), "run", "payemp", "--home", home.string(), "--client",
+                    "LB", "--choose", option, "--output", "text:" + out.string() + "/"},
+                   &log),
+        0)
         << log;
     std::vector<std::string> lines;
     for (const auto& entry : fs::directory_iterator(out)) {
@@ -171,8 +171,8 @@ TEST(PayrollDemo, PayimportWritesNothingWhenTheFileHasErrors) {
   EXPECT_EQ(ReadBytes(dir / "CDM26.PR1"), master);
   // A period whose month is not 01 to 12 is refused: nothing is written.
   for (const char* period : {"2606", "0026", "1326"}) {
-    EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "PX", "--period",
-                          period, "--to", dir.path().string()},
+    EXPECT_EQ(RunProgram({(kBin / "payimport").string(), demo, "--client", "PX", "--period", period,
+                          "--to", dir.path().string()},
                          &out),
               2)
         << period;
