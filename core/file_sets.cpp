@@ -2,6 +2,7 @@
 // one marker naming them all commits the set, then each takes its name. A
 // set found with its marker (a replacement cut short) is finished first.
 #include "core/file_layer.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -256,8 +257,6 @@ int WriteMarker(FileSystem& fs, const std::string& markerPath, const std::vector
   return err;
 }
 
-std::string Count(std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
-
 }  // namespace
 
 bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, FileSetLock* held) {
@@ -299,7 +298,7 @@ bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, Fil
     if (!committed) {
       Discard(fs, temps);
       if (!RetryAfter(FileError(err, failed, operation,
-                                "nothing was replaced: the " + Count(files.size()) +
+                                "nothing was replaced: the " + text::Count(files.size(), "file") +
                                     " of the set are as they were"))) {
         return false;
       }
@@ -328,7 +327,8 @@ bool ReplaceFileSet(const FileSet& set, const std::vector<SetMember>& files, Fil
     if (err == 0) return true;
     if (!RetryAfter(FileError(
             err, failed, placed < temps.size() ? "replace" : "finish the replacement of",
-            "the new set is committed: " + std::to_string(placed) + " of " + Count(files.size()) +
+            "the new set is committed: " + std::to_string(placed) + " of " +
+                text::Count(files.size(), "file") +
                 " are in place, the rest are put in place when the files are next opened"))) {
       return false;
     }

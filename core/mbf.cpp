@@ -128,7 +128,8 @@ int Bits(std::uint64_t v) { return static_cast<int>(std::bit_width(v)); }
 // Up to 18 digits: both numbers fit 64 bits, every shifted one 128. The
 // shifted numerator of a money amount fits 64 bits, which spares the
 // 128-bit division.
-Scaled ScaleNarrow(std::uint64_t digits, std::uint64_t scale) {
+// Inlined, so that a constant scale (the cents' 100) divides as a multiplication.
+[[gnu::always_inline]] inline Scaled ScaleNarrow(std::uint64_t digits, std::uint64_t scale) {
   Scaled s;
   s.k = 55 - (Bits(digits) - Bits(scale));
   Wide remainder = 0;
@@ -254,22 +255,7 @@ std::array<std::uint8_t, 8> CentsToMbfDouble(long long cents) {
   if (cents == 0) return {};
   const std::uint64_t magnitude =
       cents < 0 ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
-  if (magnitude >= std::uint64_t{1} << 56)
-    return Rounded(ScaleNarrow(magnitude, 100), cents < 0, "");
-  // A posting's amount: magnitude * 2^k below 2^63, divided by the constant
-  // 100 (a multiplication) for the quotient of 56 bits, 2^55 <= q < 2^56.
-  Scaled s;
-  s.k = 55 - (Bits(magnitude) - 7);
-  std::uint64_t a = magnitude << s.k;
-  s.q = a / 100;
-  if (s.q < std::uint64_t{1} << 55) {
-    ++s.k;
-    a <<= 1;
-    s.q = a / 100;
-  }
-  const std::uint64_t twice = (a - s.q * 100) * 2;
-  s.half = twice < 100 ? -1 : (twice == 100 ? 0 : 1);
-  return Rounded(s, cents < 0, "");
+  return Rounded(ScaleNarrow(magnitude, 100), cents < 0, "");
 }
 
 std::array<std::uint8_t, 8> ToMbfDouble(double value) {

@@ -39,4 +39,8 @@ std::string FitRight(std::string_view s, std::size_t width) {
   return std::string(width - kept.size(), ' ') + std::string(kept);
 }
 
+std::string Count(std::size_t n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
 }  // namespace kp::text

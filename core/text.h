@@ -31,4 +31,7 @@ std::string_view Trim(std::string_view s, std::string_view chars = kSpace);
 std::string FitLeft(std::string_view s, std::size_t width);
 std::string FitRight(std::string_view s, std::size_t width);
 
+// "1 month", "2 months": the count and the noun, with an "s" unless one.
+std::string Count(std::size_t n, std::string_view noun);
+
 }  // namespace kp::text

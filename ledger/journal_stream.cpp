@@ -71,15 +71,8 @@ void Encode(const Taken& t, std::vector<std::uint8_t>& out) {
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(EntrySize(t.lines)));
   std::uint8_t* r = out.data() + at;
-  char digits[6];  // as JournalDate::Digits, without a string made
-  char* digit = digits;
-  for (int v : {t.date.month, t.date.day, t.date.year}) {
-    v = ((v % 100) + 100) % 100;
-    *digit++ = static_cast<char>('0' + v / 10);
-    *digit++ = static_cast<char>('0' + v % 10);
-  }
-  StoreEntryHead(t.lines, t.code, t.reference, t.description,
-                 FixedText<6>::From(std::string_view(digits, 6)), r);
+  StoreEntryHead(t.lines, t.code, t.reference, t.description, FixedText<6>::From(t.date.Digits()),
+                 r);
   std::uint8_t* line = r + kEntryHeaderSize;
   for (int i = 0; i < t.lines; ++i) {
     StoreEntryLine(t.number[i], CentsToMbfDouble(t.cents[i]), line);

@@ -99,14 +99,12 @@ int Export(const std::string& from, const std::string& to, const std::string& cl
                                   exported.text.size()));
   }
   if (!quiet) {
-    const auto plural = [](std::size_t n) { return n == 1 ? "" : "s"; };
-    std::fprintf(
-        stderr,
-        "glexport: client %s, %s to %s: %zu month%s, %zu account%s, %zu transaction%s%s%s\n",
-        client.c_str(), MonthText(months.front().month).c_str(),
-        MonthText(months.back().month).c_str(), months.size(), plural(months.size()),
-        exported.accounts, plural(exported.accounts), exported.transactions,
-        plural(exported.transactions), to.empty() ? "" : " written to ", to.c_str());
+    std::fprintf(stderr, "glexport: client %s, %s to %s: %s, %s, %s%s%s\n", client.c_str(),
+                 MonthText(months.front().month).c_str(), MonthText(months.back().month).c_str(),
+                 kp::text::Count(months.size(), "month").c_str(),
+                 kp::text::Count(exported.accounts, "account").c_str(),
+                 kp::text::Count(exported.transactions, "transaction").c_str(),
+                 to.empty() ? "" : " written to ", to.c_str());
   }
   return 0;
 }

@@ -49,11 +49,6 @@ constexpr std::string_view kUsage =
 
 int Usage(const std::string& problem) { return kp::cli::UsageError("glpost", problem, std::cerr); }
 
-// "1 month", "2 months".
-std::string Count(std::size_t n, const std::string& noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 std::string MonthText(kp::YearMonth ym) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d", ym.year % 10000, ym.month % 100);
@@ -86,11 +81,11 @@ std::optional<int> ReportErrors(const std::string& journalPath, const kp::Journa
 
 // What --check and posting both say of the journal's transactions.
 std::string Counts(const kp::StreamedPosting& result) {
-  return Count(result.parse.journal.accounts.size(), "account") + ", " +
-         Count(result.transactions, "transaction") + " (" + std::to_string(result.entries) +
-         " in the fiscal year through " + MonthText(*result.period) + ", " +
-         std::to_string(result.openingTransactions) + " opening, " +
-         std::to_string(result.laterTransactions) + " after the period left out)";
+  return kp::text::Count(result.parse.journal.accounts.size(), "account") + ", " +
+         kp::text::Count(result.transactions, "transaction") + " (" +
+         std::to_string(result.entries) + " in the fiscal year through " +
+         MonthText(*result.period) + ", " + std::to_string(result.openingTransactions) +
+         " opening, " + std::to_string(result.laterTransactions) + " after the period left out)";
 }
 
 // The bytes of entries kept in memory, from --memory's megabytes.
@@ -143,7 +138,7 @@ int Post(Options& o) {
   if (!o.quiet) {
     std::printf("glpost: client %s, fiscal year from %s, posted through %s: %s, %s\n",
                 o.client.c_str(), MonthText(result.fiscalYearStart).c_str(),
-                MonthText(*result.period).c_str(), Count(result.months, "month").c_str(),
+                MonthText(*result.period).c_str(), kp::text::Count(result.months, "month").c_str(),
                 Counts(result).c_str());
     std::printf("glpost: wrote %zu files into %s: %s ... %s\n", names.size(), o.to.c_str(),
                 names.front().c_str(), names.back().c_str());
